@@ -7,7 +7,7 @@
 #include "GS_View/Controls/curves/GS_View_MultiStage.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "bench/SurfaceFloor.h"

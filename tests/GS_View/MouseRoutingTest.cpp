@@ -437,7 +437,7 @@ TEST_F(MouseRoutingTest, DoubleClicksRenameInTheEditorAndReachControlsOtherwise)
     EXPECT_FALSE(viewMan->inputs[0].multiLine);
     // The text input closes with the new name in the buffer: the control takes it.
     std::strcpy(viewMan->inputs[0].buffer, "Renamed");
-    captureLog([&] { knob->receiveMessage(viewMan.get(), 67, 0, viewMan->inputs[0].buffer); });
+    captureLog([&] { knob->receiveMessage(viewMan.get(), GS_Message::kTextInputEnded, 0, viewMan->inputs[0].buffer); });
     EXPECT_STREQ(knob->getName(), "Renamed");
 
     doubleClick(110, 10);

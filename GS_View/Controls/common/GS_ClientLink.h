@@ -6,7 +6,7 @@
 // Connecting takes a client out of every slot that holds it, detaches it from another owner,
 // and puts it into the first free slot (a ninth client is ignored). Slots never shift. Clients
 // are not owned: a client that goes away is let go by its own destructor (it disconnects
-// itself), by message 38 from it, or by the view manager's observer list when a whole tree is
+// itself), by message kControlGone from it, or by the view manager's observer list when a whole tree is
 // torn down (`forget`, which never calls into the half-destroyed client).
 //
 // The same link writes one "client" PROPERTY record per client, reads them back by control
@@ -95,7 +95,7 @@ public:
     }
 
     // `gone` is being destroyed: its slots are emptied without reading through it. With
-    // `announced` (message 38: the control is disposed in the editor, and an undo may bring it
+    // `announced` (message kControlGone: the control is disposed in the editor, and an undo may bring it
     // back) its back pointer is cleared too. Answers whether it held a slot.
     bool forget(const GS_Object* gone, bool announced)
     {

@@ -1,5 +1,5 @@
 #pragma once
-// The edit menus' "Attach <type>" submenus: numbered message 49 asks every control of one type
+// The edit menus' "Attach <type>" submenus: numbered message kControlTypeMenuOffer asks every control of one type
 // name to add an item for itself (command kind 16, itself as the item's target, marked when it
 // is the asker's current one) to a submenu of the open menu. The query the controls read is
 // the type name in 32 bytes, then the current control.
@@ -7,7 +7,7 @@
 // THREADS: the editor's thread.
 
 #include "GS_View/GS_ViewControl.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 
 #include <cstdint>
 #include <cstring>

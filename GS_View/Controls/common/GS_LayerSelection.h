@@ -6,7 +6,7 @@
 // has it. The owner chooses `layer` itself, then applies it.
 //
 // The record holds plain pointers to panes it does not own. Its owner hands every control
-// destroyed in the editor (the view manager's observer list, and message 38 from a pane that
+// destroyed in the editor (the view manager's observer list, and message kControlGone from a pane that
 // disposes itself) to `forgetPane`.
 //
 // THREADS: the editor's thread only.
@@ -78,12 +78,9 @@ private:
 };
 
 // A control that selects layers of client panes. A pane asked for the "Attach Pane" menu
-// (message 47) by such a control, with its client table as the data, offers itself.
+// (message kOfferLayeredPanes) by such a control, with its client table as the data, offers itself.
 class LayerSelector {
 public:
-    // Containers with at least two layers answer it with an entry in the submenu it names.
-    static constexpr std::int32_t kOfferLayersMessage = 47;
-
     virtual LayerSelectionExtension& getLayerSelection() = 0;
 
 protected:

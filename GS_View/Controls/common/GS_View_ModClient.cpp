@@ -55,9 +55,9 @@ void GS_View_ModClient::forgetAssigner(GS_View_ModAssigner* gone)
     spotDragActive = false;
 }
 
-void GS_View_ModClient::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_View_ModClient::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
-    if (message == kShowDepthMessage) {
+    if (message == GS_Message::kShowDepth) {
         auto* from = dynamic_cast<GS_View_ModAssigner*>(sender);
         auto* depth = static_cast<GS_parameter*>(data);
         const GS_parameter* own = numPorts > 0 ? ports[0].ParamInfo : nullptr;
@@ -198,9 +198,9 @@ void GS_View_ModClient::addSourceAssignmentEntries(GS_Menu::Menu& model, GS_para
     }
 }
 
-bool GS_View_ModClient::offerAsCandidate(std::int32_t message, std::int32_t argument, void* data)
+bool GS_View_ModClient::offerAsCandidate(GS_Message message, std::int32_t argument, void* data)
 {
-    if (message != kCandidateMenuMessage) return false;
+    if (message != GS_Message::kCandidateMenu) return false;
     offerInControlSubmenu(*this, argument, data);
     return true;
 }

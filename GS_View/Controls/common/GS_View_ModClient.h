@@ -28,14 +28,10 @@ class GS_View_ModAssigner;
 
 class GS_View_ModClient : public GS_ViewControl {
 public:
-    // Message 29: argument = parameter id, data = the depth parameter (from an assigner); a
-    // negative id with no data stops showing a depth.
-    static constexpr std::int32_t kShowDepthMessage = 29;
-
     GS_View_ModClient(GS_ViewMan* viewMan, const GS_Rect& bounds);
     ~GS_View_ModClient() override;
 
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     // When visible and a depth is shown: the depth's current value is read and drawn through
     // drawModulation with the assigner's colours; then, in every case, the lock mark of a
     // locked control.
@@ -72,15 +68,11 @@ public:
     // The assigner is going away.
     void forgetAssigner(GS_View_ModAssigner* gone);
 
-    // Numbered message 190: controls that a linked control may follow offer themselves in the
-    // asker's submenu.
-    static constexpr std::int32_t kCandidateMenuMessage = 190;
-
 protected:
-    // Message 190 (argument: the submenu, data: the current choice): an item with this
+    // Message kCandidateMenu (argument: the submenu, data: the current choice): an item with this
     // control's name (id submenu x 65536 + 16, checked when current), unless marked for
     // disposal. False for any other message.
-    bool offerAsCandidate(std::int32_t message, std::int32_t argument, void* data);
+    bool offerAsCandidate(GS_Message message, std::int32_t argument, void* data);
     // A press on the visible spot of a shown depth starts a spot drag (fine with Shift).
     bool beginSpotDrag(const vec2& where, std::uint32_t modifiers);
     // A double click on the visible spot of a shown depth sets it to its default, with a
@@ -115,7 +107,7 @@ protected:
 };
 
 // Adds `control` to submenu `submenu` of the open menu, as knobs, sliders and switches offer
-// themselves to message 190: checked when it is `current`, left out once marked for disposal.
+// themselves to message kCandidateMenu: checked when it is `current`, left out once marked for disposal.
 void offerInControlSubmenu(GS_ViewControl& control, std::int32_t submenu, const void* current);
 
 // Hides (hide = true) the overlay panes "PresetBrowserOVL", "TagPane" and "GeneralLinkOVL" that

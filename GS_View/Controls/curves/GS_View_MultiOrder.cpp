@@ -53,8 +53,6 @@ constexpr std::int32_t slotCommandId(SlotCommand c)
     return GS_ViewControl::ownCommand(c);
 }
 
-constexpr std::int32_t kSelectMessage = 45;
-
 float columnPlace(std::int32_t column)
 {
     return static_cast<float>(column) / static_cast<float>(GS_View_MultiOrder::kSlotCount);
@@ -173,9 +171,9 @@ void GS_View_MultiOrder::clientDetached(GS_View_Multipoint* former)
     if (former != nullptr && former == client) client = nullptr;
 }
 
-void GS_View_MultiOrder::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_View_MultiOrder::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
-    if (message == kSelectMessage && client != nullptr && sender == static_cast<GS_Object*>(client))
+    if (message == GS_Message::kVisibilityChanged && client != nullptr && sender == static_cast<GS_Object*>(client))
         setSelection(argument);
     GS_ViewControl::receiveMessage(sender, message, argument, data);
 }

@@ -45,8 +45,8 @@ public:
     // Slot i becomes the selected slot and ends any highlighted range.
     virtual void setSelection(std::int32_t i);
 
-    // Message 45 from the client selects the slot it names.
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    // Message kVisibilityChanged from the client selects the slot it names.
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     const char* getTypeName() override;
     // The ports can be connected, but the strip ignores their values.
     void setParameterValue(std::int32_t i, const void* value) override;

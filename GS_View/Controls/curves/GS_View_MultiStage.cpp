@@ -3,7 +3,7 @@
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_Menu.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_Parameter.h"
@@ -201,7 +201,7 @@ void GS_View_MultiStage::setVisible(bool visible, std::uint32_t layers, bool wit
     }
 }
 
-void GS_View_MultiStage::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_View_MultiStage::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
     if (message == GS_Message::kModSourceUsage && data != nullptr) {
         const char* text = static_cast<const char*>(data);

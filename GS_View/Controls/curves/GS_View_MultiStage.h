@@ -53,9 +53,9 @@ public:
     GS_View_MultiStage(GS_ViewMan* viewMan, const GS_Rect& bounds);
     static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
 
-    // Message 35 for "MSEG1"-"MSEG8" with a connected envelope marks it in use (or not), then
+    // Message kModSourceUsage for "MSEG1"-"MSEG8" with a connected envelope marks it in use (or not), then
     // the base hears it.
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     std::int32_t getProperties(GS_PropertyDescriptor* table) override;
     const char* getTypeName() override;
     // An envelope connected while no lower one is becomes the one edited.

@@ -56,10 +56,10 @@ GS_ViewControl* GS_ViewGraphicControl::create(GS_ViewMan* owner, GS_Rect* rect)
 
 const char* GS_ViewGraphicControl::getTypeName() { return "GraphicControl"; }
 
-void GS_ViewGraphicControl::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_ViewGraphicControl::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
-    if (message == GS_Graphic::kMessageGraphicChanged) invalidate();
-    if (message == kMessageControlGone && sender != nullptr && sender == static_cast<GS_Object*>(clientNodeView))
+    if (message == GS_Message::kGraphicChanged) invalidate();
+    if (message == GS_Message::kControlGone && sender != nullptr && sender == static_cast<GS_Object*>(clientNodeView))
         clientNodeView = nullptr;
     GS_ViewControl::receiveMessage(sender, message, argument, data);
 }

@@ -17,7 +17,7 @@
 // tells the control of its changes.
 //
 // Neither the stack (the view manager's graphics own it) nor the node view is owned. A node
-// view that goes away (message 38, or its destruction seen through the view manager's
+// view that goes away (message kControlGone, or its destruction seen through the view manager's
 // observer list) is let go of. Without an offscreen buffer only the strips are drawn.
 //
 // THREADS: the editor's thread only.
@@ -63,7 +63,7 @@ public:
     static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
 
     // 54 (a graphic changed) redraws; 38 from the node view lets go of it.
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     const char* getTypeName() override;
     bool mouseDown(vec2* where, std::uint32_t modifiers) override;
     void mouseDrag(vec2* where, std::uint32_t modifiers) override;

@@ -6,7 +6,7 @@
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_Menu.h"
 #include "GS_View/GS_ViewMan.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_STD.h"
 
@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr std::int32_t kColourChangedMessage = GS_Colour::kMessageColourChanged;
-constexpr std::int32_t kColourMenuOfferMessage = GS_Colour::kMessageOfferColour;
 constexpr std::int32_t kChooseColourCommand = 18;
 constexpr std::int32_t kColourDisplayRecord = 1;
 // Rows of the slider panel are looked for at most this far: a gradient of more stops gets
@@ -137,7 +135,7 @@ void GS_View_ColourView::validateColourChange()
         port->owner->setParameterValue(port->descriptor->number, editColour->channelField(j));
     }
     fillDisplayRecord();
-    sendToHost(0, kColourChangedMessage, 0, editColour);
+    sendToHost(0, GS_Message::kColourChanged, 0, editColour);
     if (mainEditor) layoutSliderPanel();
 }
 
@@ -194,10 +192,10 @@ void GS_View_ColourView::layoutSliderPanel()
 
 // --- messages ------------------------------------------------------------------------------------------
 
-void GS_View_ColourView::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_View_ColourView::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
     switch (message) {
-    case kColourChangedMessage:
+    case GS_Message::kColourChanged:
         if (data != nullptr && data == static_cast<void*>(editColour)) invalidate();
         break;
     case GS_Message::kSelectColour: {
@@ -220,7 +218,7 @@ void GS_View_ColourView::receiveMessage(GS_Object* sender, std::int32_t message,
         }
         break;
     }
-    case kColourMenuOfferMessage: {
+    case GS_Message::kOfferColour: {
         auto* colour = dynamic_cast<GS_Colour*>(sender);
         if (colour == nullptr || data == nullptr || viewMan == nullptr) break;
         GS_STD::printf("Colour: %s", colour->getName());
@@ -232,7 +230,7 @@ void GS_View_ColourView::receiveMessage(GS_Object* sender, std::int32_t message,
         }
         break;
     }
-    case kMessageControlGone:
+    case GS_Message::kControlGone:
         if (sender != nullptr && sender == static_cast<GS_Object*>(selectClient)) selectClient = nullptr;
         break;
     default: break;
@@ -245,7 +243,7 @@ void GS_View_ColourView::listenerValueChanged(std::int32_t j, const void* value)
     if (editColour == nullptr) return;
     if (j >= kRed && j <= kAlpha && value != nullptr) *editColour->channelField(j) = readFloat(value);
     changeLog.logDistinct("changing ColourProperty of %s", editColour->getName());
-    sendToHost(0, kColourChangedMessage, 0, editColour);
+    sendToHost(0, GS_Message::kColourChanged, 0, editColour);
     fillDisplayRecord();
     invalidate();
 }
@@ -276,7 +274,7 @@ bool GS_View_ColourView::mouseDown(vec2* where, std::uint32_t modifiers)
         viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     }
     std::int32_t menuNumber = 0;
-    sendToHost(kColourBit, GS_Object::kMessageAnswerRequest, kColourMenuOfferMessage, &menuNumber);
+    sendToHost(kColourBit, GS_Message::kAnswerRequest, messageNumber(GS_Message::kOfferColour), &menuNumber);
     return viewMan->runMenu(0, 0) != 0;
 }
 

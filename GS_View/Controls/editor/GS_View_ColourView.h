@@ -3,7 +3,7 @@
 // editor. It shows one colour of the view manager's list as a swatch over a checkerboard and
 // works in three settings:
 //   - as an inspector cell ("*i*Ctrl_Co<n>"): the inspected control sends it one of its colour
-//     slots (message 107); a colour chosen in its menu goes back to that slot (message 108);
+//     slots (message kSelectColour); a colour chosen in its menu goes back to that slot (message kColourChosen);
 //   - free-standing, with its listener slots "Red", "Green", "Blue" and "Alpha" linked to other
 //     controls' ports, which show and change the colour's components;
 //   - as the main editor ("MainEditor"), which lays out the "*i*ColSlider_<row>_<k>" value
@@ -22,7 +22,7 @@
 
 #include "GS_View/GS_ControlObserver.h"
 #include "GS_View/GS_ViewControl.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GlimmersetFrame/GS_LogOnce.h"
 
 #include <cstdint>
@@ -42,7 +42,7 @@ public:
     ~GS_View_ColourView() override;
     static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
 
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     const char* getTypeName() override;
     void listenerValueChanged(std::int32_t j, const void* value) override;
     bool mouseDown(vec2* where, std::uint32_t modifiers) override;
@@ -56,7 +56,7 @@ public:
     void outputControl(std::FILE* file) override;
     void setProperty(const char* name, std::int32_t index, const char* value) override;
 
-    // Publishes the edited colour: the linked ports, display record 1, message 56 and, on the
+    // Publishes the edited colour: the linked ports, display record 1, message kColourChanged and, on the
     // main editor, the slider panel.
     void validateColourChange();
     // Hue, saturation and value from RGBA for the edited colour, the colours after it and all
@@ -78,7 +78,7 @@ private:
     // Sets the edited colour and the label, publishes it and redraws.
     void showColour(GS_Colour* colour);
     void setNameLabel();
-    // Broadcasts message 107 with -1 and the edited colour (to linked views and main editors).
+    // Broadcasts message kSelectColour with -1 and the edited colour (to linked views and main editors).
     void broadcastSelection();
     void tellSelectClient();
     void fillDisplayRecord();

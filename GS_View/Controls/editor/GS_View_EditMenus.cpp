@@ -7,7 +7,7 @@
 #include "GS_View/GS_Menu.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_Parameter.h"
@@ -40,8 +40,6 @@ constexpr std::int32_t kFieldCopyItem = 1;
 constexpr std::int32_t kFieldPasteItem = 2;
 // A menu the field opens for itself.
 constexpr std::int32_t kFieldControlMenu = 0;
-// Each colour answers message 51 with the record {parent menu, 51, slot}.
-constexpr std::int32_t kFieldColourSlotOffer = 51;
 constexpr std::uint32_t kFieldHiddenParameter = 0x10000000;
 constexpr const char* kFieldNothingShown = " . ";
 // Integer fields move one step per this many pixels of drag.
@@ -115,14 +113,14 @@ void GS_View_EditMenus::controlDestroyed(GS_ViewControl* control)
     if (control != nullptr && control == referenceControl) detach();
 }
 
-void GS_View_EditMenus::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_View_EditMenus::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
     if (message == GS_Message::kTextInputEnded) {
         if ((getEditState() & kEditModeBit) == 0) updateText();
         invalidate();
         return;
     }
-    if (message == kMessageControlGone && sender != nullptr && referenceControl != nullptr &&
+    if (message == GS_Message::kControlGone && sender != nullptr && referenceControl != nullptr &&
         static_cast<GS_Object*>(referenceControl) == sender) {
         detach();
         invalidate();
@@ -403,7 +401,7 @@ void GS_View_EditMenus::applyValue()
     } else if (menuMode == k_EditmenuMode_Property) {
         if (referenceControl != nullptr) referenceControl->invalidate();
     }
-    if (referenceControl != nullptr) referenceControl->receiveMessage(this, GS_Message_EditMenusValueApplied, 0, nullptr);
+    if (referenceControl != nullptr) referenceControl->receiveMessage(this, GS_Message::kEditMenusValueApplied, 0, nullptr);
     invalidate();
 }
 
@@ -572,8 +570,8 @@ void GS_View_EditMenus::runColourSlotMenu(vec2* where)
     vm.addSubMenu(0, "Default", nullptr, false);
     // The colours answer through the inspected control: script colours land in menu 0,
     // built-in ones in "Standard" (the menu after it), "default..." ones in "Default".
-    std::int32_t offer[3] = {standard - 1, kFieldColourSlotOffer, referenceIndex};
-    referenceControl->sendToHost(GS_GuiObject::kColourBit, GS_Object::kMessageAnswerRequest, kFieldColourSlotOffer, offer);
+    std::int32_t offer[3] = {standard - 1, messageNumber(GS_Message::kColourMenuOffer), referenceIndex};
+    referenceControl->sendToHost(GS_GuiObject::kColourBit, GS_Message::kAnswerRequest, messageNumber(GS_Message::kColourMenuOffer), offer);
     vm.runMenu(0, 0);
     timer();
 }

@@ -15,9 +15,9 @@
 //   - layer: a click shows that layer on the container;
 //   - float or bool property: the wheel adds steps, a click flips a bool, a double click
 //     restores the default.
-// Every change is written back clamped and reported to the inspected control with message 109.
+// Every change is written back clamped and reported to the inspected control with message kEditMenusValueApplied.
 //
-// Nothing it points at is owned. A control that goes away (message 38, or its destruction
+// Nothing it points at is owned. A control that goes away (message kControlGone, or its destruction
 // through the view manager's observer list) takes the field's references with it: the mode
 // stays, the field shows and changes nothing. A value outside the names table shows as a
 // number; texts are cut at 63 characters.
@@ -32,9 +32,6 @@
 
 #include <cstdint>
 #include <cstdio>
-
-// Sent to the inspected control after the field wrote a value back (argument 0, no data).
-inline constexpr std::int32_t GS_Message_EditMenusValueApplied = 109;
 
 class GS_View_EditMenus : public GS_ViewControl, public GS_InspectorRow, public GS_ControlObserver {
 public:
@@ -67,7 +64,7 @@ public:
     ~GS_View_EditMenus() override;
     static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
 
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     const char* getTypeName() override;
     void mouseDoubleClick(vec2* where, std::uint32_t modifiers) override;
     bool mouseDown(vec2* where, std::uint32_t modifiers) override;

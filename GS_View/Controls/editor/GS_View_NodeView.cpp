@@ -3,7 +3,7 @@
 #include "GS_View/Controls/editor/GS_ViewNode.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_TextUtils.h"
@@ -15,8 +15,6 @@
 namespace treeRows = GS_TreeListRows;
 
 namespace {
-
-constexpr std::int32_t kNodeRenameDone = GS_Message::kTextInputEnded;
 
 GS_ViewNode* nodeViewNode(GS_Tree* t) { return dynamic_cast<GS_ViewNode*>(t); }
 
@@ -256,9 +254,9 @@ void GS_View_NodeView::mouseDoubleClick(vec2* where, std::uint32_t)
     if (viewMan != nullptr) viewMan->openTextInput(this, kRenameBytes, renameBuffer, nullptr, false);
 }
 
-void GS_View_NodeView::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_View_NodeView::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
-    if (message == kNodeRenameDone && (editState & kEditModeBit) == 0) {
+    if (message == GS_Message::kTextInputEnded && (editState & kEditModeBit) == 0) {
         // A cancelled input renames nothing.
         if (renaming && dragNode != nullptr && argument != 1) {
             renameBuffer[kRenameBytes - 1] = '\0';

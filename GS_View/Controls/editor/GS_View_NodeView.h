@@ -26,7 +26,7 @@ public:
     ~GS_View_NodeView() override;
     static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
 
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     const char* getTypeName() override;
     bool wantsDoubleClick() override { return true; }
     void mouseDoubleClick(vec2* where, std::uint32_t modifiers) override;

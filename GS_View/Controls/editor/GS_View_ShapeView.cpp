@@ -7,7 +7,7 @@
 #include "GS_View/GS_Menu.h"
 #include "GS_View/GS_ShapeGraphics.h"
 #include "GS_View/GS_ViewMan.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_STD.h"
 
@@ -206,7 +206,7 @@ bool GS_View_ShapeView::mouseDown(vec2* where, std::uint32_t modifiers)
         viewMan->addMenuItem(create, menuId(kCreateCommand, k.kind), k.title, nullptr, 0, nullptr);
     shapeMenu = viewMan->addSubMenu(0, "select shape", nullptr, false);
     std::int32_t menuNumber = shapeMenu;
-    sendToHost(kGraphicBit, GS_Object::kMessageAnswerRequest, GS_Graphic::kMessageOfferGraphic, &menuNumber);
+    sendToHost(kGraphicBit, GS_Message::kAnswerRequest, messageNumber(GS_Message::kOfferGraphic), &menuNumber);
 
     firstColourMenu = -1;
     colourMenuCount = 0;
@@ -220,7 +220,7 @@ bool GS_View_ShapeView::mouseDown(vec2* where, std::uint32_t modifiers)
         }
         colourMenuCount = used;
         std::int32_t first = firstColourMenu;
-        sendToHost(kColourBit, GS_Object::kMessageAnswerRequest, GS_Colour::kMessageOfferColour, &first);
+        sendToHost(kColourBit, GS_Message::kAnswerRequest, messageNumber(GS_Message::kOfferColour), &first);
     }
     viewMan->addMenuItem(0, menuId(kCreateCommand, kNativeDrawingArgument), "prefer native drawing", nullptr,
                          GS_Menu::checkableFlags(nativeDrawing), nullptr);
@@ -246,12 +246,12 @@ void GS_View_ShapeView::mouseUp(vec2* where, std::uint32_t modifiers) { mouseDra
 
 // --- menus ---------------------------------------------------------------------------------------------
 
-void GS_View_ShapeView::fillMenuAnswer(GS_Object* sender, std::int32_t message, void* data)
+void GS_View_ShapeView::fillMenuAnswer(GS_Object* sender, GS_Message message, void* data)
 {
     if (viewMan == nullptr || data == nullptr) return;
     std::int32_t menu;
     std::memcpy(&menu, data, sizeof menu);
-    if (message == GS_Graphic::kMessageOfferGraphic) {
+    if (message == GS_Message::kOfferGraphic) {
         auto* graphic = dynamic_cast<GS_Graphic*>(sender);
         if (shapeMenu < 0 || graphic == nullptr || graphic->getGraphicKind() != GS_Shape::kShapeKind) return;
         viewMan->addMenuItem(menu, menuId(kSelectCommand, 0), graphic->getName(), nullptr, GS_Menu::kCopiedTitleFlag,
@@ -305,14 +305,14 @@ bool GS_View_ShapeView::buildEditMenu(vec2* where, bool withHeader)
     return viewMan->runMenu(0, 0) != 0;
 }
 
-void GS_View_ShapeView::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_View_ShapeView::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
     switch (message) {
-    case GS_Graphic::kMessageGraphicChanged:
+    case GS_Message::kGraphicChanged:
         if (data != nullptr && data == static_cast<void*>(static_cast<GS_Graphic*>(currentShape))) invalidate();
         break;
-    case GS_Colour::kMessageOfferColour:
-    case GS_Graphic::kMessageOfferGraphic: fillMenuAnswer(sender, message, data); break;
+    case GS_Message::kOfferColour:
+    case GS_Message::kOfferGraphic: fillMenuAnswer(sender, message, data); break;
     case GS_Message::kColourChosen:
         if (currentShape != nullptr && argument >= 0 && argument < currentShape->getNumColours())
             currentShape->setShapeColour(argument, static_cast<GS_Colour*>(data));

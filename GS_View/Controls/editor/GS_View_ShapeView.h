@@ -12,7 +12,7 @@
 //     through its own buffer).
 // Shapes made here join the view manager's graphic list as editable graphics, so that the GUI
 // Script writer saves them. The colour views of the skin named "*i*Col_Co1" to "*i*Col_Co16"
-// are handed the current shape's slot colours (message 107) and send picked colours back (108).
+// are handed the current shape's slot colours (message kSelectColour) and send picked colours back (108).
 //
 // Neither the shapes nor the colours are owned; the current shape is let go of when it is
 // destroyed (the view manager's observer list). Only the offscreen buffer is the view's own.
@@ -44,7 +44,7 @@ public:
 
     // 54 redraws for the current shape; 57 and 58 fill the menu being built; 108 sets a slot's
     // colour of the current shape.
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     const char* getTypeName() override;
     void listenerValueChanged(std::int32_t j, const void* value) override;
     bool mouseDown(vec2* where, std::uint32_t modifiers) override;
@@ -82,7 +82,7 @@ public:
 
 private:
     void layout();
-    void fillMenuAnswer(GS_Object* sender, std::int32_t message, void* data);
+    void fillMenuAnswer(GS_Object* sender, GS_Message message, void* data);
 
     GS_Shape* currentShape = nullptr;
     std::int32_t parameterCount = 0;

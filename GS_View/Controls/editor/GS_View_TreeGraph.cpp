@@ -53,9 +53,9 @@ void GS_View_TreeGraph::controlDestroyed(GS_ViewControl* control)
     if (control == dragControl) dragControl = nullptr;
 }
 
-void GS_View_TreeGraph::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_View_TreeGraph::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
-    if (message == kMessageControlGone && sender != nullptr) {
+    if (message == GS_Message::kControlGone && sender != nullptr) {
         if (sender == static_cast<GS_Object*>(rootControl)) {
             rootControl = treeGraphControl(rootControl->parent);
             scrollOffset = 0;

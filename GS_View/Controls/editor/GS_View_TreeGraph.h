@@ -9,7 +9,7 @@
 //
 // The root is picked at the first row lookup (the parent of the editor's selection, else the
 // edit root) or set by the view manager when a press selects a control (setRootControl).
-// Neither the root nor the dragged control is owned: one that goes away is let go (message 38,
+// Neither the root nor the dragged control is owned: one that goes away is let go (message kControlGone,
 // the view manager's observer list).
 //
 // THREADS: the editor's thread only.
@@ -26,7 +26,7 @@ public:
     ~GS_View_TreeGraph() override;
     static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
 
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     const char* getTypeName() override;
     bool mouseDown(vec2* where, std::uint32_t modifiers) override;
     void draw(GS_Context* context) override;

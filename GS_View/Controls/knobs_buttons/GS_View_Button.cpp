@@ -50,10 +50,6 @@ enum ButtonGraphic { kButtonBackground, kButtonForeGround, kButtonOnGraphic, kBu
 
 constexpr const char* kTag = "GS_View/Controls/GS_View_Button";
 
-// Numbered messages.
-constexpr std::int32_t kMasterValue = 46;
-constexpr std::int32_t kOfferContainers = 50;
-
 // The numbers of the button's own menu items (menuCommand puts them above the kind).
 constexpr std::int32_t kSetActionItem = 1;
 constexpr std::int32_t kButtonActionItem = 2;
@@ -248,7 +244,7 @@ void GS_View_Button::setParameterValue(std::int32_t i, const void* newValue)
     if (i != 0 || newValue == nullptr) return;
     value = readFloat(newValue);
     GS_ViewControl::setParameterValue(0, newValue);
-    if (isMaster) sendToHost(0, kMasterValue, wholeValue(value), nullptr);
+    if (isMaster) sendToHost(0, GS_Message::kMasterValue, wholeValue(value), nullptr);
     updateAttachedPane();
     // A push-only button switched on from outside (a restored state, an undo step) is a press
     // that was released at once: it goes off again after its ticks, so that it is not left lit
@@ -308,7 +304,7 @@ void GS_View_Button::updateAttachedPane()
     const bool show = value != 0;
     if (opened != nullptr) opened->setOpenedByButton(show);
     pane->setVisible(show, kAllLayers, false);
-    pane->sendToHost(kControlBit, GS_View_Pane::kLayerChangedMessage, pane->getCurrentLayer(), nullptr);
+    pane->sendToHost(kControlBit, GS_Message::kVisibilityChanged, pane->getCurrentLayer(), nullptr);
     if (show && pane->getZLayer() != 0 && viewMan != nullptr) {
         // Taken out and put back: the list keeps its controls sorted by z-layer.
         viewMan->setTopLevelControl(pane, false, false);
@@ -318,16 +314,16 @@ void GS_View_Button::updateAttachedPane()
 
 // --- messages ------------------------------------------------------------------------------------
 
-void GS_View_Button::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_View_Button::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
     GS_ViewControl::receiveMessage(sender, message, argument, data);
-    if (message == kMessageViewInitialized) {
+    if (message == GS_Message::kViewInitialized) {
         if (ports[0].ParamInfo != nullptr) updateAttachedPane();
-    } else if (message == kMasterValue) {
+    } else if (message == GS_Message::kMasterValue) {
         if (master == nullptr || sender != static_cast<GS_Object*>(master)) return;
         value = static_cast<float>(argument);
         invalidate();
-    } else if (message == kMessageControlGone && sender != nullptr) {
+    } else if (message == GS_Message::kControlGone && sender != nullptr) {
         // A deleted control takes its links with it.
         if (sender == static_cast<GS_Object*>(attachedPane)) {
             attachedPane = nullptr;
@@ -358,10 +354,10 @@ bool GS_View_Button::mouseDown(vec2* where, std::uint32_t modifiers)
         addParameterMenuItems(0);
         return viewMan->runMenu(0, 0) != 0;
     }
-    if (isMaster) sendToHost(0, kMasterValue, wholeValue(onValue), nullptr);
+    if (isMaster) sendToHost(0, GS_Message::kMasterValue, wholeValue(onValue), nullptr);
     if (master != nullptr) {
         float shared = onValue;
-        master->sendToHost(0, kMasterValue, wholeValue(onValue), nullptr);
+        master->sendToHost(0, GS_Message::kMasterValue, wholeValue(onValue), nullptr);
         master->changeParameterValue(0, &shared);
         master->showButtonValue();
         invalidate();
@@ -521,7 +517,7 @@ bool GS_View_Button::buildEditMenu(vec2* where, bool withHeader)
                          GS_Menu::checkableFlags(pushOnly != 0), nullptr);
     viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     const std::int32_t panes = viewMan->addSubMenu(0, "Attach Pane", nullptr, false);
-    sendToHost(kControlBit, kOfferContainers, panes, attachedPane);
+    sendToHost(kControlBit, GS_Message::kOfferPanes, panes, attachedPane);
     viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     viewMan->addCommandMenuItems(0, ownCommand(kSetActionItem));
     viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);

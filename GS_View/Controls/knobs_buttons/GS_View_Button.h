@@ -6,7 +6,7 @@
 // - act only while pressed ("PushOnly" = "Yes"): on for at least three editor ticks and until
 //   the release, then off;
 // - stand for one value of a parameter its master button owns ("master"): a slave's click sets
-//   the master's parameter to the slave's on value, and message 46 from the master tells every
+//   the master's parameter to the slave's on value, and message kMasterValue from the master tells every
 //   slave the value, so the slave whose on value it is lights up;
 // - show and hide a pane ("clientpane"): the button's value follows the pane's visibility, and
 //   a pane hidden by other means switches the button off at the next tick;
@@ -18,7 +18,7 @@
 //
 // The pane and master named in a script are looked up while the record is read, so they must
 // stand earlier in the script than the button; the writer puts every such record after all
-// controls. A deleted pane or master is forgotten (message 38).
+// controls. A deleted pane or master is forgotten (message kControlGone).
 //
 // THREADS: the editor's thread only.
 
@@ -41,9 +41,9 @@ public:
     ~GS_View_Button() override;
     static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
 
-    // Message 74 (the editor is built) brings the pane into line with the parameter; message
+    // Message kViewInitialized (the editor is built) brings the pane into line with the parameter; message
     // 46 from the master sets the value.
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     // "isMaster" and "onValue", whose range is the master's when there is one.
     std::int32_t getProperties(GS_PropertyDescriptor* table) override;
     const char* getTypeName() override;
@@ -76,7 +76,7 @@ public:
     // tick sees otherwise.
     void setAttachedPane(GS_ViewControl* pane);
     // Shows the pane when the value is not 0, hides it otherwise, tells the controls its layer
-    // (message 45) and lifts a shown pane of a z-layer into its place among the top-level
+    // (message kVisibilityChanged) and lifts a shown pane of a z-layer into its place among the top-level
     // controls.
     void updateAttachedPane();
     // The parameter's name and the value's text into the view manager's display record 0 (not

@@ -100,9 +100,9 @@ bool GS_View_ControlLink::setLinkedControl(std::int32_t which, GS_ViewControl* c
     return true;
 }
 
-void GS_View_ControlLink::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_View_ControlLink::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
-    if (message == kMessageControlGone && sender != nullptr)
+    if (message == GS_Message::kControlGone && sender != nullptr)
         for (GS_ViewControl*& control : linked)
             if (sender == static_cast<GS_Object*>(control)) control = nullptr;
     GS_ViewControl::receiveMessage(sender, message, argument, data);
@@ -300,7 +300,7 @@ bool GS_View_ControlLink::buildEditMenu(vec2* where, bool withHeader)
     submenuNumber[0] = viewMan->addSubMenu(0, "Linked Control 1", nullptr, false);
     submenuNumber[1] = viewMan->addSubMenu(0, "Linked Control 2", nullptr, false);
     for (std::int32_t k = 0; k < 2; ++k)
-        sendToHost(kControlBit, GS_View_ModClient::kCandidateMenuMessage, submenuNumber[k], linked[k]);
+        sendToHost(kControlBit, GS_Message::kCandidateMenu, submenuNumber[k], linked[k]);
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
 }
 

@@ -30,7 +30,7 @@ public:
     static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
 
     // 38 from a linked control: it is being deleted.
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     // "isMidiLearnable", "switchProportionalCtrl" and "forwardRightClick".
     std::int32_t getProperties(GS_PropertyDescriptor* table) override;
     const char* getTypeName() override;
@@ -46,7 +46,7 @@ public:
     void timer() override;
     bool handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item) override;
     // After the base's items: the submenus "Linked Control 1" and "Linked Control 2", filled
-    // by the knobs, rotary switches and sliders that offer themselves (message 190).
+    // by the knobs, rotary switches and sliders that offer themselves (message kCandidateMenu).
     bool buildEditMenu(vec2* where, bool withHeader) override;
     // The port-0 parameters of the linked knobs and sliders, in ascending order of their long
     // names, with the standard parameter items.

@@ -35,9 +35,9 @@ GS_ViewControl* GS_View_Hotspot::create(GS_ViewMan* owner, GS_Rect* rect)
 
 const char* GS_View_Hotspot::getTypeName() { return "Hotspot"; }
 
-void GS_View_Hotspot::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_View_Hotspot::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
-    if (message == kWriteHotspotHTML) {
+    if (message == GS_Message::kWriteHotspotHTML) {
         writePart(argument);
         return;
     }
@@ -63,12 +63,12 @@ bool GS_View_Hotspot::mouseDown(vec2*, std::uint32_t)
                    kImageFolder);
     // The panel hands each message to every registered object but itself: every hotspot of the
     // editor, this one included, writes its part.
-    if (panel != nullptr) panel->sendToHost(kEveryObject, kWriteHotspotHTML, kStyleRule, nullptr);
+    if (panel != nullptr) panel->sendToHost(kEveryObject, GS_Message::kWriteHotspotHTML, kStyleRule, nullptr);
     GS_STD::printf("</style>");
     GS_STD::printf("<DIV class=\"image_map\">");
-    if (panel != nullptr) panel->sendToHost(kEveryObject, kWriteHotspotHTML, kImageMapEntry, nullptr);
+    if (panel != nullptr) panel->sendToHost(kEveryObject, GS_Message::kWriteHotspotHTML, kImageMapEntry, nullptr);
     GS_STD::printf("</DIV>");
-    if (panel != nullptr) panel->sendToHost(kEveryObject, kWriteHotspotHTML, kTooltip, nullptr);
+    if (panel != nullptr) panel->sendToHost(kEveryObject, GS_Message::kWriteHotspotHTML, kTooltip, nullptr);
     return true;
 }
 

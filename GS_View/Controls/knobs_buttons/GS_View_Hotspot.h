@@ -17,14 +17,13 @@
 
 class GS_View_Hotspot : public GS_ViewControl {
 public:
-    // Message number; its argument names the part of the page to write.
-    static constexpr std::int32_t kWriteHotspotHTML = 104;
+    // The parts of the page kWriteHotspotHTML writes, its argument.
     enum Part : std::int32_t { kStyleRule = 0, kImageMapEntry = 1, kTooltip = 2 };
 
     GS_View_Hotspot(GS_ViewMan* viewMan, const GS_Rect& bounds);
     static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
 
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     const char* getTypeName() override;
     // Writes the whole page, for every button and modifier; true.
     bool mouseDown(vec2* where, std::uint32_t modifiers) override;

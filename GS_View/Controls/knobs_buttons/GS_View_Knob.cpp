@@ -393,7 +393,7 @@ void GS_View_Knob::showMatrixSource()
     if (source == nullptr) return;
     const float value = std::trunc(editor->getParameterValue(source->ParamID, false));
     if (!(value > 0) || value > 1e9f) return;
-    sendToHost(kControlBit, kShowDepthMessage, static_cast<std::int32_t>(value), nullptr);
+    sendToHost(kControlBit, GS_Message::kShowDepth, static_cast<std::int32_t>(value), nullptr);
 }
 
 bool GS_View_Knob::mouseDown(vec2* where, std::uint32_t modifiers)
@@ -616,7 +616,7 @@ bool GS_View_Knob::acceptsValueEntry() { return menuHasValue && GS_View_ModClien
 
 // --- menus and messages --------------------------------------------------------------------------------
 
-void GS_View_Knob::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_View_Knob::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
     if (offerAsCandidate(message, argument, data)) return;
     GS_View_ModClient::receiveMessage(sender, message, argument, data);

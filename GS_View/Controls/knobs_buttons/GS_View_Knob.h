@@ -38,7 +38,7 @@ public:
     ~GS_View_Knob() override;
     static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
 
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     std::int32_t getProperties(GS_PropertyDescriptor* table) override;
     const char* getTypeName() override;
     void connectParameterPort(std::int32_t i, GS_parameter* record) override;
@@ -68,7 +68,7 @@ public:
     void drawModulation(GS_Context* context, std::int32_t reserved, GS_Colour* colour, GS_Colour* highlight,
                         float depth) override;
     // When port 0's parameter belongs to a modulation-matrix module with a "Source" above 0,
-    // asks the controls (message 29) to show that source's depths.
+    // asks the controls (message kShowDepth) to show that source's depths.
     void showMatrixSource();
     // The value the angle of `point` around the centre stands for, on a grain of the range;
     // the position itself for a point in the dead zone below the centre.

@@ -365,9 +365,9 @@ bool GS_View_KnobInt::mouseEnter(vec2*)
 
 // --- menus and messages --------------------------------------------------------------------------------
 
-void GS_View_KnobInt::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_View_KnobInt::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
-    if (message == GS_View_ModClient::kCandidateMenuMessage) {
+    if (message == GS_Message::kCandidateMenu) {
         offerInControlSubmenu(*this, argument, data);
         return;
     }

@@ -4,7 +4,7 @@
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_Menu.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_Parameter.h"
@@ -267,7 +267,7 @@ bool GS_View_LayerSelector::buildEditMenu(vec2* where, bool withHeader)
     GS_ViewControl::buildEditMenu(where, false);
     viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     const std::int32_t panes = viewMan->addSubMenu(0, "Attach Pane", nullptr, false);
-    sendToHost(kControlBit, LayerSelector::kOfferLayersMessage, panes, clientPanes);
+    sendToHost(kControlBit, GS_Message::kOfferLayeredPanes, panes, clientPanes);
     viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     viewMan->addMenuItem(0, ownCommand(kScrollingItem), "scrolling", nullptr, GS_Menu::checkableFlags(scrolling), nullptr);
     viewMan->addMenuItem(0, ownCommand(kVerticalItem), "vertical", nullptr, GS_Menu::checkableFlags(vertical), nullptr);
@@ -304,13 +304,13 @@ bool GS_View_LayerSelector::handleMenuCommand(vec2* where, std::int32_t menuValu
     return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
 }
 
-void GS_View_LayerSelector::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_View_LayerSelector::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
-    if (message == kMessageViewInitialized && clientPanes[0] != nullptr && !drivenByParameter()) {
+    if (message == GS_Message::kViewInitialized && clientPanes[0] != nullptr && !drivenByParameter()) {
         std::int32_t openings = 0;
         if (data != nullptr) std::memcpy(&openings, data, sizeof openings);
         if (openings == 0 || alwaysSyncToPrefs) restoreDefaultView();
-    } else if (message == kMessageControlGone && sender != nullptr) {
+    } else if (message == GS_Message::kControlGone && sender != nullptr) {
         bool held = false;
         for (GS_ViewControl*& client : clientPanes) {
             if (client == nullptr || static_cast<GS_Object*>(client) != sender) continue;

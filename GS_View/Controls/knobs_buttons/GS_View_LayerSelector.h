@@ -11,7 +11,7 @@
 //
 // A right click on a selector not driven by a parameter offers "Set as Default View", which
 // stores the first client's current layer name as the GUI preference group = the selector's
-// name, key "default"; the first opening of the editor (message 74) shows that layer again,
+// name, key "default"; the first opening of the editor (message kViewInitialized) shows that layer again,
 // later openings only with "alwaysSyncToPrefs" (which also stores every clicked layer).
 // In edit mode a left click switches the layer and then reaches the editor.
 //
@@ -38,7 +38,7 @@ public:
     ~GS_View_LayerSelector() override;
     static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
 
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     std::int32_t getProperties(GS_PropertyDescriptor* table) override;
     const char* getTypeName() override;
     void connectParameterPort(std::int32_t i, GS_parameter* record) override;

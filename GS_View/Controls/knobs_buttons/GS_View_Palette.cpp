@@ -50,9 +50,9 @@ bool GS_View_Palette::isClientConnected(iPaletteClient* client) { return link.is
 
 void GS_View_Palette::controlDestroyed(GS_ViewControl* control) { link.forget(control, false); }
 
-void GS_View_Palette::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_View_Palette::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
-    if (message == kMessageControlGone && link.forget(sender, true)) invalidate();
+    if (message == GS_Message::kControlGone && link.forget(sender, true)) invalidate();
     GS_ViewControl::receiveMessage(sender, message, argument, data);
 }
 

@@ -178,9 +178,9 @@ bool GS_View_RangeSlider::isClientConnected(iRangeSliderClient* client) { return
 
 void GS_View_RangeSlider::controlDestroyed(GS_ViewControl* control) { link.forget(control, false); }
 
-void GS_View_RangeSlider::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_View_RangeSlider::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
-    if (message == kMessageControlGone) link.forget(sender, true);
+    if (message == GS_Message::kControlGone) link.forget(sender, true);
     GS_ViewControl::receiveMessage(sender, message, argument, data);
 }
 

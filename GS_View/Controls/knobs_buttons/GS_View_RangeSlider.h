@@ -56,7 +56,7 @@ public:
     ~GS_View_RangeSlider() override;
     static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
 
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     std::int32_t getProperties(GS_PropertyDescriptor* table) override;
     const char* getTypeName() override;
     bool wantsDoubleClick() override { return true; }

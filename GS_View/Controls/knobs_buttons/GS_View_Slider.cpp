@@ -592,12 +592,12 @@ void GS_View_Slider::timer()
 
 // --- menus and messages --------------------------------------------------------------------------------
 
-void GS_View_Slider::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_View_Slider::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
     if (offerAsCandidate(message, argument, data)) return;
     if (auto* pane = dynamic_cast<GS_ViewControl*>(sender); pane != nullptr && layerSelection.isClient(pane)) {
-        if (message == GS_View_Pane::kLayerChangedMessage) invalidate();
-        if (message == kMessageControlGone) layerSelection.forgetPane(pane);
+        if (message == GS_Message::kVisibilityChanged) invalidate();
+        if (message == GS_Message::kControlGone) layerSelection.forgetPane(pane);
     }
     GS_View_ModClient::receiveMessage(sender, message, argument, data);
 }
@@ -616,7 +616,7 @@ bool GS_View_Slider::buildEditMenu(vec2* where, bool withHeader)
     addValueToStringMenu(0, kOfferCommand);
     viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     const std::int32_t panes = viewMan->addSubMenu(0, "Attach Pane", nullptr, false);
-    sendToHost(kControlBit, kOfferLayersMessage, panes, &layerSelection);
+    sendToHost(kControlBit, GS_Message::kOfferLayeredPanes, panes, &layerSelection);
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
 }
 

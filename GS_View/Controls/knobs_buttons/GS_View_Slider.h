@@ -45,9 +45,9 @@ public:
     ~GS_View_Slider() override;
     static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
 
-    // Message 190 offers the slider in the asker's submenu; 45 from a client pane redraws it;
+    // Message kCandidateMenu offers the slider in the asker's submenu; 45 from a client pane redraws it;
     // 38 from a client pane that goes away detaches it.
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     std::int32_t getProperties(GS_PropertyDescriptor* table) override;
     const char* getTypeName() override;
     void connectParameterPort(std::int32_t i, GS_parameter* record) override;

@@ -7,7 +7,7 @@
 #include "GS_View/GS_UndoRecords.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_Parameter.h"

@@ -14,7 +14,7 @@
 // - It selects which snapshot the panel's other controls edit: a click on the ring (or, with
 //   "AutoSelect", turning the dial) selects snapshot k and re-targets every control bound to a
 //   snapshot-0 parameter to that parameter's copy in snapshot k, through the parameter-offset
-//   message 68.
+//   message kPortOffsetMoved.
 // - It edits snapshots as a whole from the ring's context menu: "Copy" and "Paste" the values
 //   of one snapshot, and "Interpolate <-" / "Interpolate ->" fill the snapshots between the
 //   selected one and the one clicked with blends of the two. Each value written is an undo

@@ -4,7 +4,7 @@
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_Parameter.h"
@@ -69,7 +69,7 @@ const char* GS_View_MetaRange::getTypeName() { return "MetaRange"; }
 
 // --- slot number ----------------------------------------------------------------------------------
 
-void GS_View_MetaRange::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_View_MetaRange::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
     // The base's rename ends with the same message: only the input this view opened is the slot,
     // and only in edit mode does it connect anything.

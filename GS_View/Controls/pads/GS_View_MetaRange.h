@@ -43,7 +43,7 @@ public:
     GS_View_MetaRange(GS_ViewMan* viewMan, const GS_Rect& bounds);
     static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
 
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     const char* getTypeName() override;
     void connectParameterPort(std::int32_t i, GS_parameter* record) override;
     void setParameterValue(std::int32_t i, const void* value) override;

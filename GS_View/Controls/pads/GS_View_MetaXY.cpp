@@ -8,7 +8,7 @@
 #include "GS_View/GS_ValueToString.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
@@ -263,13 +263,13 @@ void GS_View_MetaXY::assignFromSelection(std::int32_t axis)
     const std::int32_t first = axis == 1 ? 0 : kFirstYPort;
     for (std::int32_t i = first; i < first + kPortsPerAxis; ++i) connectParameterPort(i, nullptr);
     metaXYAssignAxis = axis;
-    sendToHost(0, GS_Message::kSelectionQuery, kMessageAssignAnswer, this);
+    sendToHost(0, GS_Message::kSelectionQuery, messageNumber(GS_Message::kAssignAnswer), this);
     metaXYAssignAxis = 0;
 }
 
-void GS_View_MetaXY::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_View_MetaXY::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
-    if (message == kMessageAssignAnswer && data == this && metaXYAssignAxis != 0) {
+    if (message == GS_Message::kAssignAnswer && data == this && metaXYAssignAxis != 0) {
         auto* from = dynamic_cast<GS_ViewControl*>(sender);
         GS_parameter* record =
             from != nullptr && from != this && from->getNumPorts() > 0 ? from->getParamInfo(0) : nullptr;

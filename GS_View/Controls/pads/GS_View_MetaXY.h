@@ -46,13 +46,11 @@ public:
     // Context-menu commands (tag 0): MIDI learn of port 0's parameter, and its removal.
     static constexpr std::int32_t kLearn = ownCommand(200);
     static constexpr std::int32_t kUnlearn = ownCommand(201);
-    // The numbered message with which a selected control answers an assignment request.
-    static constexpr std::int32_t kMessageAssignAnswer = 87;
 
     GS_View_MetaXY(GS_ViewMan* viewMan, const GS_Rect& bounds);
     static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
 
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     std::int32_t getProperties(GS_PropertyDescriptor* table) override;
     const char* getTypeName() override;
     void connectParameterPort(std::int32_t i, GS_parameter* record) override;

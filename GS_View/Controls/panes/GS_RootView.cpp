@@ -3,7 +3,7 @@
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_InspectorRow.h"
 #include "GS_View/GS_Menu.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_STD.h"
@@ -88,7 +88,7 @@ void GS_RootView::listenerValueChanged(std::int32_t, const void*) { invalidate()
 
 // --- messages ------------------------------------------------------------------------------------------
 
-void GS_RootView::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_RootView::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
     switch (message) {
     case GS_Message::kWriteScriptProperties:
@@ -98,8 +98,8 @@ void GS_RootView::receiveMessage(GS_Object* sender, std::int32_t message, std::i
             GS_STD::printf("RootControl outputs properties anyway :-p");
         }
         break;
-    case kToggleGridMessage: toggleGrid(); break;
-    case kMessageViewInitialized: bindInspectorFields(); break;
+    case GS_Message::kToggleGrid: toggleGrid(); break;
+    case GS_Message::kViewInitialized: bindInspectorFields(); break;
     default: break;
     }
     // The base writes a control's properties on kWriteScriptProperties in edit mode: not the root's.
@@ -148,7 +148,7 @@ void GS_RootView::bindInspectorFields()
 
 bool GS_RootView::mouseDown(vec2*, std::uint32_t)
 {
-    sendToHost(0, kRootClickedMessage, 0, nullptr);
+    sendToHost(0, GS_Message::kRootClicked, 0, nullptr);
     return false;
 }
 

@@ -5,7 +5,7 @@
 // so it is never written as a CONTROL record.
 //
 // In normal use it is an invisible container that declines presses (each press is announced to
-// every object with message 77). In edit mode it paints the editor's backdrop and grid, owns the
+// every object with message kRootClicked). In edit mode it paints the editor's backdrop and grid, owns the
 // editor's tool-bar menu (grid, spacing, construction history, live scale, first click, cloning
 // mode, save and check-out, the editor's key entries, undo and redo) and keeps the whole numbers
 // the editor's inspector fields and clone-array field edit, which the view manager's commands
@@ -24,8 +24,6 @@
 
 class GS_RootView : public GS_ViewControl, public GS_EditGrid {
 public:
-    static constexpr std::int32_t kToggleGridMessage = 64;
-    static constexpr std::int32_t kRootClickedMessage = 77;
     static constexpr std::int32_t kCloneModeCount = 18;
     static constexpr std::int32_t kMinGridSpacing = 8;
     static constexpr std::int32_t kMaxGridSpacing = 32;
@@ -48,11 +46,11 @@ public:
 
     // 40 writes the root's PROPERTY lines outside edit mode; 64 switches the grid and shows its
     // state in display record 0; 74 binds the editor's inspector fields to the root's values.
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     // None: the root is never written as a CONTROL record.
     const char* getTypeName() override;
     void listenerValueChanged(std::int32_t j, const void* value) override;
-    // Announces the press to every object (message 77) and declines it.
+    // Announces the press to every object (message kRootClicked) and declines it.
     bool mouseDown(vec2* where, std::uint32_t modifiers) override;
     bool handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item) override;
     // The editor's tool-bar menu, after the base's entries.

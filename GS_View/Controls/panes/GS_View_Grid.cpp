@@ -12,7 +12,7 @@
 #include "GS_View/GS_Menu.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_STD.h"
 
@@ -32,7 +32,6 @@ const GS_ViewControl_PortDescriptor kGridPorts[] = {{0, "Grid Structure", 1, kGr
 
 constexpr std::int32_t kGridPopupMenu = 0;
 constexpr std::int32_t kGridEditMenu = 0x7FFFFFFF;
-constexpr std::int32_t kAttachPaneMessage = 47;
 constexpr std::size_t kNameLength = sizeof(GridCell::name) - 1;
 const char* const kInputTitles[] = {"Input 1", "Input 2", "Input 3", "Input 4"};
 const char* const kSideChainTitles[] = {"SideChain 1", "SideChain 2", "SideChain 3", "SideChain 4"};
@@ -64,10 +63,10 @@ GS_ViewControl* GS_View_Grid::create(GS_ViewMan* owner, GS_Rect* rect) { return 
 
 const char* GS_View_Grid::getTypeName() { return "Grid"; }
 
-void GS_View_Grid::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_View_Grid::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
     // A client deleted in the editor must not be shown or written afterwards.
-    if (message == kMessageControlGone && sender != nullptr) {
+    if (message == GS_Message::kControlGone && sender != nullptr) {
         if (sender == static_cast<GS_Object*>(static_cast<GS_ViewControl*>(clientRack))) clientRack = nullptr;
         if (sender == clientPane) clientPane = nullptr;
     }
@@ -414,7 +413,7 @@ bool GS_View_Grid::buildEditMenu(vec2* where, bool withHeader)
     const std::int32_t racks = viewMan->addSubMenu(0, "Attach Rack", nullptr, false);
     offerControlsOfType(*this, racks, "Rack", clientRack);
     const std::int32_t panes = viewMan->addSubMenu(0, "Attach Pane", nullptr, false);
-    sendToHost(kControlBit, kAttachPaneMessage, panes, clientPane);
+    sendToHost(kControlBit, GS_Message::kOfferLayeredPanes, panes, clientPane);
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
 }
 

@@ -85,7 +85,7 @@ public:
     GS_View_Grid(GS_ViewMan* viewMan, const GS_Rect& bounds);
     static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
 
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     const char* getTypeName() override;
     void setParameterValue(std::int32_t i, const void* value) override;
     void mouseDoubleClick(vec2* where, std::uint32_t modifiers) override;
@@ -100,7 +100,7 @@ public:
     void outputProperties(std::FILE* file) override;
     void setProperty(const char* name, std::int32_t index, const char* value) override;
 
-    // Broadcasts message 78 with 0 and the old name when one is selected, then stores `name`
+    // Broadcasts message kSelectPage with 0 and the old name when one is selected, then stores `name`
     // (cut to 7 characters) and broadcasts 78 with 1 and it; null only clears the selection.
     virtual void selectModule(const char* name);
     virtual void drawCellText(GS_Context* context, const GS_Rect& rect, std::int32_t column, std::int32_t row);

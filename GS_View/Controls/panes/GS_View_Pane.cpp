@@ -9,7 +9,7 @@
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_NameTables.h"
 #include "GlimmersetFrame/GS_Parameter.h"
@@ -253,7 +253,7 @@ void GS_View_Pane::showLayer(std::int32_t layer)
     currentLayer = static_cast<std::uint8_t>(layer);
     for (GS_ViewControl* child = firstChildControl(); child != nullptr; child = child->nextSiblingControl())
         sweepOne(child, visible, 1u << currentLayer);
-    sendToHost(kControlBit, kLayerChangedMessage, layer, nullptr);
+    sendToHost(kControlBit, GS_Message::kVisibilityChanged, layer, nullptr);
     invalidate();
 }
 
@@ -399,18 +399,18 @@ void GS_View_Pane::takeIntoCurrentLayer(GS_ViewControl* control, std::uint32_t m
     GS_STD::printf("%s - %f %f", control->getName(), before, control->getBounds()->x);
 }
 
-void GS_View_Pane::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_View_Pane::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
     auto* from = dynamic_cast<GS_ViewControl*>(sender);
     switch (message) {
-    case kEmbedToLayerReplyMessage:
+    case GS_Message::kEmbedToLayerReply:
         if (from != nullptr && from != this && (editState & kInsideSelectedBit) == 0)
             takeIntoCurrentLayer(from, static_cast<std::uint32_t>(argument));
         break;
     case GS_Message::kTextInputEnded:
         if (data == layerNames[currentLayer].text) invalidate();
         break;
-    case kMessageViewInitialized:
+    case GS_Message::kViewInitialized:
         if (hideOnInit && (inEditMode() || !openedByButton)) setVisible(false, kAllLayers, false);
         break;
     case GS_Message::kSelectPage:
@@ -428,7 +428,7 @@ void GS_View_Pane::receiveMessage(GS_Object* sender, std::int32_t message, std::
 
 void GS_View_Pane::mouseDoubleClick(vec2*, std::uint32_t)
 {
-    // The base takes the new name when the input ends (message 67).
+    // The base takes the new name when the input ends (message kTextInputEnded).
     if (inEditMode()) beginRename();
 }
 

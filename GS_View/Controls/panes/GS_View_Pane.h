@@ -8,7 +8,7 @@
 // shows that layer (truncated; a value outside the layers, or one that is not finite, shows
 // layer 0), and a layer chosen in the editor is written to it unless it is a meter, which the
 // pane follows on the editor tick instead (floor(v + 0.5), only when it changes). Every layer
-// change is announced to the controls with message 45 so that selectors follow.
+// change is announced to the controls with message kVisibilityChanged so that selectors follow.
 //
 // A collapsible pane shrinks its parent by its own height while it shows a layer named "-".
 // A movable pane is dragged inside its parent; a rack member moves one place up or down in
@@ -29,7 +29,7 @@
 // THREADS: the editor's thread only.
 
 #include "GS_View/GS_Context.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GlimmersetFrame/GS_LogOnce.h"
 
@@ -42,11 +42,6 @@ class GS_View_Pane : public GS_ViewControl {
 public:
     static constexpr std::int32_t kMaxLayers = 32;
     static constexpr std::int32_t kLayerPort = 0;
-
-    // Numbered messages the pane sends or answers.
-    static constexpr std::int32_t kLayerChangedMessage = GS_Message::kVisibilityChanged;
-    static constexpr std::int32_t kEmbedToLayerReplyMessage = 59;
-    static constexpr std::int32_t kRackMemberReassignedMessage = 99;
 
     // Colour slots.
     enum Colour : std::int32_t { kBackground = 0, kBorder = 1, kBackHighlight = 2, kTint = 3 };
@@ -65,7 +60,7 @@ public:
     // "CollPane" when collapsible, else "Pane" (a rounded pane is a pane with a graphic).
     const char* getTypeName() override;
     std::int32_t getProperties(GS_PropertyDescriptor* table) override;
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     void connectParameterPort(std::int32_t i, GS_parameter* record) override;
     void setParameterValue(std::int32_t i, const void* value) override;
     // Slot 0 is the graphic of the current layer.
@@ -110,7 +105,7 @@ public:
     // Names layer `layer` (cut to 31 bytes); renaming the current layer applies it again.
     void setLayerName(std::int32_t layer, const char* name);
     // Every layer change ends here: hides the old layer's children, shows the new one's,
-    // applies the collapse rule and announces the layer with message 45.
+    // applies the collapse rule and announces the layer with message kVisibilityChanged.
     void showLayer(std::int32_t layer);
     // Editor commands on the pane's subtree (GS_View_PaneMenus.cpp): names every descendant
     // after the pane, its type and a count; moves and sizes every descendant to whole pixels.

@@ -171,7 +171,7 @@ bool GS_View_Pane::handleEditCommand(std::int32_t entry)
         GS_STD::printf("wanna send GS_Message_PaneEmbedToLayerReply");
         if (GS_ViewControl* first = menu.getSelection()) {
             GS_STD::printf("sending!");
-            first->selectionMessage(this, kEmbedToLayerReplyMessage, static_cast<std::int32_t>(1u << currentLayer),
+            first->selectionMessage(this, GS_Message::kEmbedToLayerReply, static_cast<std::int32_t>(1u << currentLayer),
                                     nullptr);
         }
         return true;
@@ -221,7 +221,7 @@ void GS_View_Pane::reassignRackMember(GS_MenuItem* item)
     setLayerName(0, shortName.c_str());
     GS_STD::printf("asking parent to set us straight from %X", layerMask);
     if (parent != nullptr)
-        parent->receiveMessage(this, kRackMemberReassignedMessage, 0, const_cast<char*>(layerNames[0].c_str()));
+        parent->receiveMessage(this, GS_Message::kRackMemberReassigned, 0, const_cast<char*>(layerNames[0].c_str()));
     GS_STD::printf("to %X", layerMask);
 }
 

@@ -6,7 +6,7 @@
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_Menu.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_STD.h"
@@ -21,7 +21,6 @@ namespace {
 const FixedString32 kRackColours[] = {"Background", "Border", "ScrollBorder", "ScrollBar"};
 const FixedString32 kRackGraphics[] = {"RackBackground"};
 constexpr std::int32_t kRackPopupMenu = 0;
-constexpr std::int32_t kRackTextInputDone = GS_Message::kTextInputEnded;
 // The edit menu's items (kind 5).
 constexpr std::int32_t kMovableItem = 1;
 constexpr std::int32_t kEmbedItem = 2;
@@ -74,7 +73,7 @@ void GS_View_Rack::setLayer(std::int32_t layer)
 {
     if (!acceptScriptId(getName(), "unit", layer, kMaxUnits)) return;
     currentLayer = static_cast<std::uint8_t>(layer);
-    sendToHost(kControlBit, GS_View_Pane::kLayerChangedMessage, layer, nullptr);
+    sendToHost(kControlBit, GS_Message::kVisibilityChanged, layer, nullptr);
     invalidate();
 }
 
@@ -264,25 +263,25 @@ void GS_View_Rack::embed(GS_ViewControl* control, std::uint32_t mask)
 
 // --- messages and menus --------------------------------------------------------------------------------
 
-void GS_View_Rack::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_View_Rack::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
     const char* named = isUnitName(data) ? static_cast<const char*>(data) : nullptr;
     switch (message) {
-    case kUnitStateMessage:
+    case GS_Message::kModSourceUsage:
         if (named != nullptr && findUnit(named) >= 0) setUnitState(named, argument);
         break;
-    case GS_View_Pane::kEmbedToLayerReplyMessage:
+    case GS_Message::kEmbedToLayerReply:
         if (auto* from = dynamic_cast<GS_ViewControl*>(sender)) embed(from, static_cast<std::uint32_t>(argument));
         break;
-    case kRackTextInputDone: invalidate(); break;
-    case kMessageViewInitialized:
+    case GS_Message::kTextInputEnded: invalidate(); break;
+    case GS_Message::kViewInitialized:
         if (hideOnInit) setVisible(false, kAllLayers, false);
         break;
     case GS_Message::kSelectPage:
         if (argument > 0 && scrollMode != kNoScroll && named != nullptr)
             if (const std::int32_t unit = findUnit(named); unit >= 0) bringIntoView(unit);
         break;
-    case GS_View_Pane::kRackMemberReassignedMessage:
+    case GS_Message::kRackMemberReassigned:
         if (auto* from = dynamic_cast<GS_ViewControl*>(sender); from != nullptr && named != nullptr)
             if (const std::int32_t unit = findUnit(named); unit >= 0) from->setLayerMask(unitBit(unit));
         break;
@@ -327,7 +326,7 @@ bool GS_View_Rack::handleMenuCommand(vec2* where, std::int32_t menuValue, std::i
         case kHideOnInitItem: hideOnInit = !hideOnInit; return true;
         case kEmbedItem:
             if (GS_ViewControl* first = viewMan != nullptr ? viewMan->getSelection() : nullptr)
-                first->selectionMessage(this, GS_View_Pane::kEmbedToLayerReplyMessage,
+                first->selectionMessage(this, GS_Message::kEmbedToLayerReply,
                                         static_cast<std::int32_t>(unitBit(currentLayer)), nullptr);
             return true;
         case kRenameItem:

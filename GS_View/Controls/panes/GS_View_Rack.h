@@ -8,7 +8,7 @@
 // the user's own scrolling; 10 pixels or less at once.
 //
 // Scrolling: the wheel (30 pixels a step) and a drag in the 12-pixel strip at the right edge.
-// Message 35 hides (0), shows (1) or selects (2) a unit by name; message 78 (a page selected)
+// Message kModSourceUsage hides (0), shows (1) or selects (2) a unit by name; message kSelectPage (a page selected)
 // brings a unit of that name into view ("auto scroll") or to the top ("selected on top").
 //
 // Refused with a log line: "layer" ids outside 0..31, a new unit while all 32 are in use (the
@@ -17,7 +17,7 @@
 //
 // THREADS: the editor's thread only.
 
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GS_View/GS_ViewControl.h"
 
 #include <cstdint>
@@ -26,7 +26,6 @@
 class GS_View_Rack : public GS_ViewControl {
 public:
     static constexpr std::int32_t kMaxUnits = 32;
-    static constexpr std::int32_t kUnitStateMessage = GS_Message::kModSourceUsage;
     static constexpr float kScrollStrip = 12;
     static constexpr float kWheelStep = 30;
     enum Colour : std::int32_t { kBackground = 0, kBorder, kScrollBorder, kScrollBar };
@@ -36,7 +35,7 @@ public:
     ~GS_View_Rack() override;
     static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
 
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     const char* getTypeName() override;
     bool mouseDown(vec2* where, std::uint32_t modifiers) override;
     void mouseDrag(vec2* where, std::uint32_t modifiers) override;
@@ -92,7 +91,7 @@ private:
     vec2 lastMouse{};
     std::int32_t scrollMode = kAutoScroll;
     // Any unit name fits whole (the unit names' own 31 characters), so a long name selected
-    // twice compares equal and sends no second message 78.
+    // twice compares equal and sends no second message kSelectPage.
     char selectedUnit[sizeof(FixedString32)] = {};
     bool clipSaved = false;
 };

@@ -11,7 +11,7 @@
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_Menu.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GS_View/GS_RectOps.h"
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_STD.h"
@@ -199,7 +199,7 @@ void GS_View_PresetBrowser::markFirstColumn()
 
 // --- messages -------------------------------------------------------------------------------------
 
-void GS_View_PresetBrowser::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_View_PresetBrowser::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
     try {
         ModulePresetList* presets = nullptr;
@@ -208,45 +208,45 @@ void GS_View_PresetBrowser::receiveMessage(GS_Object* sender, std::int32_t messa
             updateViewMenuButtons();
             updateSearchText();
             break;
-        case PresetMessage::kChanged: updateRestoreLabel(); break;
-        case PresetMessage::kListChanged:
-        case PresetMessage::kFoldersChanged:
+        case GS_Message::kPresetChanged: updateRestoreLabel(); break;
+        case GS_Message::kPresetListChanged:
+        case GS_Message::kPresetFoldersChanged:
             updateDisplayPath();
             updateShowJunkButton();
             break;
         case GS_Message::kViewInitialized: connectSubViews(); break;
-        case PresetMessage::kResetPresets:
+        case GS_Message::kResetPresets:
             if ((presets = list()) != nullptr) presets->restoreFromRestorePoint();
             break;
-        case PresetMessage::kSearchListChanged: searchListChanged(data); break;
-        case PresetMessage::kSearchEnded: clearSearch(); break;
-        case PresetMessage::kFolderSelected:
+        case GS_Message::kSearchListChanged: searchListChanged(data); break;
+        case GS_Message::kSearchEnded: clearSearch(); break;
+        case GS_Message::kFolderSelected:
             clearSearch();
             adoptSelectedSearch(data);
             break;
-        case PresetMessage::kTagInspectorToggled: updateTagInspectorButton(); break;
-        case PresetMessage::kDatabaseReady: setIndicator("ready", 0, true); break;
-        case PresetMessage::kDatabaseScanning: setIndicator(argument == 2 ? "wait" : "scan", 1, false); break;
-        case PresetMessage::kDatabaseRefreshing: setIndicator("refresh", 1, false); break;
-        case PresetMessage::kBrowserShowDetails:
+        case GS_Message::kTagInspectorToggled: updateTagInspectorButton(); break;
+        case GS_Message::kDatabaseReady: setIndicator("ready", 0, true); break;
+        case GS_Message::kDatabaseScanning: setIndicator(argument == 2 ? "wait" : "scan", 1, false); break;
+        case GS_Message::kDatabaseRefreshing: setIndicator("refresh", 1, false); break;
+        case GS_Message::kBrowserShowDetails:
             directoryMode = true;
             searchMode = false;
             updateColumns();
             markFirstColumn();
             updateSearchText();
             break;
-        case PresetMessage::kBrowserShowSearch: showSearch(); break;
-        case PresetMessage::kBrowserResetSearch:
+        case GS_Message::kBrowserShowSearch: showSearch(); break;
+        case GS_Message::kBrowserResetSearch:
             showSearch();
             searchAdopted = false;
             break;
-        case PresetMessage::kTaggerVisible:
+        case GS_Message::kTaggerVisible:
             if ((presets = list()) != nullptr) presets->presetTaggerVisible(argument != 0);
             break;
         default: break;
         }
     } catch (const std::exception& e) {
-        GS_STD::printf("%s", fmt::format("ERROR: preset browser message {}: {}", message, e.what()).c_str());
+        GS_STD::printf("%s", fmt::format("ERROR: preset browser message {}: {}", messageNumber(message), e.what()).c_str());
     }
     GS_ViewControl::receiveMessage(sender, message, argument, data);
 }

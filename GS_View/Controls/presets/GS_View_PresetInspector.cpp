@@ -9,7 +9,7 @@
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_Menu.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GS_View/GS_RectOps.h"
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_STD.h"
@@ -147,7 +147,7 @@ GS_View_Header* GS_View_PresetInspector::rowHeader(const std::string& title) con
 
 // --- messages and ports -----------------------------------------------------------------------------
 
-void GS_View_PresetInspector::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument,
+void GS_View_PresetInspector::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument,
                                              void* data)
 {
     try {
@@ -157,7 +157,7 @@ void GS_View_PresetInspector::receiveMessage(GS_Object* sender, std::int32_t mes
                 lastVisible = now;
                 rebuildPending = true;
             }
-        } else if (message == PresetMessage::kChanged) {
+        } else if (message == GS_Message::kPresetChanged) {
             rebuildPending = true;
         } else if (message == GS_Message::kViewInitialized) {
             receiveMessage(this, GS_Message::kVisibilityChanged, 0, nullptr);
@@ -170,14 +170,14 @@ void GS_View_PresetInspector::receiveMessage(GS_Object* sender, std::int32_t mes
             } else {
                 rebuildPending = true;
             }
-        } else if (message == PresetMessage::kTagInspectorToggled) {
+        } else if (message == GS_Message::kTagInspectorToggled) {
             updateTagGroupVisibility();
-        } else if (message == PresetMessage::kSelectionChanged) {
+        } else if (message == GS_Message::kPresetSelectionChanged) {
             ModulePresetList* presets = list();
             if (presets != nullptr && data == presets) rebuildPending = true;
         }
     } catch (const std::exception& e) {
-        GS_STD::printf("%s", fmt::format("ERROR: preset inspector message {}: {}", message, e.what()).c_str());
+        GS_STD::printf("%s", fmt::format("ERROR: preset inspector message {}: {}", messageNumber(message), e.what()).c_str());
     }
     GS_ViewControl::receiveMessage(sender, message, argument, data);
 }
@@ -190,7 +190,7 @@ void GS_View_PresetInspector::setParameterValue(std::int32_t i, const void* valu
     // The ports' texts are not shown: the refresh reads the meta texts and repaints what it finds
     // changed, so a full parameter refresh that changes nothing repaints nothing. Controls that
     // listen to a port still hear every value.
-    if (ports[i].listenerCount > 0) sendToHost(kControlBit, 53, i, const_cast<void*>(value));
+    if (ports[i].listenerCount > 0) sendToHost(kControlBit, GS_Message::kPortValueChanged, i, const_cast<void*>(value));
 }
 
 void GS_View_PresetInspector::placeScrollBar()

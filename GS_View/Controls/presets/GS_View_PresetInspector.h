@@ -107,7 +107,7 @@ public:
     const GS_ScrollBar& getScrollBar() const { return scrollBar; }
 
     // --- overrides ------------------------------------------------------------------------------
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     std::int32_t getProperties(GS_PropertyDescriptor* table) override;
     // Script values outside a setting's range are kept within it.
     void setProperty(const char* name, std::int32_t index, const char* value) override;

@@ -4,7 +4,7 @@
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GS_View/GS_RectOps.h"
 #include "GS_View/GS_ModalMessageBox.h"
 #include "GS_View/GS_ViewMan.h"
@@ -141,16 +141,16 @@ void GS_View_PresetManager::rebuildRows()
 
 // --- messages -------------------------------------------------------------------------------------
 
-void GS_View_PresetManager::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_View_PresetManager::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
     const auto forThisModule = [&] { return data != nullptr && moduleName == static_cast<const char*>(data); };
     switch (message) {
     case GS_Message::kTextInputEnded:
         completeTextInput(argument != 0, reinterpret_cast<std::intptr_t>(data));
         return;
-    case PresetMessage::kFoldersChanged:
-    case PresetMessage::kFolderSelected: invalidate(); break;
-    case PresetMessage::kModuleFoldersChanged:
+    case GS_Message::kPresetFoldersChanged:
+    case GS_Message::kFolderSelected: invalidate(); break;
+    case GS_Message::kModuleFoldersChanged:
         if (presetList != nullptr && data != nullptr && presetList->getPresetFolderName() == static_cast<const char*>(data))
             presetList->presetFoldersChanged(true);
         break;
@@ -158,7 +158,7 @@ void GS_View_PresetManager::receiveMessage(GS_Object* sender, std::int32_t messa
         if (!moduleName.empty()) bindList();
         rebuildRows();
         break;
-    case PresetMessage::kFolderListUpdate: {
+    case GS_Message::kFolderListUpdate: {
         if (!forThisModule()) return;
         if (presetList != nullptr && !presetList->getDisplayRootPath().empty()) {
             PresetFolder* top = presetList->findFolder(presetList->getDisplayRootPath());
@@ -166,16 +166,16 @@ void GS_View_PresetManager::receiveMessage(GS_Object* sender, std::int32_t messa
         }
         break;
     }
-    case PresetMessage::kClearFilter:
+    case GS_Message::kClearFilter:
         if (!forThisModule()) return;
         if (presetList != nullptr) presetList->setDisplayRootFolder(presetList->getRootFolder(), true);
         break;
-    case PresetMessage::kFolderTreeRefresh:
+    case GS_Message::kFolderTreeRefresh:
         if (presetList == nullptr) return;
         rebuildRows();
         invalidate();
         break;
-    case PresetMessage::kDatabaseReady:
+    case GS_Message::kDatabaseReady:
         dragFolderPath.clear();
         if (presetList == nullptr) return;
         rebuildRows();
@@ -573,9 +573,9 @@ void GS_View_PresetManager::timer()
             announcePending = false;
             if (GS_ViewControl* root = viewMan != nullptr ? viewMan->getRootControl() : nullptr) {
                 char* module = moduleName.data();
-                root->sendToHost(0, PresetMessage::kFoldersChanged, 0, module);
-                root->sendToHost(0, PresetMessage::kListChanged, 0, module);
-                root->sendToHost(0, PresetMessage::kChanged, 0, module);
+                root->sendToHost(0, GS_Message::kPresetFoldersChanged, 0, module);
+                root->sendToHost(0, GS_Message::kPresetListChanged, 0, module);
+                root->sendToHost(0, GS_Message::kPresetChanged, 0, module);
             }
         } else if (presetList != nullptr) {
             GS_Presets::Database* database = presetList->getDatabase().get();

@@ -54,7 +54,7 @@ public:
     GS_View_PresetManager(GS_ViewMan* viewMan, const GS_Rect& bounds);
     ~GS_View_PresetManager() override;
 
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     std::int32_t getProperties(GS_PropertyDescriptor* table) override;
     const char* getTypeName() override;
     void connectParameterPort(std::int32_t i, GS_parameter* record) override;
@@ -147,7 +147,7 @@ private:
     // No list, no database, or a ready database without a scan in any process.
     bool treeReady() const;
     void runFolderCommand(std::int32_t command, PresetFolder* folder, const std::string& title);
-    // Message 67: the end of the text input of `request` (2 create, 5 rename, 1000 a drop's text).
+    // Message kTextInputEnded: the end of the text input of `request` (2 create, 5 rename, 1000 a drop's text).
     void completeTextInput(bool cancelled, std::intptr_t request);
     // A drop is refused while something runs in the background, without a list and for drags from
     // another module's views.

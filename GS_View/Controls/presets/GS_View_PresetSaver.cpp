@@ -11,7 +11,7 @@
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_Menu.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GS_View/GS_UndoRecords.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"

@@ -9,7 +9,7 @@
 #include "GS_View/GS_EditorPreferenceRecords.h"
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_Menu.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GS_View/GS_RectOps.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
@@ -60,7 +60,6 @@ constexpr std::int32_t kMenuColumns = 4;
 // The base menu's module choice, which the list hands to the host objects instead.
 constexpr std::int32_t kModuleChoiceCommand = 7;
 constexpr std::uint32_t kHostObjects = 0x1000;
-constexpr std::int32_t kModuleChoiceMessage = 33;
 const std::int32_t kModuleChoiceBlock[4] = {};
 
 char sRenameBuffer[GS_View_PresetSelector::kRenameBufferSize];
@@ -167,7 +166,7 @@ void GS_View_PresetSelector::connectParameterPort(std::int32_t i, GS_parameter* 
 
 // --- messages -------------------------------------------------------------------------------------
 
-void GS_View_PresetSelector::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_View_PresetSelector::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
     switch (message) {
     case GS_Message::kVisibilityChanged: {
@@ -187,21 +186,21 @@ void GS_View_PresetSelector::receiveMessage(GS_Object* sender, std::int32_t mess
             return;
         }
         break;
-    case PresetMessage::kChanged:
-    case PresetMessage::kListChanged:
+    case GS_Message::kPresetChanged:
+    case GS_Message::kPresetListChanged:
         if (presetList != nullptr && data != nullptr && moduleName == static_cast<const char*>(data)) {
             if (argument != 0) makeCurrentPresetVisible();
             else clampAfterListChange();
             return;
         }
         break;
-    case PresetMessage::kFoldersChanged:
-    case PresetMessage::kDatabaseRefreshing: invalidate(); break;
+    case GS_Message::kPresetFoldersChanged:
+    case GS_Message::kDatabaseRefreshing: invalidate(); break;
     case GS_Message::kViewInitialized:
         if (presetList == nullptr) lookUpList();
         invalidate();
         break;
-    case PresetMessage::kSelectionChanged:
+    case GS_Message::kPresetSelectionChanged:
         if (presetList != nullptr && data == presetList && presetList->getSelectedPaths().size() == 1)
             makeCurrentPresetVisible();
         break;
@@ -393,7 +392,7 @@ bool GS_View_PresetSelector::handleMenuCommand(vec2* where, std::int32_t menuVal
         if (scrollType == kAuto) applyOrientation();
         invalidate();
     } else if (command == kModuleChoiceCommand) {
-        sendToHost(kHostObjects, kModuleChoiceMessage, 0, const_cast<std::int32_t*>(kModuleChoiceBlock));
+        sendToHost(kHostObjects, GS_Message::kAnswerRequest, 0, const_cast<std::int32_t*>(kModuleChoiceBlock));
         return true;
     }
     return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
@@ -885,14 +884,14 @@ bool GS_View_PresetSelector::optionsMenu(vec2* where, std::uint32_t modifiers, c
     menu.addAction("Deselect", [this, &list] {
             list.clearSelection();
             if (GS_ViewControl* root = viewMan->getRootControl())
-                root->sendToHost(0, PresetMessage::kSelectionChanged, 0, &list);
+                root->sendToHost(0, GS_Message::kPresetSelectionChanged, 0, &list);
             invalidate();
         })->flags |= disabledUnless(selectedShown > 0);
     menu.items.push_back(std::make_unique<GS_Menu::Separator>());
     menu.addAction("Rename...", [this, row] {
             if (!row.has_value()) return;
             // At most 62 bytes of the old name, cut at a character boundary; the rename is
-            // completed by message 67 and finds the row again by its path.
+            // completed by message kTextInputEnded and finds the row again by its path.
             GS_STD::copyAtCharacter(sRenameBuffer, kRenameBufferSize - 1, row->getName());
             sRenameBuffer[kRenameBufferSize - 1] = '\0';
             clickedPath = row->getFullPath();
@@ -942,7 +941,7 @@ void GS_View_PresetSelector::showCurrentInBrowser()
     makeCurrentPresetVisible();
     invalidate();
     if (GS_ViewControl* root = viewMan != nullptr ? viewMan->getRootControl() : nullptr)
-        root->sendToHost(0, PresetMessage::kFolderTreeRefresh, 0, this);
+        root->sendToHost(0, GS_Message::kFolderTreeRefresh, 0, this);
 }
 
 // --- drags of rows, drops on the list and the promised archive ------------------------------------

@@ -76,7 +76,7 @@ public:
     GS_View_PresetSelector(GS_ViewMan* viewMan, const GS_Rect& bounds);
     ~GS_View_PresetSelector() override;
 
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     std::int32_t getProperties(GS_PropertyDescriptor* table) override;
     const char* getTypeName() override;
     void connectParameterPort(std::int32_t i, GS_parameter* record) override;

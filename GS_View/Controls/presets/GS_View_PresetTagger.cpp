@@ -324,7 +324,7 @@ void GS_View_PresetTagger::setVisible(bool visible, std::uint32_t layers, bool w
 {
     GS_FontControl::setVisible(visible, layers, withSiblings);
     if (!twoColumn || viewMan == nullptr) return;
-    if (GS_ViewControl* root = viewMan->getRootControl()) root->sendToHost(0, PresetMessage::kTaggerVisible, visible ? 1 : 0, this);
+    if (GS_ViewControl* root = viewMan->getRootControl()) root->sendToHost(0, GS_Message::kTaggerVisible, visible ? 1 : 0, this);
 }
 
 // --- clicks ---------------------------------------------------------------------------------------

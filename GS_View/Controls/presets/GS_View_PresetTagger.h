@@ -15,7 +15,7 @@
 // refuses an eleventh category tag: a box says so and the cell goes back), in the preset's meta
 // header and in the engine's text; the partner of a pair and the other tags of a child group
 // are switched off by the rules of the group. Without a presetID only the cells change until the
-// next text arrives. Showing or hiding a two-column tagger tells the editor (message 195).
+// next text arrives. Showing or hiding a two-column tagger tells the editor (message kTaggerVisible).
 //
 // THREADS: the editor's thread only.
 

@@ -7,7 +7,7 @@
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GS_View/GS_RectOps.h"
 #include "GS_View/GS_View_Interface.h"
 #include "presets/GS_PresetDatabase.h"
@@ -140,7 +140,7 @@ GS_Layout::Stack* GS_View_TagFilter::contentStack() const
 
 // --- messages -----------------------------------------------------------------------------------------
 
-void GS_View_TagFilter::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_View_TagFilter::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
     if (message == GS_Message::kVisibilityChanged) {
         updateSubGroupButtons();

@@ -15,7 +15,7 @@
 // - Clicks and messages only set requests: the rows that change are rebuilt in the view
 //   manager's layout pass (`updateLayout`), at most two small rows per pass.
 //
-// The filter builds its content when the editor is set up (message 74) and again on every
+// The filter builds its content when the editor is set up (message kViewInitialized) and again on every
 // later 74; without the list or its database nothing is built. It keeps no pointer to the list
 // or the database; the rows it keeps pointers to are its own children.
 //
@@ -116,7 +116,7 @@ public:
     const GS_Rect& getContentRect() const { return contentRect; }
 
     // --- overrides ------------------------------------------------------------------------------
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     std::int32_t getProperties(GS_PropertyDescriptor* table) override;
     // Script values outside a setting's range are kept within it.
     void setProperty(const char* name, std::int32_t index, const char* value) override;

@@ -101,9 +101,9 @@ GS_Shape::GS_Shape(GS_ViewMan* owner, std::int32_t themeIndex, const char* displ
 
 GS_Shape::~GS_Shape() = default;
 
-void GS_Shape::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_Shape::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
-    if (message == GS_Colour::kMessageColourChanged) {
+    if (message == GS_Message::kColourChanged) {
         const std::int32_t used = std::clamp(getNumColours(), 0, kColourSlots);
         for (std::int32_t i = 0; i < used; ++i)
             if (data != nullptr && colours[i] == data) {
@@ -193,7 +193,7 @@ void GS_Shape::setShapeParameter(std::int32_t index, float delta)
 
 std::int32_t GS_Shape::makeOutline(vec2*, const GS_Rect&, std::int32_t, float) { return 0; }
 
-void GS_Shape::sendGraphicChanged() { sendToHost(kControlBit, kMessageGraphicChanged, 0, this); }
+void GS_Shape::sendGraphicChanged() { sendToHost(kControlBit, GS_Message::kGraphicChanged, 0, this); }
 
 void GS_Shape::writeRecord(std::FILE* file, const std::string& text)
 {

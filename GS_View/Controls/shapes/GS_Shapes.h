@@ -61,7 +61,7 @@ public:
 
     // 56 (a colour changed) sends the graphic-changed message when the colour is in a used
     // slot; everything else goes to the graphic.
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     // Without colours, the further integers ignored.
     void draw(GS_Context* context, const GS_Rect& rect, std::int32_t a, std::int32_t b, float value, float angle,
               float alpha) override;
@@ -90,7 +90,7 @@ public:
     // kinds without one, or when it would not fit in `maxPoints`.
     virtual std::int32_t makeOutline(vec2* points, const GS_Rect& bounds, std::int32_t maxPoints, float frameValue);
 
-    // Message 54 with this shape to the controls: they redraw.
+    // Message kGraphicChanged with this shape to the controls: they redraw.
     void sendGraphicChanged();
 
 protected:

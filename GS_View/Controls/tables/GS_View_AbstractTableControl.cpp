@@ -134,10 +134,10 @@ GS_View_AbstractTableControl::~GS_View_AbstractTableControl()
     if (slave != nullptr && slave->master == this) slave->master = nullptr;
 }
 
-void GS_View_AbstractTableControl::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument,
+void GS_View_AbstractTableControl::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument,
                                                   void* data)
 {
-    if (message == kMessageControlGone && sender != nullptr) {
+    if (message == GS_Message::kControlGone && sender != nullptr) {
         if (sender == static_cast<GS_Object*>(static_cast<GS_ViewControl*>(master))) setMaster(nullptr);
         if (sender == static_cast<GS_Object*>(static_cast<GS_ViewControl*>(slave))) slave = nullptr;
         if (sender == deleteAllPane) deleteAllPane = nullptr;
@@ -781,7 +781,7 @@ bool GS_View_AbstractTableControl::buildEditMenu(vec2* where, bool withHeader)
     GS_ViewControl::buildEditMenu(where, false);
     viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     const std::int32_t panes = viewMan->addSubMenu(0, "Attach Pane", nullptr, false);
-    sendToHost(kControlBit, kAttachPaneOffer, panes, deleteAllPane);
+    sendToHost(kControlBit, GS_Message::kOfferPanes, panes, deleteAllPane);
     viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     const std::int32_t tables = viewMan->addSubMenu(0, "Master Table", nullptr, false);
     if (GS_ViewControl* root = viewMan->getRootControl()) {

@@ -43,7 +43,6 @@ public:
     static constexpr std::int32_t kNoPressColumn = -1;
     static constexpr std::int32_t kScrollBarColumn = -2;
     static constexpr std::int32_t kEditMenuValue = 0x7FFFFFFF;
-    static constexpr std::int32_t kAttachPaneOffer = 50;
 
     // Owns the columns and buttons from here on; does not lay out: the creator calls
     // updateLayout once the subclass is complete.
@@ -52,7 +51,7 @@ public:
     ~GS_View_AbstractTableControl() override;
 
     // --- GS_ViewControl ---------------------------------------------------------------------------
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     // The 14 table rows, then every element's rows, at most kMaxProperties in all.
     std::int32_t getProperties(GS_PropertyDescriptor* table) override;
     View_AbstractButtonActionProvider* getButtonActionProvider() override { return this; }

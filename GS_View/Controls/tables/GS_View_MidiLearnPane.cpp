@@ -156,9 +156,9 @@ void GS_View_MidiLearnPane::rebuildLearnList()
 
 // --- messages ---------------------------------------------------------------------------------------
 
-void GS_View_MidiLearnPane::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_View_MidiLearnPane::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
-    if (message == kMidiAssignChangedMessage) {
+    if (message == GS_Message::kPreferencesChanged) {
         if (isVisible(true)) GS_STD::printf("GS_View_MidiLearnPane::receiveMessage GS_Message_MidiAssignChanged will redraw");
         refreshCountdown = kRevisionRefreshTicks;
         return;
@@ -171,7 +171,7 @@ void GS_View_MidiLearnPane::receiveCom(const char* subject, const char* text)
 {
     const std::optional<std::int32_t> revision = MidiAssignRevisionWatch::revisionOf("GS_View_MidiLearnPane", subject, text);
     if (!revision) return;
-    // The engine's message 191, which follows this one, stays inside the engine's object host:
+    // The engine's message kPreferencesChanged, which follows this one, stays inside the engine's object host:
     // this message stands for it.
     refreshCountdown = kRevisionRefreshTicks;
     if (*revision == revisionWatch.lastSeen) return;

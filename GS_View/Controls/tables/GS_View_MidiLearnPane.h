@@ -14,7 +14,7 @@
 // Like the assignment table, it reloads the assignment file on a new revision (the message
 // "MIDI_ASSIGN_MAP_CHANGED", or its own poll every 25 ticks while visible) and hides the
 // editor's overlay panes while shown. The revision message also refreshes the learn list for
-// the next 5 ticks: the engine's numbered message 191 does not reach the editor's controls,
+// the next 5 ticks: the engine's numbered message kPreferencesChanged does not reach the editor's controls,
 // so the InterCom message stands for it (191 is still answered when it arrives).
 //
 // Pointers to controls it does not own (the learn list, the captured control) are dropped when
@@ -44,8 +44,6 @@ public:
 
 class GS_View_MidiLearnPane : public GS_View_Pane, public GS_View_IMidiLearnPane {
 public:
-    // The numbered message the engine sends after it rewrote the assignment file.
-    static constexpr std::int32_t kMidiAssignChangedMessage = 191;
     static constexpr std::int32_t kZLayer = 30;
     static constexpr std::int32_t kPollInterval = MidiAssignRevisionWatch::kPollInterval;
     // Ticks of learn-list refresh after a revision, and after a click passed through.
@@ -64,7 +62,7 @@ public:
 
     const char* getTypeName() override;
     std::int32_t getProperties(GS_PropertyDescriptor* table) override;
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     void receiveCom(const char* subject, const char* text) override;
     void mouseDoubleClick(vec2* where, std::uint32_t modifiers) override;
     bool mouseDown(vec2* where, std::uint32_t modifiers) override;

@@ -51,8 +51,6 @@ constexpr const char* kAutomaticIgnores[] = {
     "Slow Preset Scan",    "Show Folder Icons",   "Consolidate Library",
 };
 
-constexpr std::int32_t kPaneTextInputEnded = 67;
-
 std::string cutRecordText(const char* text, std::size_t length)
 {
     return text == nullptr ? std::string() : std::string(text, strnlen(text, length));
@@ -134,9 +132,9 @@ void GS_View_PreferencesMenu::setHeaderHeight(float value) { classWide().headerH
 void GS_View_PreferencesMenu::setGapYRow(float value) { classWide().gapYRow = value; }
 void GS_View_PreferencesMenu::setGapXColumn(float value) { classWide().gapXColumn = value; }
 
-void GS_View_PreferencesMenu::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_View_PreferencesMenu::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
-    if (message == kPaneTextInputEnded) {
+    if (message == GS_Message::kTextInputEnded) {
         invalidate();
         return;
     }
@@ -807,6 +805,6 @@ void GS_View_PreferencesMenu::applyChosenValue(const char* chosenText)
     }
     viewMan->setPreference(group.c_str(), key.c_str(), chosen.c_str(), id, scope, true);
     if (key == "WireTransparency" || key == "WireWeight")
-        viewMan->sendToHost(kControlBit, GS_View_WireIn::kMessageWireStyleChanged, 0, nullptr);
+        viewMan->sendToHost(kControlBit, GS_Message::kWireStyleChanged, 0, nullptr);
     viewMan->redrawAll();
 }

@@ -86,8 +86,8 @@ public:
     GS_View_PreferencesMenu(GS_ViewMan* viewMan, const GS_Rect& bounds);
     ~GS_View_PreferencesMenu() override;
 
-    // Message 67 (a text input ended) only redraws.
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    // Message kTextInputEnded (a text input ended) only redraws.
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     // The font control's four rows, then the pane's 22.
     std::int32_t getProperties(GS_PropertyDescriptor* table) override;
     const char* getTypeName() override;

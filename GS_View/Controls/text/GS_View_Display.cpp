@@ -46,7 +46,6 @@ constexpr std::int32_t kChooseValue = 23;
 constexpr std::int32_t kNoneChosenId = static_cast<std::int32_t>(0xFFFF0000u) | kChooseValue;
 constexpr std::int32_t kMidiLearnArgument = 200;
 constexpr std::int32_t kMidiUnlearnArgument = 201;
-constexpr std::int32_t kAttachPaneMessage = 47;
 
 // Parameter flags the Display reads.
 constexpr std::uint32_t kModTarget = GS_ParamFlags::meta;                 // 0x8: a modulation target
@@ -293,7 +292,9 @@ void GS_View_Display::followWithClientPane()
     const auto layer = static_cast<std::int32_t>(at);
     if (layer == clientPane->getCurrentLayer()) return;
     clientPane->setLayer(layer);
-    sendToHost(0, kClientPaneSwitchedMessage, 0, nullptr);
+    // The switch goes out under the number of a preferences change, which the MIDI learn pane
+    // answers by reading its assignments again.
+    sendToHost(0, GS_Message::kPreferencesChanged, 0, nullptr);
 }
 
 void GS_View_Display::changeParameterValue(std::int32_t i, const void* v)
@@ -819,7 +820,7 @@ bool GS_View_Display::handleMenuCommand(vec2* where, std::int32_t menuValue, std
             return true;
         }
         if (command == kOfferCommand) {
-            // Only containers that answered message 47 offer themselves in this menu.
+            // Only containers that answered message kOfferLayeredPanes offer themselves in this menu.
             clientPane = static_cast<GS_ViewControl*>(item->userData);
             invalidate();
             return true;
@@ -835,7 +836,7 @@ bool GS_View_Display::buildEditMenu(vec2* where, bool withHeader)
     GS_FontControl::buildEditMenu(where, false);
     viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     const std::int32_t panes = viewMan->addSubMenu(0, "Attach Pane", nullptr, false);
-    sendToHost(kControlBit, kAttachPaneMessage, panes, clientPane);
+    sendToHost(kControlBit, GS_Message::kOfferLayeredPanes, panes, clientPane);
     viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     viewMan->addMenuItem(0, ownCommand(1), "iterate", nullptr, GS_Menu::checkableFlags(iterate),
                          nullptr);
@@ -844,9 +845,9 @@ bool GS_View_Display::buildEditMenu(vec2* where, bool withHeader)
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
 }
 
-void GS_View_Display::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_View_Display::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
-    if (message == kMessageControlGone && sender != nullptr) {
+    if (message == GS_Message::kControlGone && sender != nullptr) {
         if (sender == static_cast<GS_Object*>(clientPane)) clientPane = nullptr;
         if (sender == static_cast<GS_Object*>(beamTarget)) beamTarget = nullptr;
     }

@@ -35,8 +35,6 @@ public:
     static constexpr float kContextMenuSpan = 40;
     // The slot submenus of the modulation menu share this many value texts.
     static constexpr std::int32_t kSlotTextCount = 100;
-    // Numbered message sent (to every object) after the client pane switched its layer.
-    static constexpr std::int32_t kClientPaneSwitchedMessage = 191;
 
     enum DragMode : std::int32_t { kDragAuto = 0, kForceDrag = 1, kForceMenu = 2 };
 
@@ -46,7 +44,7 @@ public:
 
     // --- overrides ------------------------------------------------------------------------
     // 38 from the client pane or the beam target: that control is being deleted.
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     // The font control's four rows, then "Value Menu upside down", "Sort Menu alphabetically",
     // "normedMouseTravel", "inactiveValue", "only On-Off Feedback" and "Drag Mode".
     std::int32_t getProperties(GS_PropertyDescriptor* table) override;
@@ -126,7 +124,7 @@ public:
 
 private:
     void releaseValueNames();
-    // The client pane shows layer round(value - minimum) when it has it; message 191 follows.
+    // The client pane shows layer round(value - minimum) when it has it; message kPreferencesChanged follows.
     void followWithClientPane();
     // Display record 0: the port-0 parameter's module and long name, and the text of `v`.
     void showValueInfo(float v);

@@ -9,7 +9,7 @@
 #include "GS_View/GS_UndoRecords.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_CFormat.h"
@@ -50,12 +50,6 @@ constexpr std::int32_t kModePort = 0;
 constexpr std::int32_t kLearnModePort = 1;
 constexpr std::int32_t kLearnTypePort = 2;
 constexpr std::int32_t kPagesPort = 3;
-
-// Numbered messages.
-constexpr std::int32_t kDragStatus = 61;
-constexpr std::int32_t kArchiveProgress = 62;
-constexpr std::int32_t kPresetNameChanged = 63;
-constexpr std::int32_t kPresetChanged = 70;
 
 // Menu entries: (argument << 16) | command, where the command is one of these or kOwnCommand.
 constexpr std::int32_t kModeCommand = 23;
@@ -228,7 +222,7 @@ ModulePresetList* GS_View_InfoDisplay::presetList() const
 
 // --- messages ------------------------------------------------------------------------------------
 
-void GS_View_InfoDisplay::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_View_InfoDisplay::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
     switch (message) {
     case GS_Message::kDisplayInfoChanged: {
@@ -242,7 +236,7 @@ void GS_View_InfoDisplay::receiveMessage(GS_Object* sender, std::int32_t message
         if (nextDisplay != nullptr) nextDisplay->receiveMessage(sender, message, argument, data);
         return;
     }
-    case kDragStatus: {
+    case GS_Message::kDropTextChanged: {
         std::string text;
         if (auto* session = static_cast<GS_DragDrop::Session*>(data)) {
             const GS_DragDrop::Info& info = session->getCore().mInfo;
@@ -253,7 +247,7 @@ void GS_View_InfoDisplay::receiveMessage(GS_Object* sender, std::int32_t message
         invalidate();
         return;
     }
-    case kArchiveProgress:
+    case GS_Message::kArchiveProgress:
         if (auto* shared = static_cast<std::shared_ptr<GS_FileArchive::Progress>*>(data)) {
             progress = *shared;
             // A new worker starts its own run: no hold of an earlier one carries over.
@@ -265,7 +259,7 @@ void GS_View_InfoDisplay::receiveMessage(GS_Object* sender, std::int32_t message
         }
         invalidate();
         return;
-    case kPresetNameChanged: {
+    case GS_Message::kPresetNameChanged: {
         const char* name = static_cast<const char*>(data);
         const std::string received = name != nullptr ? name : "";
         if (received != presetName) nameChanged = true;
@@ -278,7 +272,7 @@ void GS_View_InfoDisplay::receiveMessage(GS_Object* sender, std::int32_t message
         setWantsTimer(true);
         return;
     }
-    case kPresetChanged:
+    case GS_Message::kPresetChanged:
         quietCountdown = kQuietTicks;
         setWantsTimer(true);
         break;

@@ -2,11 +2,11 @@
 // GS_View_InfoDisplay: the editor's status line ("InfoDisplay").
 // - At rest it shows the current preset's name, fitted to its width in a large font, or the
 //   product's name with version while no real preset is loaded ("-- INIT --", "initialize").
-// - For 100 ticks after a display info changes (message 60: 0 a touched parameter, 1 the GUI
+// - For 100 ticks after a display info changes (message kDisplayInfoChanged: 0 a touched parameter, 1 the GUI
 //   editor's hint) it shows that info's object, name and value; parameter info arriving within
 //   10 ticks of a preset change is ignored, and "infodisplaytype" masks the infos shown.
-// - While files are dragged over the editor it shows what a drop would do (message 61).
-// - While sound sets are installed it shows the worker's progress with a bar (message 62),
+// - While files are dragged over the editor it shows what a drop would do (message kDropTextChanged).
+// - While sound sets are installed it shows the worker's progress with a bar (message kArchiveProgress),
 //   polled once per tick, and keeps it 6 seconds after the worker reports its end.
 // - A faint note names the version mode when the plug-in runs in an older one (port 0).
 // Its context menu lists the shown presets of the list "Presets", "init", the MIDI-learn
@@ -15,9 +15,9 @@
 // after a question) and takes a dropped preset file: loaded, or with the option key copied into
 // the selected folder first.
 //
-// Message 61 carries the drag session (GS_DragDrop::Session*); message 62 a pointer to the
+// Message kDropTextChanged carries the drag session (GS_DragDrop::Session*); message kArchiveProgress a pointer to the
 // shared reference of the worker's progress (std::shared_ptr<GS_FileArchive::Progress>*),
-// which the display keeps; message 63 the new preset name (char*).
+// which the display keeps; message kPresetNameChanged the new preset name (char*).
 //
 // THREADS: the editor's thread only. The progress record is shared with the sound-set worker
 // and only read here, through its own accessors.
@@ -40,7 +40,7 @@ class GS_View_InfoDisplay : public GS_FontControl,
                             public View_AbstractButtonActionProvider,
                             public GS_DragDrop::Receiver {
 public:
-    static constexpr std::int32_t kInfoTicks = 100;        // the info view after message 60
+    static constexpr std::int32_t kInfoTicks = 100;        // the info view after message kDisplayInfoChanged
     static constexpr std::int32_t kQuietTicks = 10;        // parameter info ignored after a preset change
     static constexpr std::int32_t kModePollTicks = 50;     // between reads of the version mode
     static constexpr std::int64_t kProgressHoldMicroseconds = 6'000'000;
@@ -55,7 +55,7 @@ public:
 
     // 60 display info, 61 drag status, 62 progress, 63 preset name; 60 and 63 go on along the
     // display chain. 70 (preset changed) restarts the quiet countdown.
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     // The font control's four rows, then "bigFontScale", "topOffset", "bottomOffset", "bigOffset".
     std::int32_t getProperties(GS_PropertyDescriptor* table) override;
     const char* getTypeName() override;

@@ -6,7 +6,7 @@
 #include "GS_View/GS_FontControl.h"
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_Menu.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GS_View/GS_UndoRecords.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
@@ -254,9 +254,9 @@ void GS_View_Label::setParameterValue(std::int32_t i, const void* value)
 
 // --- events -------------------------------------------------------------------------------------
 
-void GS_View_Label::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_View_Label::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
-    if (message == 70) {
+    if (message == GS_Message::kPresetChanged) {
         if (metaDisplay) updateMetaDisplay();
     } else if (message == GS_Message::kTextInputEnded) {
         // A rename the edit menu began is the base's to finish.

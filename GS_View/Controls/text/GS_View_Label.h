@@ -80,7 +80,7 @@ public:
     // --- overrides ------------------------------------------------------------------------
     // 70: the meta display follows the preset; 67: a finished text input sends the edited text
     // to the text parameter (unless abandoned), or only redraws a caption edited in edit mode.
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     // The font control's rows, "clickThrough", "text truncation", "user edit", the resize rows.
     std::int32_t getProperties(GS_PropertyDescriptor* table) override;
     const char* getTypeName() override;

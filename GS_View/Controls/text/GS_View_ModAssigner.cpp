@@ -10,7 +10,7 @@
 #include "GS_View/GS_Menu.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
@@ -165,7 +165,7 @@ void GS_View_ModAssigner::showDepthsOnTargets()
 {
     for (std::int32_t i = 0; i < numClients; ++i) clients[i] = nullptr;
     numClients = 0;
-    sendToHost(kControlBit, GS_View_ModClient::kShowDepthMessage, -1, nullptr);
+    sendToHost(kControlBit, GS_Message::kShowDepth, -1, nullptr);
     showingDepths = true;
     GS_View_Interface* editor = editorInterfaceOf(viewMan);
     if (editor == nullptr) return;
@@ -181,7 +181,7 @@ void GS_View_ModAssigner::showDepthsOnTargets()
             GS_parameter* depth = editor->findParameter(id, slot == 0 ? "Depth1" : "Depth2");
             if (depth == nullptr) continue;
             GS_STD::printf("sending %s to %s", sourceName, depth->longName);
-            sendToHost(kControlBit, GS_View_ModClient::kShowDepthMessage, dests[slot], depth);
+            sendToHost(kControlBit, GS_Message::kShowDepth, dests[slot], depth);
         }
     }
 }
@@ -218,17 +218,17 @@ void GS_View_ModAssigner::timer()
 
 // --- messages --------------------------------------------------------------------------------------
 
-void GS_View_ModAssigner::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_View_ModAssigner::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
-    if (message == GS_RootView::kRootClickedMessage) {
+    if (message == GS_Message::kRootClicked) {
         if (showingDepths) {
             showingDepths = false;
-            sendToHost(kControlBit, GS_View_ModClient::kShowDepthMessage, -1, nullptr);
+            sendToHost(kControlBit, GS_Message::kShowDepth, -1, nullptr);
             invalidate();
         }
     } else if (message == GS_Message::kTextInputEnded) {
         invalidate();
-    } else if (message == GS_View_ModClient::kShowDepthMessage && sender != this) {
+    } else if (message == GS_Message::kShowDepth && sender != this) {
         if ((argument < 0 || data != nullptr) && showingDepths) {
             // Another assigner starts its series, or every showing stops.
             showingDepths = false;

@@ -8,7 +8,7 @@
 //   panes step aside while the beam is dragged.
 // - The drop assigns the source to a control with a source selector, or else routes it through
 //   a matrix slot (claimMatrixSlot) to a control whose parameter is a modulation target.
-// - After every click and drop the assigner tells the knobs and sliders, by message 29, which
+// - After every click and drop the assigner tells the knobs and sliders, by message kShowDepth, which
 //   depths of its routes to show; its timer keeps them current and sends the series again
 //   when the routes change. Only one assigner shows at a time: each series starts with a stop
 //   message (29 with -1) that the others and every client hear.
@@ -61,7 +61,7 @@ public:
     // 77 (the background was clicked): stop showing. 67: redraw. 29 from another object: a
     // stop or another assigner's series ends this one's showing; a source index with no depth
     // that equals this assigner's source (a knob of a matrix module asks) shows the depths.
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     std::int32_t getProperties(GS_PropertyDescriptor* table) override;
     void mouseDoubleClick(vec2* where, std::uint32_t modifiers) override;
     bool mouseDown(vec2* where, std::uint32_t modifiers) override;

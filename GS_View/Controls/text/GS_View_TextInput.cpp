@@ -6,7 +6,7 @@
 #include "GS_View/GS_FontControl.h"
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_ViewMan.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_STD.h"
 
@@ -79,7 +79,7 @@ void GS_View_TextInput::clearEmptyText()
 
 // --- events -----------------------------------------------------------------------------------------
 
-void GS_View_TextInput::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_View_TextInput::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
     if (message != GS_Message::kTextInputEnded || renamingControl == this) {
         GS_FontControl::receiveMessage(sender, message, argument, data);

@@ -14,7 +14,7 @@
 #include "GS_View/Controls/text/GS_LeftTruncation.h"
 #include "GS_View/GS_FontControl.h"
 #include "GS_View/GS_Layout.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 
 #include <cstdint>
 #include <string>
@@ -68,7 +68,7 @@ public:
 
     // --- overrides ------------------------------------------------------------------------
     // 67, the end of an edit (argument 1: abandoned): the delegate is told, the text redrawn.
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     // The font control's rows, "text truncation", "empty string replace", the resize rows.
     std::int32_t getProperties(GS_PropertyDescriptor* table) override;
     const char* getTypeName() override;

@@ -6,7 +6,7 @@
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_Menu.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GS_View/GS_UndoRecords.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
@@ -52,7 +52,6 @@ const FixedString32 kSelectorGraphics[] = {"WavetableSelectorBackground", "Wavet
 constexpr std::int32_t kTreeMenu = 0;
 constexpr std::int32_t kCommandKind = 5;
 constexpr std::int32_t kChoiceKind = 16;
-constexpr std::int32_t kSoundSetInstalled = 198;
 constexpr std::size_t kFormulaShown = 20;
 constexpr const char* kDefaultFormula = "sin(pi*2*phase)";
 
@@ -163,10 +162,10 @@ void GS_View_WavetableSelector::setCurrentFullPath(const fs::path& path)
 
 // --- messages, listeners, visibility ------------------------------------------------------------
 
-void GS_View_WavetableSelector::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument,
+void GS_View_WavetableSelector::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument,
                                                void* data)
 {
-    if (message == kSoundSetInstalled) {
+    if (message == GS_Message::kPresetsInstalled) {
         rebuildWaveTableTree(this, true);
         return;
     }

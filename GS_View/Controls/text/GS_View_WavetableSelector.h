@@ -87,7 +87,7 @@ public:
     const char* getTypeName() override;
     // 198 (a sound set was installed) scans the tree again; 67 ends the formula's text input and
     // sends the formula.
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     // Port 0 only: the value becomes the current one and names the current file.
     void setParameterValue(std::int32_t i, const void* value) override;
     void listenerValueChanged(std::int32_t j, const void* value) override;

@@ -7,7 +7,7 @@
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Menu.h"
 #include "GS_View/GS_ViewMan.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "platform/runloop/RunLoop.h"
@@ -145,33 +145,33 @@ void GS_View_WireIn::forgetLinksTo(const GS_Object* gone)
         if (entry.wire != nullptr && static_cast<GS_Object*>(entry.wire) == gone) entry = WireListEntry{};
 }
 
-void GS_View_WireIn::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_View_WireIn::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
     GS_ViewControl::receiveMessage(sender, message, argument, data);
     switch (message) {
-    case kMessageControlGone:
+    case GS_Message::kControlGone:
         forgetLinksTo(sender);
         break;
     case GS_Message::kEditorCloses:
         killWirePaintWorker();
         dropPaintWireJobsOf(viewMan);
         break;
-    case kMessageViewInitialized: viewInitialized(); break;
-    case kMessageCountWires:
+    case GS_Message::kViewInitialized: viewInitialized(); break;
+    case GS_Message::kCountWires:
         if (data != nullptr && (argument == 99 || (sender != nullptr && sender == static_cast<GS_Object*>(source))))
             ++*static_cast<std::int32_t*>(data);
         break;
-    case kMessageWhoIsBoss:
+    case GS_Message::kWhoIsBoss:
         if (data != nullptr && (ports[kSequencePort].ParamInfo != nullptr || ports[kColourPort].ParamInfo != nullptr)) {
             auto** answer = static_cast<GS_View_WireIn**>(data);
             if (*answer != nullptr && *answer != this) GS_STD::printf("ALERT: Multiple Wirebosses!");
             else *answer = this;
         }
         break;
-    case kMessageRegisterWires:
+    case GS_Message::kRegisterWires:
         registerWith(dynamic_cast<GS_View_WireIn*>(sender), static_cast<std::vector<WireListEntry>*>(data));
         break;
-    case kMessageMoveWires:
+    case GS_Message::kMoveWires:
         if (sender == nullptr || sender != static_cast<GS_Object*>(source)) break;
         if (data != nullptr) {
             setProperty("WireUp!", 0, static_cast<const char*>(data));
@@ -180,8 +180,8 @@ void GS_View_WireIn::receiveMessage(GS_Object* sender, std::int32_t message, std
             unplug(true);
         }
         break;
-    case kMessageProxyMoved: proxyMoved(dynamic_cast<GS_View_WireIn*>(sender), static_cast<GS_View_WireIn*>(data)); break;
-    case kMessageWireStyleChanged:
+    case GS_Message::kProxyMoved: proxyMoved(dynamic_cast<GS_View_WireIn*>(sender), static_cast<GS_View_WireIn*>(data)); break;
+    case GS_Message::kWireStyleChanged:
         readStylePreferences();
         if (currentWireWeight == kWireWeightNatural && registered) startWirePaintWorker();
         invalidateWire();

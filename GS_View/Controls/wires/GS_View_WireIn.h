@@ -21,14 +21,14 @@
 // where the press did not make one already) and the colour; the cable follows.
 //
 // The wire boss (GS_View_WireInBoss.cpp): the Wire In whose ports 1 and 2 are bound to the
-// engine's texts "WireSequence" and "WireColorMap". At message 74 it counts and registers every
+// engine's texts "WireSequence" and "WireColorMap". At message kViewInitialized it counts and registers every
 // Wire In with a three-character code, and from then on rebuilds both texts whenever a wire
 // changes and restores stacks and colours when a text arrives from the engine. Texts are outside
 // input: appends stop at the capacity with whole entries, a stacking cycle is refused and the
 // stacking messages carry a depth guard. The list and the boss pointers are kept by both sides'
 // destructors and by the view manager's observer list.
 //
-// A Wire In forgets its source, proxy or boss when that control goes away (message 38 from it,
+// A Wire In forgets its source, proxy or boss when that control goes away (message kControlGone from it,
 // or the view manager's list of destroyed controls when a tree goes whole); the wire parameter
 // keeps its value and the source is looked up again, as at start-up.
 //
@@ -56,14 +56,6 @@ public:
     static constexpr std::int32_t kSequencePort = 1;
     static constexpr std::int32_t kColourPort = 2;
 
-    // The numbered messages of the wires (broadcast with type mask 0).
-    static constexpr std::int32_t kMessageCountWires = 92;    // b: int* to increment
-    static constexpr std::int32_t kMessageWhoIsBoss = 93;     // b: GS_View_WireIn** to answer in
-    static constexpr std::int32_t kMessageRegisterWires = 94; // a: entries, b: the boss's list
-    static constexpr std::int32_t kMessageMoveWires = 95;     // from a Wire Out; b: a name or none
-    static constexpr std::int32_t kMessageProxyMoved = 96;    // b: the Wire In taking over, or none
-    static constexpr std::int32_t kMessageWireStyleChanged = 101;
-
     // The menu ids of the context menu: sources, weights and transparencies.
     static constexpr std::int32_t kSourceItem = 23;
     static constexpr std::int32_t kWeightItemBase = 50;
@@ -82,7 +74,7 @@ public:
     ~GS_View_WireIn() override;
     static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
 
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     // The four shading floats of the cached cable, shared by every Wire In.
     std::int32_t getProperties(GS_PropertyDescriptor* table) override;
     const char* getTypeName() override;
@@ -205,7 +197,7 @@ private:
     void sendColourText();
     // Whether the proxy chain from `from` reaches `to` (within the list's length).
     bool proxyChainReaches(GS_View_WireIn* from, GS_View_WireIn* to) const;
-    // Messages 74 and 101: the style preferences read again.
+    // Messages kViewInitialized and kWireStyleChanged: the style preferences read again.
     void readStylePreferences();
     void viewInitialized();
 

@@ -1,9 +1,9 @@
 // The wire boss: the Wire In whose text ports hold the engine's wire sequence text (which wire
 // is stacked on which) and wire colour text (each wire's colour by code). Start-up and
-// registration at message 74, the texts rebuilt and sent on every change, the texts taken in
+// registration at message kViewInitialized, the texts rebuilt and sent on every change, the texts taken in
 // from the engine (orphans removed during the user's own drag, otherwise a restore at the next
 // tick), the restore itself, and the search for a boss. Also every Wire In's own part of
-// message 74 and of the stacking message 96.
+// message kViewInitialized and of the stacking message kProxyMoved.
 //
 // The texts come back from presets and hosts: they are copied before the buffers are touched
 // (a send hands over the very buffer the intake rewrites), appends stop with whole entries at
@@ -177,12 +177,12 @@ void GS_View_WireIn::startUp()
 {
     // 1.
     wireCount = 1;
-    sendToHost(0, kMessageCountWires, 99, &wireCount);
+    sendToHost(0, GS_Message::kCountWires, 99, &wireCount);
     // 2.
     wireList.assign(static_cast<std::size_t>(wireCount), WireListEntry{});
     // 3. The boss registers first and holds the first entry.
-    receiveMessage(this, kMessageRegisterWires, wireCount, &wireList);
-    sendToHost(0, kMessageRegisterWires, wireCount, &wireList);
+    receiveMessage(this, GS_Message::kRegisterWires, wireCount, &wireList);
+    sendToHost(0, GS_Message::kRegisterWires, wireCount, &wireList);
 }
 
 void GS_View_WireIn::registerWith(GS_View_WireIn* newBoss, std::vector<WireListEntry>* list)
@@ -309,7 +309,7 @@ void GS_View_WireIn::notifyBossAboutWireChange(GS_View_WireIn* wire)
     // 1. The wires stacked on this one follow it.
     for (std::size_t k = 0; k < wireList.size(); ++k) {
         GS_View_WireIn* p = wireList[k].wire;
-        if (p != nullptr && p != wire && p->proxy == wire) p->receiveMessage(wire, kMessageProxyMoved, 0, wire);
+        if (p != nullptr && p != wire && p->proxy == wire) p->receiveMessage(wire, GS_Message::kProxyMoved, 0, wire);
     }
     --wireChangeDepth;
     // 2., 3. The texts anew: a pair that does not fit is left out whole.
@@ -461,7 +461,7 @@ void GS_View_WireIn::lookForBoss()
 {
     // 1.
     GS_STD::printf("no wire boss found!!!");
-    sendToHost(0, kMessageWhoIsBoss, 0, &boss);
+    sendToHost(0, GS_Message::kWhoIsBoss, 0, &boss);
     // 2.
     if (boss != nullptr) {
         GS_STD::printf("ALERT! Wireboss was not propagated!");
@@ -488,13 +488,13 @@ void GS_View_WireIn::lookForBoss()
     connectParameterPort(kSequencePort, sequence);
     connectParameterPort(kColourPort, colourMapParameter);
     // 4. It becomes the boss, counts and registers every Wire In.
-    receiveMessage(this, kMessageViewInitialized, 0, nullptr);
-    sendToHost(0, kMessageWhoIsBoss, 0, &boss);
+    receiveMessage(this, GS_Message::kViewInitialized, 0, nullptr);
+    sendToHost(0, GS_Message::kWhoIsBoss, 0, &boss);
     if (boss != nullptr) GS_STD::printf("You, %s Wireboss is %s", getName(), boss->getName());
     else GS_STD::printf("still no boss :-(");
 }
 
-// --- message 96 ----------------------------------------------------------------------------------
+// --- message kProxyMoved ----------------------------------------------------------------------------------
 
 void GS_View_WireIn::proxyMoved(GS_View_WireIn* sender, GS_View_WireIn* taker)
 {

@@ -276,7 +276,7 @@ void GS_View_WireIn::mouseUp(vec2* where, std::uint32_t modifiers)
         } else {
             // 1.3 Pulled off: the wires stacked on this one move to the target or come off.
             const std::int32_t index = colourIndex;
-            sendToHost(0, kMessageProxyMoved, 0, target);
+            sendToHost(0, GS_Message::kProxyMoved, 0, target);
             if (target != nullptr) sendColourIndex(target, index);
             invalidateWire();
             source = nullptr;
@@ -356,7 +356,7 @@ bool GS_View_WireIn::handleMenuCommand(vec2* where, std::int32_t menuValue, std:
         (weight ? currentWireWeight : currentWireTransparency) = choice;
         if (viewMan != nullptr)
             viewMan->setPreference("Wire In", weight ? "WireWeight" : "WireTransparency", names[choice].text, 0, 1, true);
-        sendToHost(0, kMessageWireStyleChanged, high, nullptr);
+        sendToHost(0, GS_Message::kWireStyleChanged, high, nullptr);
         if (transparency && currentWireWeight == kWireWeightNatural && registered) startWirePaintWorker();
         invalidateWire();
         return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);

@@ -18,7 +18,6 @@ namespace {
 const FixedString32 kWireOutColours[] = {"Ring", "Inner", "Wire"};
 const FixedString32 kWireOutGraphics[] = {"WirePlug"};
 constexpr std::int32_t kRingSlot = 0, kInnerSlot = 1, kWireOutWireSlot = 2;
-constexpr std::int32_t kMessageDetach = 0;
 // "Wire@": the prefix of every wire source's name.
 constexpr std::size_t kWirePrefixLength = 5;
 
@@ -48,11 +47,11 @@ GS_ViewControl* GS_View_WireOut::create(GS_ViewMan* viewMan, GS_Rect* bounds) { 
 
 const char* GS_View_WireOut::getTypeName() { return "Wire Out"; }
 
-void GS_View_WireOut::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_View_WireOut::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
     // Every other numbered message is ignored; detaching and the links to a control that goes
     // away must still reach the base, or a clone would keep a dangling prototype.
-    if (message == kMessageDetach || message == kMessageControlGone) GS_ViewControl::receiveMessage(sender, message, argument, data);
+    if (message == GS_Message::kHostGone || message == GS_Message::kControlGone) GS_ViewControl::receiveMessage(sender, message, argument, data);
 }
 
 void GS_View_WireOut::reassignParameters(std::int32_t moduleIndex, bool withSiblings)
@@ -93,7 +92,7 @@ bool GS_View_WireOut::mouseDown(vec2* where, std::uint32_t modifiers)
         invalidate();
     } else {
         std::int32_t count = 0;
-        sendToHost(0, GS_View_WireIn::kMessageCountWires, 0, &count);
+        sendToHost(0, GS_Message::kCountWires, 0, &count);
         GS_STD::printf("numWires: %d", count);
         contextDrag = true;
     }
@@ -122,7 +121,7 @@ void GS_View_WireOut::mouseUp(vec2* where, std::uint32_t)
     GS_ViewControl* over = root != nullptr && where != nullptr ? root->getControlInPoint(where, false, nullptr) : nullptr;
     if (contextDrag) {
         invalidateStraightLine();
-        sendToHost(0, GS_View_WireIn::kMessageMoveWires, 0, hasType(over, "Wire Out") ? const_cast<char*>(over->getName()) : nullptr);
+        sendToHost(0, GS_Message::kMoveWires, 0, hasType(over, "Wire Out") ? const_cast<char*>(over->getName()) : nullptr);
     } else {
         updateWire(true);
         if (hasType(over, "Wire In")) {

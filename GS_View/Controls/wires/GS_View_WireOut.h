@@ -10,8 +10,8 @@
 // cable over everything; released over a Wire In, that Wire In is told "WireUp!" with this
 // name and "WireColor" with the colour index; released anywhere else, nothing is connected and
 // the cable goes. A context press (right button or Control) draws a straight 5-pixel line, counts
-// the wires hanging from it (message 92) and on release moves them to the Wire Out under the
-// pointer, or detaches them over anything else (message 95).
+// the wires hanging from it (message kCountWires) and on release moves them to the Wire Out under the
+// pointer, or detaches them over anything else (message kMoveWires).
 //
 // In editor mode its edit menu offers renaming it after each value of the wire parameter of
 // the Wire In that last listed its sources, unless a control of that name exists. A clone
@@ -32,7 +32,7 @@ public:
     ~GS_View_WireOut() override;
     static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
 
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     const char* getTypeName() override;
     void reassignParameters(std::int32_t moduleIndex, bool withSiblings) override;
     void mouseDoubleClick(vec2* where, std::uint32_t modifiers) override;

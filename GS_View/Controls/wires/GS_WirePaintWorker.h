@@ -14,7 +14,7 @@
 // manager, an object host or the tagged allocator.
 //
 // The queue holds at most one job per Wire In: a newer request replaces the queued one and
-// goes to the end. Messages 199 (an editor closes) stop the worker and drop that editor's jobs;
+// goes to the end. Messages kEditorCloses (an editor closes) stop the worker and drop that editor's jobs;
 // the next request starts a new worker. The library's exit entries stop it as well, so no
 // thread is left for static destruction.
 //

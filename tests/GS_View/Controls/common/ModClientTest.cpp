@@ -1,5 +1,5 @@
 // The modulation client of knobs and sliders: where its spot catches the mouse, which controls
-// message 29 makes show a depth, the colours the depth is drawn in, the lock mark, and the
+// message kShowDepth makes show a depth, the colours the depth is drawn in, the lock mark, and the
 // "remove modulation" entries of the context menu over the matrix routes that end at the
 // control's parameter.
 #include "GS_View/Controls/GS_ModMatrix.h"
@@ -167,7 +167,7 @@ TEST_F(ModClientTest, TheHundredAndFirstClientShowsButIsNotRegistered)
     // An assigner outside the tree, which the test may delete on its own.
     auto* loose = new gs::test::TestModAssigner(viewMan.get());
     const std::string log = captureLog([&] {
-        for (GS_View_Knob* k : knobs) k->receiveMessage(loose, GS_View_ModClient::kShowDepthMessage, 12, depthRecord());
+        for (GS_View_Knob* k : knobs) k->receiveMessage(loose, GS_Message::kShowDepth, 12, depthRecord());
     });
     EXPECT_EQ(loose->getNumClients(), GS_View_ModAssigner::kMaxClients);
     EXPECT_TRUE(contains(log, "no room for client"));
@@ -219,7 +219,7 @@ TEST_F(ModClientTest, TheDepthIsDrawnInTheAssignersColours)
         if (c.withAssigner)
             captureLog([&] { assigner->show(12, depthRecord()); });
         else
-            captureLog([&] { k->receiveMessage(nullptr, GS_View_ModClient::kShowDepthMessage, 12, depthRecord()); });
+            captureLog([&] { k->receiveMessage(nullptr, GS_Message::kShowDepth, 12, depthRecord()); });
         ASSERT_EQ(k->getShownDepth(), depthRecord());
         EXPECT_EQ(k->getAssigner(), c.withAssigner ? assigner : nullptr);
         k->postDraw(&viewMan->surface());

@@ -447,10 +447,10 @@ TEST_F(MultiOrderTest, ClickAndDragSelectWaves)
     EXPECT_EQ(s->getMarkerSlot(), 8);
     EXPECT_EQ(client->getCurrentWave(), 8);
 
-    // The client's own change of wave reaches the strip through message 45 too.
-    captureLog([&] { s->receiveMessage(client, 45, 11, nullptr); });
+    // The client's own change of wave reaches the strip through message kVisibilityChanged too.
+    captureLog([&] { s->receiveMessage(client, GS_Message::kVisibilityChanged, 11, nullptr); });
     EXPECT_EQ(s->getSelectedSlot(), 11);
-    captureLog([&] { s->receiveMessage(client, 45, 99, nullptr); });
+    captureLog([&] { s->receiveMessage(client, GS_Message::kVisibilityChanged, 99, nullptr); });
     EXPECT_EQ(s->getSelectedSlot(), 11) << "a wave out of range is ignored";
 }
 

@@ -8,7 +8,7 @@
 #include "GS_View/Controls/knobs_buttons/GS_View_Slider.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_ViewMan.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "tests/GS_View/ContextTestSupport.h"
 #include "tests/GS_View/PaneFixture.h"
 #include "tests/support/AllocationCounter.h"
@@ -88,7 +88,7 @@ protected:
 };
 
 // The inspector sends a control's slot colours to "*i*Ctrl_Co1"...; choosing another colour
-// in the cell's menu assigns it to the slot (message 108); the cell past the slots is cleared
+// in the cell's menu assigns it to the slot (message kColourChosen); the cell past the slots is cleared
 // and parked on layer mask 4.
 TEST_F(ColourViewTest, InspectorCellsShowAndChooseSlotColours)
 {
@@ -119,10 +119,10 @@ TEST_F(ColourViewTest, InspectorCellsShowAndChooseSlotColours)
 
     choose(cell, "Second");
     EXPECT_EQ(cell->getEditColour(), second);
-    EXPECT_EQ(palette->getColour(0), second) << "message 108 set the slot";
+    EXPECT_EQ(palette->getColour(0), second) << "message kColourChosen set the slot";
 }
 
-// Message 107 with -1 is a broadcast: an unlinked view that is not the main editor ignores it;
+// Message kSelectColour with -1 is a broadcast: an unlinked view that is not the main editor ignores it;
 // the main editor shows it unless, with "Red" linked, the colour comes from an included script.
 TEST_F(ColourViewTest, BroadcastsReachOnlyLinkedViewsAndTheMainEditor)
 {

@@ -7,7 +7,7 @@
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "tests/GS_View/HeadlessViewMan.h"
@@ -151,7 +151,7 @@ public:
 
     GS_Object* textTarget = nullptr;
     char* textBuffer = nullptr;
-    void* textUserData = nullptr;  // what the target hears with message 67 when the input closes
+    void* textUserData = nullptr;  // what the target hears with message kTextInputEnded when the input closes
     std::int32_t textSize = 0;
     bool textMultiLine = true;
     std::vector<std::pair<GS_ViewControl*, bool>> selected;
@@ -429,7 +429,7 @@ TEST_F(EditMenuTest, ContainerAndTypeOffersAddTheirControls)
     asker->sendToHost(GS_GuiObject::kControlBit, GS_Message::kOfferLayeredPanes, 0, layered);
     EXPECT_EQ(gs::test::readMenuTable(*viewMan), (std::vector<Entry>{{0, 16, "Layered", 0x60000, layered}}));
     viewMan->beginMenu(asker, nullptr, 0);
-    asker->sendToHost(GS_GuiObject::kControlBit, 50, 0, nullptr);
+    asker->sendToHost(GS_GuiObject::kControlBit, GS_Message::kOfferPanes, 0, nullptr);
     EXPECT_EQ(gs::test::readMenuTable(*viewMan),
               (std::vector<Entry>{{0, 16, "MainPane", 0, root}, {0, 16, "Layered", 0, layered}, {0, 16, "Flat", 0, flat}}));
     struct {
@@ -438,7 +438,7 @@ TEST_F(EditMenuTest, ContainerAndTypeOffersAddTheirControls)
     } request;
     request.current = flat;
     viewMan->beginMenu(asker, nullptr, 0);
-    asker->sendToHost(GS_GuiObject::kControlBit, 49, 0, &request);
+    asker->sendToHost(GS_GuiObject::kControlBit, GS_Message::kControlTypeMenuOffer, 0, &request);
     EXPECT_EQ(gs::test::readMenuTable(*viewMan),
               (std::vector<Entry>{{0, 16, "Layered", 0, layered}, {0, 16, "Flat", 0x60000, flat}}));
     captureLog([&] { viewMan->endMenu(); });
@@ -558,7 +558,7 @@ TEST_F(EditMenuTest, RenamingKeepsTheOldNameForTakenOrShortNames)
         EXPECT_EQ(viewMan->textSize, 32);
         EXPECT_FALSE(viewMan->textMultiLine);
         std::strcpy(viewMan->textBuffer, c.typed);
-        const std::string out = captureLog([&] { probe->receiveMessage(viewMan.get(), 67, 0, viewMan->textUserData); });
+        const std::string out = captureLog([&] { probe->receiveMessage(viewMan.get(), GS_Message::kTextInputEnded, 0, viewMan->textUserData); });
         EXPECT_EQ(out, c.out) << c.typed;
         EXPECT_STREQ(probe->getName(), c.result) << c.typed;
     }
@@ -751,7 +751,7 @@ TEST_F(EditMenuTest, AssignItemsOfferMetaParametersForModulationTargets)
 // --- the inspector ---------------------------------------------------------------------------------
 
 // A colour cell of the inspector until colour views take that place: it keeps what message
-// 107 gave it and hands a picked colour back with message 108, as the colour view will.
+// 107 gave it and hands a picked colour back with message kColourChosen, as the colour view will.
 class ColourCell : public GS_ViewControl {
 public:
     ColourCell(GS_ViewMan* viewMan, const GS_Rect& rect) : GS_ViewControl(viewMan, rect)
@@ -759,9 +759,9 @@ public:
         initialize(0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, false);
     }
     const char* getTypeName() override { return "ColourCell"; }
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override
     {
-        if (message != 107) {
+        if (message != GS_Message::kSelectColour) {
             GS_ViewControl::receiveMessage(sender, message, argument, data);
             return;
         }
@@ -771,7 +771,7 @@ public:
     }
     void pick(GS_Colour* picked)
     {
-        if (shownControl != nullptr) shownControl->receiveMessage(this, 108, slot, picked);
+        if (shownControl != nullptr) shownControl->receiveMessage(this, GS_Message::kColourChosen, slot, picked);
     }
     GS_Object* shownControl = nullptr;
     std::int32_t slot = -1;

@@ -432,7 +432,7 @@ TEST_F(GraphicControlTest, TheWheelStepsTheCellUnderThePointer)
     EXPECT_EQ(control->getSelectionBounds().width, 30);
 }
 
-// "Attach NodeView" offers the node views through message 49; the chosen one gets the root of
+// "Attach NodeView" offers the node views through message kControlTypeMenuOffer; the chosen one gets the root of
 // a stack made or chosen afterwards; the link is written, read back, refused with a log line
 // when missing, and let go of when the node view is destroyed.
 TEST_F(GraphicControlTest, TheNodeViewIsAttachedHandedRootsAndForgotten)
@@ -501,7 +501,7 @@ TEST_F(GraphicControlTest, BlendModeIsWrittenAndReadBack)
 
 // Drawing: the background fills the buffer and lands at the control's place; the draw time
 // is logged once however often the control draws; the second drawing allocates nothing; a
-// stack element's change and message 54 ask for a redraw.
+// stack element's change and message kGraphicChanged ask for a redraw.
 TEST_F(GraphicControlTest, DrawsThroughItsBufferAndLogsOnce)
 {
     auto* red = new GS_Colour(viewMan.get(), "Red", 0xFF0000FFu);
@@ -531,7 +531,7 @@ TEST_F(GraphicControlTest, DrawsThroughItsBufferAndLogsOnce)
     captureLog([&] { made->setHidden(true); });
     EXPECT_GT(control->getInvalidateCount(), before) << "an element the control made tells it";
     before = control->getInvalidateCount();
-    captureLog([&] { control->receiveMessage(nullptr, 54, 0, nullptr); });
+    captureLog([&] { control->receiveMessage(nullptr, GS_Message::kGraphicChanged, 0, nullptr); });
     EXPECT_GT(control->getInvalidateCount(), before);
 
     captureLog([&] {

@@ -58,7 +58,7 @@ public:
         return 5;
     }
     void propertyChanged(const char* propertyName) override { changed.emplace_back(propertyName); }
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override
     {
         messages.push_back(message);
         GS_ViewControl::receiveMessage(sender, message, argument, data);
@@ -72,7 +72,7 @@ public:
     }
     std::int32_t getCurrentLayer() override { return currentLayer; }
     void setLayer(std::int32_t layer) override { currentLayer = layer; }
-    bool got(std::int32_t message) const { return std::find(messages.begin(), messages.end(), message) != messages.end(); }
+    bool got(GS_Message message) const { return std::find(messages.begin(), messages.end(), message) != messages.end(); }
 
     float gain = 3;
     float fine = 0.25f;
@@ -80,7 +80,7 @@ public:
     std::int32_t shape = 1;
     char title[16] = "Knob";
     std::vector<std::string> changed;
-    std::vector<std::int32_t> messages;
+    std::vector<GS_Message> messages;
     std::vector<std::int32_t> wheels;
     std::int32_t inspectorUpdates = 0;
     std::vector<std::string> layers{"Osc", "Env"};
@@ -191,7 +191,7 @@ TEST_F(InspectorFieldTest, AClickOnAnIntegerDependsOnItsRangeAndNames)
             EXPECT_EQ(viewMan->lastMenu[0].flags & 0x40000u, 0x40000u) << "the value at the start is checked";
             EXPECT_EQ(inspected->inspectorUpdates, 1);
         }
-        EXPECT_EQ(inspected->got(GS_Message_EditMenusValueApplied), c.start != c.after);
+        EXPECT_EQ(inspected->got(GS_Message::kEditMenusValueApplied), c.start != c.after);
     }
 }
 
@@ -278,7 +278,7 @@ TEST_F(InspectorFieldTest, FloatAndBoolPropertiesChangeTheirMember)
     captureLog([&] { field->mouseWheel(1, 0); });
     EXPECT_FLOAT_EQ(inspected->gain, 4);
     EXPECT_EQ(inspected->changed, std::vector<std::string>{"Gain"});
-    EXPECT_TRUE(inspected->got(GS_Message_EditMenusValueApplied));
+    EXPECT_TRUE(inspected->got(GS_Message::kEditMenusValueApplied));
     captureLog([&] { field->mouseWheel(100, 0); });
     EXPECT_FLOAT_EQ(inspected->gain, 10);
     captureLog([&] { field->mouseWheel(-100, 0); });
@@ -310,7 +310,7 @@ TEST_F(InspectorFieldTest, TextIsEditedInPlace)
     captureLog([&] { viewMan->onTextInputReturn(); });
     EXPECT_EQ(std::strlen(buffer), 80u) << "the buffer takes what its size allows";
     field->setEditState(field->getEditState() & ~GS_ViewControl::kEditModeBit);
-    captureLog([&] { field->receiveMessage(viewMan.get(), 67, 1, nullptr); });
+    captureLog([&] { field->receiveMessage(viewMan.get(), GS_Message::kTextInputEnded, 1, nullptr); });
     EXPECT_EQ(shown(), std::string(62, 'x'));
 
     // Changed elsewhere: the next tick shows it.
@@ -661,14 +661,14 @@ TEST_F(InspectorFieldTest, IterateIsToggledWrittenAndCopied)
 
 // --- controls that go away ---------------------------------------------------------------------------
 
-// A field lets go of a control that is disposed (message 38) or destroyed; it keeps its mode,
+// A field lets go of a control that is disposed (message kControlGone) or destroyed; it keeps its mode,
 // shows nothing of it and changes nothing.
 TEST_F(InspectorFieldTest, AFieldForgetsAControlThatGoesAway)
 {
     const struct {
         const char* why;
         bool destroy;
-    } cases[] = {{"message 38", false}, {"destroyed", true}};
+    } cases[] = {{"message kControlGone", false}, {"destroyed", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         auto* gone = new FieldTarget(viewMan.get());
@@ -681,8 +681,8 @@ TEST_F(InspectorFieldTest, AFieldForgetsAControlThatGoesAway)
             captureLog([&] { delete gone; });
         } else {
             captureLog([&] {
-                field->receiveMessage(gone, GS_ViewControl::kMessageControlGone, 0, nullptr);
-                integer->receiveMessage(gone, GS_ViewControl::kMessageControlGone, 0, nullptr);
+                field->receiveMessage(gone, GS_Message::kControlGone, 0, nullptr);
+                integer->receiveMessage(gone, GS_Message::kControlGone, 0, nullptr);
             });
         }
         for (EditField* f : {field, integer}) {

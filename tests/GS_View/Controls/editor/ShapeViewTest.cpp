@@ -9,7 +9,7 @@
 #include "GS_View/GS_Menu.h"
 #include "GS_View/GS_ShapeGraphics.h"
 #include "GS_View/GS_ViewMan.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "tests/GS_View/ContextTestSupport.h"
 #include "tests/GS_View/PaneFixture.h"
 #include "tests/support/AllocationCounter.h"
@@ -34,7 +34,7 @@ public:
     ColourRecorder(GS_ViewMan* viewMan, const GS_Rect& bounds) : GS_ViewControl(viewMan, bounds) {}
     static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds) { return new ColourRecorder(viewMan, *bounds); }
     const char* getTypeName() override { return "ColourRecorder"; }
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override
     {
         if (message == GS_Message::kSelectColour) received.push_back({sender, argument, static_cast<GS_Colour*>(data)});
         GS_ViewControl::receiveMessage(sender, message, argument, data);
@@ -211,7 +211,7 @@ TEST_F(ShapeViewTest, SelectShapeListsOnlyShapes)
 }
 
 // The colour submenus hold "no colour" and every colour; a choice sets the slot, and so does a
-// colour a colour view sends back (message 108) for a slot the shape has.
+// colour a colour view sends back (message kColourChosen) for a slot the shape has.
 TEST_F(ShapeViewTest, ColoursComeFromTheMenuAndFromColourViews)
 {
     choose("Box");

@@ -205,7 +205,7 @@ TEST_F(TreeGraphTest, RootsThatGoAwayAreLetGo)
 {
     GS_ViewControl* inner = find("Inner");
     captureLog([&] { tree->setRootControl(inner); });
-    captureLog([&] { tree->receiveMessage(inner, GS_ViewControl::kMessageControlGone, 0, nullptr); });
+    captureLog([&] { tree->receiveMessage(inner, GS_Message::kControlGone, 0, nullptr); });
     EXPECT_EQ(tree->getRootControl(), group);
 
     captureLog([&] { tree->setRootControl(inner); });

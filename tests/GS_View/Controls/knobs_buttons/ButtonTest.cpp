@@ -1,5 +1,5 @@
 // The on-off button: toggling between the minimum and the on value, the mirror port, push-only
-// presses counted in editor ticks, master and slaves through message 46, the pane it shows and
+// presses counted in editor ticks, master and slaves through message kMasterValue, the pane it shows and
 // hides, the engine's menu of a menu parameter, the menu delegate, its edit menu, the display
 // of its value and its records in GUI Scripts.
 #include "GS_View/Controls/panes/GS_Containers.h"
@@ -70,13 +70,13 @@ public:
         initialize(0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, false);
     }
     const char* getTypeName() override { return "Recorder"; }
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override
     {
-        if (message == 45 || message == 46) heard.push_back({message, argument, sender});
+        if (message == GS_Message::kVisibilityChanged || message == GS_Message::kMasterValue) heard.push_back({message, argument, sender});
         GS_ViewControl::receiveMessage(sender, message, argument, data);
     }
     struct Heard {
-        std::int32_t message;
+        GS_Message message;
         std::int32_t argument;
         GS_Object* sender;
         bool operator==(const Heard&) const = default;
@@ -248,7 +248,7 @@ TEST_F(ButtonTest, ADoubleClickOnAPushOnlyButtonPressesAndReleasesAtOnce)
 // --- master and slaves ---------------------------------------------------------------------------
 
 // Slaves set the master's parameter to their on values and follow every value the master
-// sends out with message 46; a click on the slave already current still sends.
+// sends out with message kMasterValue; a click on the slave already current still sends.
 TEST_F(ButtonTest, SlavesSetTheMastersParameterAndFollowMessage46)
 {
     const std::int32_t p = parameter(0, 3, 0);
@@ -274,7 +274,7 @@ TEST_F(ButtonTest, SlavesSetTheMastersParameterAndFollowMessage46)
     EXPECT_EQ(slaves[0]->getShownValue(), 2);
     EXPECT_EQ(slaves[1]->getShownValue(), 2);
     EXPECT_EQ(slaves[2]->getShownValue(), 2);
-    EXPECT_TRUE(std::find(heard->heard.begin(), heard->heard.end(), MessageRecorder::Heard{46, 2, master}) !=
+    EXPECT_TRUE(std::find(heard->heard.begin(), heard->heard.end(), MessageRecorder::Heard{GS_Message::kMasterValue, 2, master}) !=
                 heard->heard.end());
 
     heard->heard.clear();
@@ -287,9 +287,9 @@ TEST_F(ButtonTest, SlavesSetTheMastersParameterAndFollowMessage46)
     captureLog([&] { view->extern_setParameter(p, &three, false); });
     for (GS_View_Button* s : slaves) EXPECT_EQ(s->getShownValue(), 3);
 
-    // Message 46 from another button is not the master's.
+    // Message kMasterValue from another button is not the master's.
     GS_View_Button* stranger = button("Stranger");
-    captureLog([&] { stranger->sendToHost(0, 46, 1, nullptr); });
+    captureLog([&] { stranger->sendToHost(0, GS_Message::kMasterValue, 1, nullptr); });
     EXPECT_EQ(slaves[0]->getShownValue(), 3);
 
     // The copy of a master is its slave.
@@ -366,7 +366,7 @@ TEST_F(ButtonTest, TheButtonShowsAndHidesItsPane)
     EXPECT_TRUE(drawer->isOpenedByButton());
     EXPECT_GE(viewMan->indexOfTopLevelControl(drawer), 0);  // lifted by its z-layer
     EXPECT_TRUE(std::find(heard->heard.begin(), heard->heard.end(),
-                          MessageRecorder::Heard{45, drawer->getCurrentLayer(), drawer}) != heard->heard.end());
+                          MessageRecorder::Heard{GS_Message::kVisibilityChanged, drawer->getCurrentLayer(), drawer}) != heard->heard.end());
 
     click(b);
     EXPECT_EQ(sent(p), (std::vector<float>{1, 0}));
@@ -394,7 +394,7 @@ TEST_F(ButtonTest, TheButtonShowsAndHidesItsPane)
     EXPECT_EQ(b->getShownValue(), 0);
 }
 
-// When the editor is built (message 74) every pane follows its button's parameter; a pane that
+// When the editor is built (message kViewInitialized) every pane follows its button's parameter; a pane that
 // hides on initialisation stays shown while a button has it open, except in edit mode.
 TEST_F(ButtonTest, AtInitialisationPanesFollowTheirButtons)
 {
@@ -419,7 +419,7 @@ TEST_F(ButtonTest, AtInitialisationPanesFollowTheirButtons)
         captureLog([&] {
             b->setProperty("clientpane", 0, "Drawer");
             view->refreshAllParameters();
-            viewMan->setupRoot->sendToHost(0, 74, 0, nullptr);
+            viewMan->setupRoot->sendToHost(0, GS_Message::kViewInitialized, 0, nullptr);
         });
         EXPECT_EQ(drawer->isVisible(false), c.shown);
         EXPECT_EQ(drawer->isOpenedByButton(), c.value != 0);
@@ -431,7 +431,7 @@ TEST_F(ButtonTest, AtInitialisationPanesFollowTheirButtons)
     drawer->setOpenedByButton(true);
     drawer->setVisible(true, kAllLayers, false);
     drawer->setEditMode(true);
-    captureLog([&] { drawer->receiveMessage(nullptr, 74, 0, nullptr); });
+    captureLog([&] { drawer->receiveMessage(nullptr, GS_Message::kViewInitialized, 0, nullptr); });
     EXPECT_FALSE(drawer->isVisible(false));
 }
 

@@ -172,10 +172,10 @@ TEST_F(HotspotTest, EachPartOnItsOwn)
         {0, styleRule(n, 20, 30, 24, 24)}, {1, mapEntry(n)}, {2, tooltip(n)}, {3, ""}, {-1, ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(captureLog([&] { h->receiveMessage(nullptr, GS_View_Hotspot::kWriteHotspotHTML, c.part, nullptr); }),
+        EXPECT_EQ(captureLog([&] { h->receiveMessage(nullptr, GS_Message::kWriteHotspotHTML, c.part, nullptr); }),
                   c.written)
             << c.part;
-    EXPECT_EQ(captureLog([&] { h->receiveMessage(nullptr, 105, 0, nullptr); }), "");
+    EXPECT_EQ(captureLog([&] { h->receiveMessage(nullptr, messageFromNumber(105), 0, nullptr); }), "");
     EXPECT_STREQ(h->getTypeName(), "Hotspot");
     EXPECT_EQ(h->getNumPorts(), 0);
     EXPECT_EQ(h->getNumColours(), 0);

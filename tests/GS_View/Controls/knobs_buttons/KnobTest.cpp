@@ -659,7 +659,7 @@ TEST_F(KnobSpotTest, AnAssignerThatGoesAwayLeavesNoDanglingClient)
 {
     // An assigner outside the tree, which the test may delete on its own.
     auto* loose = new gs::test::TestModAssigner(viewMan.get());
-    captureLog([&] { k->receiveMessage(loose, GS_View_ModClient::kShowDepthMessage, target, &view->record(depth)); });
+    captureLog([&] { k->receiveMessage(loose, GS_Message::kShowDepth, target, &view->record(depth)); });
     EXPECT_EQ(k->getAssigner(), loose);
     EXPECT_EQ(assigner->getNumClients(), 0) << "a client has one assigner";
     captureLog([&] { delete loose; });

@@ -79,7 +79,7 @@ protected:
     }
     void initialise(std::int32_t openings)
     {
-        captureLog([&] { viewMan->getSetupRoot()->sendToHost(GS_GuiObject::kControlBit, 74, 0, &openings); });
+        captureLog([&] { viewMan->getSetupRoot()->sendToHost(GS_GuiObject::kControlBit, GS_Message::kViewInitialized, 0, &openings); });
     }
 
     std::int32_t module = 0, page = 0, pageUnset = 0, pageFromTwo = 0;
@@ -148,7 +148,7 @@ TEST_F(LayerSelectorTest, TheRecordsSlotRuleAndLayerCount)
     EXPECT_EQ(panes[0]->getCurrentLayer(), 2);
 }
 
-// A pane destroyed without announcing itself (no message 38, as when a tree goes whole) leaves
+// A pane destroyed without announcing itself (no message kControlGone, as when a tree goes whole) leaves
 // no pointer behind in the selector.
 TEST_F(LayerSelectorTest, ADestroyedClientIsLetGo)
 {

@@ -246,7 +246,7 @@ TEST_F(PaletteTest, ConnectingFollowsTheSlotRules)
 }
 
 // Clients that go away: one that detaches itself, one torn down without a word (the
-// observer list), one that announces its disposal (message 38); and a palette that goes
+// observer list), one that announces its disposal (message kControlGone); and a palette that goes
 // first clears its clients' back pointers.
 TEST_F(PaletteTest, ClientsThatGoAwayAreLetGo)
 {
@@ -267,8 +267,8 @@ TEST_F(PaletteTest, ClientsThatGoAwayAreLetGo)
     auto* c = static_cast<TestSplineClient*>(TestSplineClient::create(viewMan.get(), &r));
     viewMan->getSetupRoot()->addChildControl(c, 0xFFFFFFFFu, false);
     captureLog([&] { pal->connectClient(c, true); });
-    captureLog([&] { pal->receiveMessage(c, GS_ViewControl::kMessageControlGone, 0, nullptr); });
-    EXPECT_EQ(pal->getClient(0), nullptr) << "message 38 from the client";
+    captureLog([&] { pal->receiveMessage(c, GS_Message::kControlGone, 0, nullptr); });
+    EXPECT_EQ(pal->getClient(0), nullptr) << "message kControlGone from the client";
 
     captureLog([&] { pal->connectClient(c, true); });
     captureLog([&] { destroyAlone(pal); });

@@ -324,7 +324,7 @@ TEST_F(RangeSliderTest, ClientRangesReachTheOthers)
     EXPECT_FLOAT_EQ(b->ranges[0].first, 0.2f);
     EXPECT_FLOAT_EQ(b->ranges[0].second, 0.3f);
 
-    captureLog([&] { s->receiveMessage(a, GS_ViewControl::kMessageControlGone, 0, nullptr); });
+    captureLog([&] { s->receiveMessage(a, GS_Message::kControlGone, 0, nullptr); });
     EXPECT_EQ(s->getClient(0), nullptr);
     EXPECT_EQ(a->slider, nullptr) << "a disposed client may come back by undo: it keeps no pointer";
     captureLog([&] {

@@ -672,7 +672,7 @@ TEST_F(SliderTest, AClientPaneShowsTheLayerOfTheValue)
     captureLog([&] { pages->setLayer(1); });
     EXPECT_GT(s->getInvalidateCount(), before);
     // A pane that goes away is let go.
-    captureLog([&] { s->receiveMessage(pages, 38, 0, nullptr); });
+    captureLog([&] { s->receiveMessage(pages, GS_Message::kControlGone, 0, nullptr); });
     EXPECT_FALSE(s->getLayerSelection().isClient(pages));
 }
 

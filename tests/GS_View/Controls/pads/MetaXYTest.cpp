@@ -196,7 +196,7 @@ TEST_F(MetaXYTest, TheGrabDisplayStartsNoDragOutsideItsRadiusAndFadesInAfterARel
     }
 }
 
-// The pad asks the selected controls for their port-0 parameters (messages 34 and 87) and
+// The pad asks the selected controls for their port-0 parameters (messages kSelectionQuery and kAssignAnswer) and
 // binds them, in order, to the first free ports of the axis; a fifth answer finds none free.
 TEST_F(MetaXYTest, SelectionToXBindsTheSelectedControlsParameters)
 {

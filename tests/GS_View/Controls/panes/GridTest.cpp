@@ -378,7 +378,7 @@ TEST_F(GridTest, TheEditMenuAttachesARackAndTheScriptNamesIt)
 TEST_F(GridTest, ARackDeletedInTheEditorIsForgotten)
 {
     ASSERT_EQ(grid->getClientRack(), rack);
-    captureLog([&] { grid->receiveMessage(rack, GS_ViewControl::kMessageControlGone, 0, nullptr); });
+    captureLog([&] { grid->receiveMessage(rack, GS_Message::kControlGone, 0, nullptr); });
     EXPECT_EQ(grid->getClientRack(), nullptr);
     EXPECT_EQ(gs::test::writtenProperties(grid).find("clientRack"), std::string::npos);
 }

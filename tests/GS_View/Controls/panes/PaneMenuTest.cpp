@@ -269,7 +269,7 @@ TEST_F(PaneMenuTest, EditCommandsChangeThePane)
     // A control that holds the pane would end up inside itself: refused, the tree unchanged.
     GS_ViewControl* holder = viewMan->getSetupRoot();
     GS_Tree* holderParent = holder->parent;
-    log = captureLog([&] { main->receiveMessage(holder, GS_View_Pane::kEmbedToLayerReplyMessage, 1, nullptr); });
+    log = captureLog([&] { main->receiveMessage(holder, GS_Message::kEmbedToLayerReply, 1, nullptr); });
     EXPECT_NE(log.find("holds the pane and cannot join it"), std::string::npos) << log;
     EXPECT_EQ(holder->parent, holderParent);
     EXPECT_EQ(main->parent, static_cast<GS_Tree*>(holder));
@@ -288,7 +288,7 @@ TEST_F(PaneMenuTest, ARackMemberTakesTheNameOfItsModule)
     EXPECT_TRUE(choose(pane("Unit"), kEditMenuValue, (osc << 16) | 22));
     EXPECT_STREQ(pane("Unit")->getLayerName(0), "Osc2");
     const auto told = std::find_if(rack->messages.begin(), rack->messages.end(), [](const auto& m) {
-        return m.first == GS_View_Pane::kRackMemberReassignedMessage;
+        return m.first == GS_Message::kRackMemberReassigned;
     });
     EXPECT_NE(told, rack->messages.end());
 

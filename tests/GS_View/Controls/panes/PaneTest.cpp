@@ -25,8 +25,6 @@ using gs::test::captureLog;
 using gs::test::kAllLayers;
 using gs::test::TestProbe;
 
-constexpr std::int32_t kLayerChanged = 45;
-
 class PaneTest : public gs::test::PaneFixture<> {
 protected:
     void SetUp() override
@@ -40,7 +38,7 @@ protected:
     }
     void initialise()
     {
-        captureLog([&] { viewMan->getSetupRoot()->sendToHost(GS_GuiObject::kControlBit, 74, 0, nullptr); });
+        captureLog([&] { viewMan->getSetupRoot()->sendToHost(GS_GuiObject::kControlBit, GS_Message::kViewInitialized, 0, nullptr); });
     }
     TestProbe* probe(const char* name) { return testProbe(name); }
     bool shown(const char* name) { return find(name)->isVisible(true); }
@@ -57,7 +55,7 @@ const std::string kTabs = "CONTROL type='Pane' name='Tabs' bounds='20.00 60.00 3
                           "PROPERTY control='Tabs' name='layer' id='2' value='Env'\n";
 
 // The layer a value shows: whole layers as they come, anything else layer 0; every change is
-// announced once with message 45.
+// announced once with message kVisibilityChanged.
 TEST_F(PaneTest, TheParameterChoosesTheLayer)
 {
     load(kTabs);
@@ -98,7 +96,7 @@ TEST_F(PaneTest, TheParameterChoosesTheLayer)
         EXPECT_EQ(shown("P2"), c.p2);
         std::vector<std::int32_t> announced;
         for (const auto& [message, argument] : probe("P2")->messages)
-            if (message == kLayerChanged) announced.push_back(argument);
+            if (message == GS_Message::kVisibilityChanged) announced.push_back(argument);
         EXPECT_EQ(announced, std::vector<std::int32_t>{c.layer});
     }
 }

@@ -1,4 +1,4 @@
-// Racks: the glide of the layout step, scrolling by wheel and drag, unit states by message 35
+// Racks: the glide of the layout step, scrolling by wheel and drag, unit states by message kModSourceUsage
 // (by hand and from the editor interface's modulator activity), page selection, the scroll
 // handle, the GUI Script and the refusals of unit ids.
 
@@ -45,7 +45,7 @@ class RackTest : public gs::test::PaneFixture<gs::test::MenuPickingViewMan> {
 protected:
     void SetUp() override
     {
-        // The modulator activity that reaches controls as message 35: row 2 ("Filter") off.
+        // The modulator activity that reaches controls as message kModSourceUsage: row 2 ("Filter") off.
         const std::int32_t core = view.addModule("PCore");
         view.addParameter(core, "Vol", "Volume", 1, 0, 1, 0);  // parameter 0 names no usage mask
         usage = view.addParameter(core, "ModU1", "Usage 1", 1, 0, 1, rackUsageBits(0x8FFFFFFFu));
@@ -88,7 +88,7 @@ protected:
     {
         char name[32] = {};
         std::strncpy(name, unit, sizeof name - 1);
-        captureLog([&] { viewMan->getRootControl()->sendToHost(GS_GuiObject::kControlBit, 35, type, name); });
+        captureLog([&] { viewMan->getRootControl()->sendToHost(GS_GuiObject::kControlBit, GS_Message::kModSourceUsage, type, name); });
     }
     std::int32_t usage = 0;
 };
@@ -133,7 +133,7 @@ TEST_F(RackTest, TheScrollHandleFollowsTheStack)
 }
 
 // Switching a unit off glides the units below it up by the Part's own steps, from a hand-sent
-// message 35 and from the modulator activity alike.
+// message kModSourceUsage and from the modulator activity alike.
 TEST_F(RackTest, AUnitSwitchedOffLeavesNoGap)
 {
     struct Case {
@@ -168,7 +168,7 @@ TEST_F(RackTest, AUnitSwitchedOffLeavesNoGap)
     }
 }
 
-// Selecting a unit: message 78 pairs, modes and the names that select nothing.
+// Selecting a unit: message kSelectPage pairs, modes and the names that select nothing.
 TEST_F(RackTest, SelectingAUnitBringsItIntoView)
 {
     GS_View_Rack* r = rack("CONTROL type='TestProbe' name='Ear' bounds='0 0 10 10' parent='root' layerMask='ffffffff'\n");
@@ -176,7 +176,7 @@ TEST_F(RackTest, SelectingAUnitBringsItIntoView)
     auto heard = [&] {
         std::vector<std::string> out;
         for (const auto& m : ear->messages)
-            if (m.first == 78) out.push_back(std::to_string(m.second));
+            if (m.first == GS_Message::kSelectPage) out.push_back(std::to_string(m.second));
         return out;
     };
     vec2 at{700, 100};
@@ -203,7 +203,7 @@ TEST_F(RackTest, SelectingAUnitBringsItIntoView)
     settle();
     const float offset = r->getScrollOffset();
     char osc[] = "Osc";
-    captureLog([&] { viewMan->getRootControl()->sendToHost(GS_GuiObject::kControlBit, 78, 1, osc); });
+    captureLog([&] { viewMan->getRootControl()->sendToHost(GS_GuiObject::kControlBit, GS_Message::kSelectPage, 1, osc); });
     EXPECT_EQ(r->getScrollOffset(), offset);
     const GS_Rect* last = r->firstChildControl()->getBounds();
     for (GS_ViewControl* c = r->firstChildControl(); c != nullptr; c = c->nextSiblingControl()) last = c->getBounds();
@@ -211,7 +211,7 @@ TEST_F(RackTest, SelectingAUnitBringsItIntoView)
     char lastName[32] = {};
     for (GS_ViewControl* c = r->firstChildControl(); c != nullptr; c = c->nextSiblingControl())
         std::strncpy(lastName, c->getName(), 31);
-    captureLog([&] { viewMan->getRootControl()->sendToHost(GS_GuiObject::kControlBit, 78, 1, lastName); });
+    captureLog([&] { viewMan->getRootControl()->sendToHost(GS_GuiObject::kControlBit, GS_Message::kSelectPage, 1, lastName); });
     EXPECT_EQ(r->getScrollOffset(), -30) << "centred as far as the stack allows";
 }
 
@@ -282,14 +282,14 @@ TEST_F(RackTest, EmbeddingTakesControlsIntoTheCurrentUnit)
     GS_ViewControl* loose = find("Loose");
     captureLog([&] {
         r->setLayer(1);
-        r->receiveMessage(loose, 59, 2, nullptr);
+        r->receiveMessage(loose, GS_Message::kEmbedToLayerReply, 2, nullptr);
     });
     EXPECT_EQ(loose->parent, static_cast<GS_Tree*>(r));
     EXPECT_EQ(loose->getLayerMask(), 2u);
     GS_ViewControl* holder = viewMan->getSetupRoot();
     const std::string logged = captureLog([&] {
-        r->receiveMessage(r, 59, 1, nullptr);
-        r->receiveMessage(holder, 59, 1, nullptr);
+        r->receiveMessage(r, GS_Message::kEmbedToLayerReply, 1, nullptr);
+        r->receiveMessage(holder, GS_Message::kEmbedToLayerReply, 1, nullptr);
     });
     EXPECT_TRUE(contains(logged, "holds the rack and cannot join it"));
     EXPECT_NE(holder->parent, static_cast<GS_Tree*>(r));

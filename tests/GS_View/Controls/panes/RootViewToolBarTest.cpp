@@ -1,6 +1,6 @@
-// The setup root in the editor: its backdrop and grid, message 64, the grid's snapping, the
-// binding of the editor's inspector fields (message 74), the tool-bar menu and its commands,
-// and presses declined with message 77.
+// The setup root in the editor: its backdrop and grid, message kToggleGrid, the grid's snapping, the
+// binding of the editor's inspector fields (message kViewInitialized), the tool-bar menu and its commands,
+// and presses declined with message kRootClicked.
 
 #include "GS_View/Controls/panes/GS_Containers.h"
 #include "GS_View/Controls/editor/GS_View_EditMenus.h"
@@ -102,11 +102,11 @@ TEST_F(RootViewToolBarTest, TheBackdropAndTheGrid)
     EXPECT_TRUE(context->vertical.empty()) << "outside edit mode no grid";
 }
 
-// Message 64 twice: "Grid ON" with the spacing, then "Grid OFF"; snapping follows the switch.
+// Message kToggleGrid twice: "Grid ON" with the spacing, then "Grid OFF"; snapping follows the switch.
 TEST_F(RootViewToolBarTest, ToggleGridAndSnapping)
 {
     GS_RootView* r = root();
-    captureLog([&] { r->receiveMessage(nullptr, 64, 0, nullptr); });
+    captureLog([&] { r->receiveMessage(nullptr, GS_Message::kToggleGrid, 0, nullptr); });
     GS_displayInfo* info = viewMan->getDisplayInfo(0);
     EXPECT_STREQ(info->name, "Grid ON");
     EXPECT_STREQ(info->text, "pix: 20");
@@ -121,19 +121,19 @@ TEST_F(RootViewToolBarTest, ToggleGridAndSnapping)
         EXPECT_EQ(r->snapToGrid({c.x, 10}, &correction), c.snapped) << c.x;  // y = 10 lies 10 from a line
         EXPECT_FLOAT_EQ(correction.x, c.correction) << c.x;
     }
-    captureLog([&] { r->receiveMessage(nullptr, 64, 0, nullptr); });
+    captureLog([&] { r->receiveMessage(nullptr, GS_Message::kToggleGrid, 0, nullptr); });
     EXPECT_STREQ(info->name, "Grid OFF");
     vec2 correction{0, 0};
     EXPECT_FALSE(r->snapToGrid({47, 47}, &correction));
 }
 
-// Message 74 binds the editor's fields that exist to the root's values; missing ones are skipped.
+// Message kViewInitialized binds the editor's fields that exist to the root's values; missing ones are skipped.
 TEST_F(RootViewToolBarTest, TheInspectorFieldsAreBound)
 {
     load("CONTROL type='EditMenus' name='*i*GridMenu' bounds='0 0 64 12' parent='root' layerMask='ffffffff'\n"
          "CONTROL type='EditMenus' name='*i*CloneArray' bounds='0 20 64 12' parent='root' layerMask='ffffffff'\n");
     std::int32_t openings = 0;
-    captureLog([&] { viewMan->getRootControl()->sendToHost(GS_GuiObject::kControlBit, 74, 0, &openings); });
+    captureLog([&] { viewMan->getRootControl()->sendToHost(GS_GuiObject::kControlBit, GS_Message::kViewInitialized, 0, &openings); });
     auto* grid = find<GS_View_EditMenus>("*i*GridMenu");
     auto* clones = find<GS_View_EditMenus>("*i*CloneArray");
     EXPECT_EQ(grid->getReferenceControl(), root());
@@ -201,24 +201,24 @@ TEST_F(RootViewToolBarTest, TheToolBarMenu)
     viewMan->pick = "Inspector";
     logged = captureLog([&] { r->buildEditMenu(&at, true); });
     EXPECT_TRUE(contains(logged, "fake inspector i pressed"));
-    bool heard76 = false;
-    for (const auto& m : ear->messages) heard76 = heard76 || m.first == 76;
-    EXPECT_TRUE(heard76);
+    bool heardEditorKey = false;
+    for (const auto& m : ear->messages) heardEditorKey = heardEditorKey || m.first == GS_Message::kEditorKey;
+    EXPECT_TRUE(heardEditorKey);
 
     // A press on the root is announced and declined.
     ear->messages.clear();
     EXPECT_FALSE(r->mouseDown(&at, 0));
     ASSERT_EQ(ear->messages.size(), 1u);
-    EXPECT_EQ(ear->messages[0].first, 77);
+    EXPECT_EQ(ear->messages[0].first, GS_Message::kRootClicked);
 }
 
-// The root is never written: no type name, and message 40 in edit mode writes nothing.
+// The root is never written: no type name, and message kWriteScriptProperties in edit mode writes nothing.
 TEST_F(RootViewToolBarTest, TheRootIsNotWritten)
 {
     GS_RootView* r = root();
     EXPECT_EQ(r->getTypeName(), nullptr);
     const std::string out = gs::test::fileOutput([&](std::FILE* file) {
-        captureLog([&] { r->receiveMessage(nullptr, 40, 0, file); });
+        captureLog([&] { r->receiveMessage(nullptr, GS_Message::kWriteScriptProperties, 0, file); });
     });
     EXPECT_TRUE(out.empty());
 }

@@ -12,7 +12,7 @@
 #include "GS_View/Controls/knobs_buttons/GS_StateButton.h"
 #include "GS_View/Controls/presets/GS_View_TagFilter.h"
 #include "GS_View/Controls/text/GS_View_TextInput.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GS_View/GS_ViewMan.h"
 #include "presets/GS_PresetDatabase.h"
 #include "presets/GS_SearchLists.h"
@@ -83,7 +83,7 @@ protected:
     }
     GS_View_TagFilter* filter() const { return find<GS_View_TagFilter>("_TagFilterView"); }
     GS_View_TextInput* field() const { return find<GS_View_TextInput>("_SearchTextInput"); }
-    void send(std::int32_t message, std::int32_t value = 0, const char* data = "Presets")
+    void send(GS_Message message, std::int32_t value = 0, const char* data = "Presets")
     {
         captureLog([&] { browser->receiveMessage(nullptr, message, value, const_cast<char*>(data)); });
     }
@@ -177,7 +177,7 @@ TEST_F(PresetBrowserTest, SearchStates)
     EXPECT_EQ(find<GS_View_Button>("_DirectoryButton")->getShownValue(), 1);
 
     // "SEARCH": an empty search of its own, selected in the list.
-    send(PresetMessage::kBrowserShowSearch);
+    send(GS_Message::kBrowserShowSearch);
     ASSERT_NE(browser->getCurrentSearch(), nullptr);
     EXPECT_TRUE(browser->isSearchMode());
     EXPECT_FALSE(browser->isSearchAdopted());
@@ -224,11 +224,11 @@ TEST_F(PresetBrowserTest, SearchStates)
     EXPECT_EQ(historyRows().size(), 2u);
     EXPECT_EQ(browser->getCurrentSearch()->searchString, "wide");
 
-    // "DIRECTORY" keeps the search; message 115 ends it and clears the filter and the field.
-    send(PresetMessage::kBrowserShowDetails);
+    // "DIRECTORY" keeps the search; message kSearchEnded ends it and clears the filter and the field.
+    send(GS_Message::kBrowserShowDetails);
     EXPECT_TRUE(browser->isDirectoryMode());
     EXPECT_NE(browser->getCurrentSearch(), nullptr);
-    send(PresetMessage::kSearchEnded);
+    send(GS_Message::kSearchEnded);
     EXPECT_EQ(browser->getCurrentSearch(), nullptr);
     EXPECT_TRUE(filter()->getTagList().empty());
     EXPECT_STREQ(field()->getText(), "");
@@ -236,7 +236,7 @@ TEST_F(PresetBrowserTest, SearchStates)
     // 125 turns an adopted search into an own one: the next text rewrites it.
     captureLog([&] { box.list->setSelectedFolder(box.list->findFolder(searchFolder), true); });
     ASSERT_TRUE(browser->isSearchAdopted());
-    send(PresetMessage::kBrowserResetSearch);
+    send(GS_Message::kBrowserResetSearch);
     EXPECT_FALSE(browser->isSearchAdopted());
     const std::size_t rows = historyRows().size();
     type("hall");
@@ -260,15 +260,16 @@ TEST_F(PresetBrowserTest, EntriesWithoutASearch)
 TEST_F(PresetBrowserTest, IndicatorFollowsTheDatabaseMessages)
 {
     struct Case {
-        std::int32_t message, value;
+        GS_Message message;
+        std::int32_t value;
         const char* text;
         std::int32_t state;
         bool fieldEnabled;
     };
     const Case cases[] = {
-        {PresetMessage::kDatabaseScanning, 2, "wait", 1, false}, {PresetMessage::kDatabaseScanning, 0, "scan", 1, false},
-        {PresetMessage::kDatabaseScanning, 1, "scan", 1, false}, {PresetMessage::kDatabaseScanning, 7, "scan", 1, false},
-        {PresetMessage::kDatabaseRefreshing, 0, "refresh", 1, false}, {PresetMessage::kDatabaseReady, 0, "ready", 0, true},
+        {GS_Message::kDatabaseScanning, 2, "wait", 1, false}, {GS_Message::kDatabaseScanning, 0, "scan", 1, false},
+        {GS_Message::kDatabaseScanning, 1, "scan", 1, false}, {GS_Message::kDatabaseScanning, 7, "scan", 1, false},
+        {GS_Message::kDatabaseRefreshing, 0, "refresh", 1, false}, {GS_Message::kDatabaseReady, 0, "ready", 0, true},
     };
     auto* indicator = find<GS_StateButton::Control>("_DatabaseUpdateIndicator");
     EXPECT_EQ(indicator->getStateCount(), 2);
@@ -324,20 +325,20 @@ TEST_F(PresetBrowserTest, ButtonsGetTheirCaptions)
 // name is found from the next tick on.
 TEST_F(PresetBrowserTest, DeletedPiecesAreLookedUpAgain)
 {
-    send(PresetMessage::kDatabaseScanning, 0, nullptr);
+    send(GS_Message::kDatabaseScanning, 0, nullptr);
     EXPECT_FALSE(field()->isEnabled());
     GS_View_TextInput* old = field();
     captureLog([&] {
         old->detach();
         delete old;
     });
-    send(PresetMessage::kDatabaseReady, 0, nullptr);  // would enable the deleted field
+    send(GS_Message::kDatabaseReady, 0, nullptr);  // would enable the deleted field
     auto* replacement = add<GS_View_TextInput>(browser, "_SearchTextInput", {0, 0, 80, 16});
     captureLog([&] {
         replacement->setEnabled(false);
         browser->timer();
     });
-    send(PresetMessage::kDatabaseReady, 0, nullptr);
+    send(GS_Message::kDatabaseReady, 0, nullptr);
     EXPECT_TRUE(replacement->isEnabled());
 }
 
@@ -447,7 +448,7 @@ TEST_F(PresetBrowserTest, PaintsWithoutAllocating)
     auto* inspector = add<GS_View_PresetInspector>(find<GS_Layout::Stack>("_PresetInspectorStack"),
                                                    "_PresetInspectorView", {0, 0, 140, 150});
     captureLog([&] { inspector->receiveMessage(nullptr, GS_Message::kViewInitialized, 0, nullptr); });
-    send(PresetMessage::kBrowserShowSearch);
+    send(GS_Message::kBrowserShowSearch);
     captureLog([&] { filter()->updateLayout(); });
     browser->setEditState(0);
     auto pixels = gs::test::makeContext(600, 203);

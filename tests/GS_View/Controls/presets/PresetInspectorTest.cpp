@@ -8,7 +8,7 @@
 #include "GS_View/Controls/text/GS_View_Label.h"
 #include "GS_View/Controls/presets/GS_View_PresetInspector.h"
 #include "GS_View/Controls/knobs_buttons/GS_StateButton.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GS_View/GS_ViewMan.h"
 #include "presets/GS_MetaData.h"
 #include "presets/GS_PresetDatabase.h"
@@ -110,7 +110,7 @@ TEST_F(PresetInspectorTest, NativePresetRows)
     box.editor->setText("MetaD", "a long description that takes more than one line in this narrow column");
     box.editor->setText("MetaH", "");
     box.editor->setText("MetaF", "Stereo");
-    captureLog([&] { inspector->receiveMessage(nullptr, PresetMessage::kChanged, 0, const_cast<char*>("Presets")); });
+    captureLog([&] { inspector->receiveMessage(nullptr, GS_Message::kPresetChanged, 0, const_cast<char*>("Presets")); });
     pass();
     EXPECT_STREQ(inspector->getNameLabel()->getText(), "P001");
     EXPECT_STREQ(inspector->getPathLabel()->getText(), "/User/Pads");
@@ -140,14 +140,14 @@ TEST_F(PresetInspectorTest, RowsByKindOfPreset)
     load(0);
     box.editor->setText("MetaA", "");
     box.editor->setText("MetaB", "");
-    captureLog([&] { inspector->receiveMessage(nullptr, PresetMessage::kChanged, 0, const_cast<char*>("Presets")); });
+    captureLog([&] { inspector->receiveMessage(nullptr, GS_Message::kPresetChanged, 0, const_cast<char*>("Presets")); });
     pass();
     EXPECT_STREQ(inspector->getAuthorLabel()->getText(), "by [no Author]");
     EXPECT_STREQ(inspector->getBankLabel()->getText(), "in [no Bank]");
 
     // Two selected presets.
     captureLog([&] { box.list->addToSelection(box.list->getShownPresets().at(2)); });
-    captureLog([&] { inspector->receiveMessage(nullptr, PresetMessage::kSelectionChanged, 0, box.list); });
+    captureLog([&] { inspector->receiveMessage(nullptr, GS_Message::kPresetSelectionChanged, 0, box.list); });
     pass();
     EXPECT_STREQ(inspector->getNameLabel()->getText(), "[Multiple Selection]");
     EXPECT_STREQ(inspector->getPathLabel()->getText(), "");
@@ -201,7 +201,7 @@ TEST_F(PresetInspectorTest, TagInspectorPreferenceHidesTheCategoriesRowAlone)
         SCOPED_TRACE(on);
         captureLog([&] {
             box.list->toggleShowTagInspector();
-            inspector->receiveMessage(nullptr, PresetMessage::kTagInspectorToggled, 0, nullptr);
+            inspector->receiveMessage(nullptr, GS_Message::kTagInspectorToggled, 0, nullptr);
         });
         EXPECT_EQ(inspector->rowHeader("Categories")->isVisible(false), on);
         EXPECT_TRUE(inspector->rowHeader("Features")->isVisible(false));
@@ -224,7 +224,7 @@ TEST_F(PresetInspectorTest, TagMenuRefusesTheEleventhCategoryTag)
         box.list->sendCategoriesToAudioMan();
     });
     ASSERT_EQ(storedTags(id), ten);
-    captureLog([&] { inspector->receiveMessage(nullptr, PresetMessage::kChanged, 0, const_cast<char*>("Presets")); });
+    captureLog([&] { inspector->receiveMessage(nullptr, GS_Message::kPresetChanged, 0, const_cast<char*>("Presets")); });
     pass();
     const std::vector<std::string> shown = tagLabels("Categories");
     ASSERT_EQ(shown.size(), 10u) << box.editor->text("MetaCat");
@@ -251,7 +251,7 @@ TEST_F(PresetInspectorTest, TagMenuRefusesTheEleventhCategoryTag)
 }
 
 // "Create Search from Tags" opens the tag group of the preset's first tags in the filters
-// (message 196 with the group and the list's short name), adds a search for all its tags to the
+// (message kShowTagGroup with the group and the list's short name), adds a search for all its tags to the
 // history and selects that search's folder.
 TEST_F(PresetInspectorTest, CreateSearchFromTags)
 {
@@ -297,7 +297,7 @@ TEST_F(PresetInspectorTest, NoMenuWithoutAPresetID)
     EXPECT_EQ(box.editor->viewMan->menuTitles, std::vector<std::string>{"untouched"});
 }
 
-// The bar's geometry at message 74: content 16 narrower, the track and the thumb area beside it.
+// The bar's geometry at message kViewInitialized: content 16 narrower, the track and the thumb area beside it.
 TEST_F(PresetInspectorTest, ScrollBarGeometry)
 {
     gs::test::expectRect(inspector->getScrollBar().trackRect, {212.5f, 22.5f, 11, 295});

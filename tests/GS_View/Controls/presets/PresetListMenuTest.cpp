@@ -5,7 +5,7 @@
 #include "tests/GS_View/Controls/presets/PresetViewFixture.h"
 
 #include "GS_View/GS_Menu.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GS_View/GS_ViewMan.h"
 #include "archives/GS_FileArchive.h"
 #include "presets/GS_PresetFileKinds.h"

@@ -203,13 +203,13 @@ TEST_F(PresetManagerTest, DoubleClickAndUpTopMoveTheDisplayRoot)
 
     char other[] = "Reverb";
     char presets[] = "Presets";
-    captureLog([&] { view->receiveMessage(nullptr, PresetMessage::kFolderListUpdate, 0, other); });
+    captureLog([&] { view->receiveMessage(nullptr, GS_Message::kFolderListUpdate, 0, other); });
     EXPECT_EQ(box.list->getDisplayRootPath(), "/User/A");
-    captureLog([&] { view->receiveMessage(nullptr, PresetMessage::kFolderListUpdate, 0, presets); });
+    captureLog([&] { view->receiveMessage(nullptr, GS_Message::kFolderListUpdate, 0, presets); });
     EXPECT_EQ(box.list->getDisplayRootPath(), "/User");
-    captureLog([&] { view->receiveMessage(nullptr, PresetMessage::kClearFilter, 0, presets); });
+    captureLog([&] { view->receiveMessage(nullptr, GS_Message::kClearFilter, 0, presets); });
     EXPECT_EQ(box.list->getDisplayRootPath(), "/");
-    captureLog([&] { view->receiveMessage(nullptr, PresetMessage::kFolderListUpdate, 0, presets); });
+    captureLog([&] { view->receiveMessage(nullptr, GS_Message::kFolderListUpdate, 0, presets); });
     EXPECT_EQ(box.list->getDisplayRootPath(), "/");
 }
 

@@ -2,7 +2,7 @@
 // ("Categories" of four sub-groups with their own tag and two more, "Features", the pairs of
 // "Character"): the group its port chooses, the cell geometry, clicks stored in the database,
 // the preset's header and the engine's text, the pair and sub-group rules, the refused eleventh
-// category tag, message 195 and painting without allocating.
+// category tag, message kTaggerVisible and painting without allocating.
 #include "tests/GS_View/Controls/presets/PresetViewFixture.h"
 
 #include "GS_View/Controls/presets/GS_View_PresetTagger.h"
@@ -219,7 +219,7 @@ TEST_F(PresetTaggerTest, RefusedEleventhCategoryTag)
               (std::vector<std::string>{"Tag could not be set. | Preset exceeded maximum number of category tags."}));
 }
 
-// Showing or hiding a two-column tagger sends message 195 with the visibility; a one-column
+// Showing or hiding a two-column tagger sends message kTaggerVisible with the visibility; a one-column
 // tagger sends nothing.
 TEST_F(PresetTaggerTest, TwoColumnTaggerAnnouncesItsVisibility)
 {

@@ -7,7 +7,7 @@
 
 #include "GS_Files/GS_PresetFolderKinds.h"
 #include "GS_View/GS_Menu.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GS_View/GS_ViewMan.h"
 #include "tests/support/OpenRecorder.h"
 

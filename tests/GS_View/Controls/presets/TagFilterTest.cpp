@@ -1,13 +1,13 @@
 // The tag filter over the "Presets" list's ready database: the sections it builds from the tag
 // description, the clicks on tag, sub-group, open-group and delete buttons with what they
-// report, paired tags, the five sub-group states, message 196, the deferred rows, scrolling
+// report, paired tags, the five sub-group states, message kShowTagGroup, the deferred rows, scrolling
 // and its script settings.
 #include "tests/GS_View/Controls/presets/PresetViewFixture.h"
 
 #include "GS_View/Controls/knobs_buttons/GS_StateButton.h"
 #include "GS_View/Controls/presets/GS_View_TagFilter.h"
 #include "GS_View/GS_Layout.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GS_View/GS_ViewMan.h"
 #include "presets/GS_PresetDatabase.h"
 
@@ -265,7 +265,7 @@ TEST_F(TagFilterTest, SubGroupStateTable)
     }
 }
 
-// Message 196 opens a group without selecting it and without a report; the same group again
+// Message kShowTagGroup opens a group without selecting it and without a report; the same group again
 // changes nothing.
 TEST_F(TagFilterTest, ShowTagGroupMessageOpensWithoutSelecting)
 {

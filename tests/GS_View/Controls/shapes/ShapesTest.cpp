@@ -358,9 +358,9 @@ TEST_F(ShapesTest, ParameterEditsAreClampedAndShown)
 TEST_F(ShapesTest, AColourChangeInAUsedSlotRedrawsTheUsers)
 {
     struct Listener : GS_Object {
-        void receiveMessage(GS_Object*, std::int32_t message, std::int32_t, void* data) override
+        void receiveMessage(GS_Object*, GS_Message message, std::int32_t, void* data) override
         {
-            if (message == 54) changed.push_back(data);
+            if (message == GS_Message::kGraphicChanged) changed.push_back(data);
         }
         std::vector<void*> changed;
     } listener;
@@ -369,9 +369,9 @@ TEST_F(ShapesTest, AColourChangeInAUsedSlotRedrawsTheUsers)
     auto* tri = make<GS_ShapeRotateTri>("rotate tri", {"colour 0 red", "colour 5 blue"});
     ASSERT_NE(tri, nullptr);
     listener.changed.clear();
-    tri->receiveMessage(nullptr, 56, 0, colour("red"));
-    tri->receiveMessage(nullptr, 56, 0, colour("blue"));
-    tri->receiveMessage(nullptr, 56, 0, colour("green"));
+    tri->receiveMessage(nullptr, GS_Message::kColourChanged, 0, colour("red"));
+    tri->receiveMessage(nullptr, GS_Message::kColourChanged, 0, colour("blue"));
+    tri->receiveMessage(nullptr, GS_Message::kColourChanged, 0, colour("green"));
     EXPECT_EQ(listener.changed, std::vector<void*>{tri});
     listener.setHost(nullptr);
 }

@@ -302,7 +302,7 @@ TEST_F(MidiLearnPaneTest, RevisionMessagesReloadCancelAndRefreshTheLearnList)
     });
     EXPECT_EQ(pane->getRefreshCountdown(), 0);
     // The engine's numbered message sets it too.
-    log = captureLog([&] { pane->receiveMessage(nullptr, GS_View_MidiLearnPane::kMidiAssignChangedMessage, 0, nullptr); });
+    log = captureLog([&] { pane->receiveMessage(nullptr, GS_Message::kPreferencesChanged, 0, nullptr); });
     EXPECT_EQ(pane->getRefreshCountdown(), GS_View_MidiLearnPane::kRevisionRefreshTicks);
     EXPECT_NE(log.find("GS_View_MidiLearnPane::receiveMessage GS_Message_MidiAssignChanged will redraw"), std::string::npos);
 }

@@ -67,12 +67,12 @@ public:
 class ControlMessages : public GS_Object {
 public:
     ControlMessages() { typeMask = GS_GuiObject::kControlBit; }
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override
     {
         heard.push_back(message);
         GS_Object::receiveMessage(sender, message, argument, data);
     }
-    std::vector<std::int32_t> heard;
+    std::vector<GS_Message> heard;
 };
 
 // Records the frames drawn with their line widths.
@@ -500,7 +500,7 @@ TEST_F(PreferencesMenuTest, ChosenValuesAreStoredAndApplied)
     const std::string file = gs::test::readFile(gs::test::preferencesFile(kProduct));
     EXPECT_NE(file.find("V_PROPERTY name='Preference' id='0' value='AllViews:DefaultUISize:130%'"), std::string::npos) << file;
     EXPECT_GT(viewMan->redraws, redraws);
-    EXPECT_EQ(std::count(listener.heard.begin(), listener.heard.end(), 101), 0);
+    EXPECT_EQ(std::count(listener.heard.begin(), listener.heard.end(), GS_Message::kWireStyleChanged), 0);
 
     choose(p, "Graphics Gamma", "dark");
     EXPECT_EQ(viewMan->gammas, std::vector<std::int32_t>{3});
@@ -508,7 +508,7 @@ TEST_F(PreferencesMenuTest, ChosenValuesAreStoredAndApplied)
 
     choose(p, "WireWeight", "thick");
     EXPECT_STREQ(stored("Wire In", "WireWeight"), "thick");
-    EXPECT_EQ(std::count(listener.heard.begin(), listener.heard.end(), 101), 1);
+    EXPECT_EQ(std::count(listener.heard.begin(), listener.heard.end(), GS_Message::kWireStyleChanged), 1);
 
     // A skin by name: "GFile", the load at the next tick, stored once without the listeners.
     choose(p, "DefaultSkin", "Skin B");

@@ -504,8 +504,8 @@ TEST_F(TableTest, LinksToDeletedTablesAndPanesAreDropped)
     GS_ViewControl* pane = find("Confirm");
     ASSERT_EQ(t1->getDeleteAllPane(), pane);
     captureLog([&] {
-        t1->receiveMessage(pane, GS_ViewControl::kMessageControlGone, 0, nullptr);
-        t2->receiveMessage(t1, GS_ViewControl::kMessageControlGone, 0, nullptr);
+        t1->receiveMessage(pane, GS_Message::kControlGone, 0, nullptr);
+        t2->receiveMessage(t1, GS_Message::kControlGone, 0, nullptr);
     });
     EXPECT_EQ(t1->getDeleteAllPane(), nullptr);
     EXPECT_EQ(t2->getMaster(), nullptr);

@@ -84,11 +84,11 @@ private:
     static constexpr GS_ViewControl_PortDescriptor kPorts[] = {{0, "Value", 1, kFloat}};
 };
 
-// Numbered message 191 as the host sees it.
+// Numbered message kPreferencesChanged as the host sees it.
 struct PaneSwitchListener : GS_Object {
-    void receiveMessage(GS_Object*, std::int32_t message, std::int32_t, void*) override
+    void receiveMessage(GS_Object*, GS_Message message, std::int32_t, void*) override
     {
-        if (message == GS_View_Display::kClientPaneSwitchedMessage) ++count;
+        if (message == GS_Message::kPreferencesChanged) ++count;
     }
     std::int32_t count = 0;
 };
@@ -638,7 +638,7 @@ TEST_F(DisplayTest, TheMeterIsPolledWhileVisibleAndShownAsAFrame)
 // --- the client pane ---------------------------------------------------------------------------------
 
 // The pane attached by "clientpane" shows layer value - minimum when it has it; each switch is
-// announced with message 191. A missing pane is logged.
+// announced with message kPreferencesChanged. A missing pane is logged.
 TEST_F(DisplayTest, TheClientPaneFollowsTheValue)
 {
     const std::int32_t p = integer(2, 6, 3);

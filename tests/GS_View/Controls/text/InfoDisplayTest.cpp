@@ -25,11 +25,6 @@ using gs::test::contains;
 using gs::test::HeadlessViewMan;
 using gs::test::MenuEntry;
 
-constexpr std::int32_t kDisplayInfo = 60;
-constexpr std::int32_t kDragStatus = 61;
-constexpr std::int32_t kProgress = 62;
-constexpr std::int32_t kPresetName = 63;
-
 // A rectangle as four numbers, for comparisons.
 std::array<float, 4> box(const GS_Rect& r) { return {r.x, r.y, r.width, r.height}; }
 
@@ -38,7 +33,7 @@ class InfoDisplayTest : public gs::test::InfoDisplayFixture {
 protected:
     void presetName(GS_View_InfoDisplay* info, const char* name)
     {
-        captureLog([&] { info->receiveMessage(nullptr, kPresetName, 0, const_cast<char*>(name)); });
+        captureLog([&] { info->receiveMessage(nullptr, GS_Message::kPresetNameChanged, 0, const_cast<char*>(name)); });
     }
     // Display info `index` with these texts, announced as the view manager announces it.
     void showInfo(std::int32_t index, const void* object, const char* name, const char* text)
@@ -224,9 +219,9 @@ TEST_F(InfoDisplayTest, DisplayInfosShowForAHundredTicksUnlessMaskedOrQuiet)
     EXPECT_GT(info->getInvalidateCount(), before) << "the end of the info view redraws";
     EXPECT_EQ(drawn(info).at(0).text, "Hall");
 
-    // A preset change reported by message 70 quiets parameter info as well.
+    // A preset change reported by message kPresetChanged quiets parameter info as well.
     ticks(info, 100);
-    captureLog([&] { info->receiveMessage(nullptr, 70, 0, nullptr); });
+    captureLog([&] { info->receiveMessage(nullptr, GS_Message::kPresetChanged, 0, nullptr); });
     showInfo(0, nullptr, "Dry", "50 %");
     EXPECT_EQ(info->getInfoCountdown(), 0);
     ticks(info, 10);
@@ -274,7 +269,7 @@ TEST_F(InfoDisplayTest, TheInfoViewPutsShortValuesInTheLargeFont)
     EXPECT_EQ(texts[0].text, "Grid");
 }
 
-// Message 61: the session's message with its "%1" replaced, centred in the bounds; it stands
+// Message kDropTextChanged: the session's message with its "%1" replaced, centred in the bounds; it stands
 // over the info view until a message without text ends it.
 TEST_F(InfoDisplayTest, TheDragStatusReplacesThePlaceholderAndShowsCentred)
 {
@@ -292,7 +287,7 @@ TEST_F(InfoDisplayTest, TheDragStatusReplacesThePlaceholderAndShowsCentred)
     };
     for (const auto& c : cases) {
         session.getCore().mInfo = {1, c.message, c.argument, 1};
-        captureLog([&] { info->receiveMessage(nullptr, kDragStatus, 0, &session); });
+        captureLog([&] { info->receiveMessage(nullptr, GS_Message::kDropTextChanged, 0, &session); });
         EXPECT_EQ(info->getStatusText(), c.shown);
         if (*c.shown == '\0') continue;
         const auto& texts = drawn(info);
@@ -304,7 +299,7 @@ TEST_F(InfoDisplayTest, TheDragStatusReplacesThePlaceholderAndShowsCentred)
     }
 }
 
-// Message 62: the worker's text with "current/total:" for two items or more, the bar in the
+// Message kArchiveProgress: the worker's text with "current/total:" for two items or more, the bar in the
 // text colour at half brightness and the rounded percentage; polled once per tick, redrawn
 // only when the text or the percentage changed.
 TEST_F(InfoDisplayTest, ProgressShowsTextBarAndPercentAndRedrawsOnlyOnChange)
@@ -317,7 +312,7 @@ TEST_F(InfoDisplayTest, ProgressShowsTextBarAndPercentAndRedrawsOnlyOnChange)
     progress->setLastMessage("Halls.set");
     progress->setCount(1, 3);
     progress->setProgress(33.3f);
-    captureLog([&] { info->receiveMessage(nullptr, kProgress, 0, &progress); });
+    captureLog([&] { info->receiveMessage(nullptr, GS_Message::kArchiveProgress, 0, &progress); });
     ticks(info, 1);
     const auto& texts = drawn(info);
     ASSERT_EQ(texts.size(), 2u);
@@ -394,7 +389,7 @@ TEST_F(InfoDisplayTest, TheProgressIsHeldSixSecondsAfterItsEnd)
     presetName(info, "Hall");
     auto progress = std::make_shared<GS_FileArchive::Progress>();
     progress->setLastMessage("Done");
-    captureLog([&] { info->receiveMessage(nullptr, kProgress, 0, &progress); });
+    captureLog([&] { info->receiveMessage(nullptr, GS_Message::kArchiveProgress, 0, &progress); });
     ticks(info, 1);
     progress->abort();
     ticks(info, 1);
@@ -429,12 +424,12 @@ TEST_F(InfoDisplayTest, TheDisplayTicksOnlyWhileSomethingCountsDownOrRuns)
         std::function<void()> send;
     } wakers[] = {
         {"a display info", [&] { showInfo(1, nullptr, "Dry", "50 %"); }},
-        {"a preset change", [&] { captureLog([&] { info->receiveMessage(nullptr, 70, 0, nullptr); }); }},
+        {"a preset change", [&] { captureLog([&] { info->receiveMessage(nullptr, GS_Message::kPresetChanged, 0, nullptr); }); }},
         {"a preset name", [&] { presetName(info, "Plate"); }},
         {"a job's progress",
          [&] {
              auto job = std::make_shared<GS_FileArchive::Progress>();
-             captureLog([&] { info->receiveMessage(nullptr, kProgress, 0, &job); });
+             captureLog([&] { info->receiveMessage(nullptr, GS_Message::kArchiveProgress, 0, &job); });
              job->abort();
          }},
         {"a bound mode", [&] { captureLog([&] { info->connectParameterPort(0, &view->record(view->vers)); }); }},
@@ -749,14 +744,14 @@ TEST_F(InfoDisplayDropTest, TheAnswerNamesLoadOrLoadAndCopy)
 TEST_F(InfoDisplayDropTest, TheDropLoadsACompatiblePresetFile)
 {
     auto session = dragOver({folder / "Hall.qvp"}, 0, 55);
-    captureLog([&] { viewMan->getRootControl()->sendToHost(0, kDragStatus, 0, session.get()); });
+    captureLog([&] { viewMan->getRootControl()->sendToHost(0, GS_Message::kDropTextChanged, 0, session.get()); });
     EXPECT_EQ(info->getStatusText(), "Load Preset");
     bool dropped = false;
     captureLog([&] { dropped = viewMan->handleDrop(session.get()); });
     EXPECT_TRUE(dropped);
     EXPECT_EQ(list->getPresetFileRequests(), (std::vector<std::string>{(folder / "Hall.qvp").string()}));
     captureLog([&] { viewMan->handleDragEnded(session.get()); });
-    captureLog([&] { viewMan->getRootControl()->sendToHost(0, kDragStatus, 0, session.get()); });
+    captureLog([&] { viewMan->getRootControl()->sendToHost(0, GS_Message::kDropTextChanged, 0, session.get()); });
     EXPECT_EQ(info->getStatusText(), "") << "the end of the drag clears the status";
 
     auto alien = dragOver({folder / "Alien.qvp"}, 0, 55);

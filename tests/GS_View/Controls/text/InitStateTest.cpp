@@ -28,9 +28,9 @@ public:
         initialize(0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, false);
     }
     const char* getTypeName() override { return "Probe"; }
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override
     {
-        if (message == 126) selections.push_back(data);
+        if (message == GS_Message::kPresetSelectionChanged) selections.push_back(data);
         GS_ViewControl::receiveMessage(sender, message, argument, data);
     }
     std::vector<void*> selections;

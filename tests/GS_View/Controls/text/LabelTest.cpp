@@ -402,8 +402,8 @@ TEST_F(LabelMetaTest, APresetChangeUpdatesTheMetaText)
     plain->setText("Plain");
     label->setProperty("metaDisplay", 0, "yes");
     setMeta("MetaA", "Bo");
-    label->receiveMessage(nullptr, 70, 0, nullptr);
-    plain->receiveMessage(nullptr, 70, 0, nullptr);
+    label->receiveMessage(nullptr, GS_Message::kPresetChanged, 0, nullptr);
+    plain->receiveMessage(nullptr, GS_Message::kPresetChanged, 0, nullptr);
     EXPECT_STREQ(label->getParameterText(), "Bo");
     EXPECT_STREQ(plain->getText(), "Plain");
     EXPECT_EQ(plain->getParameterText(), nullptr);
@@ -546,7 +546,7 @@ TEST_F(LabelTest, DoubleClickOpensTheRightTextInput)
     }
 }
 
-// The end of the input (message 67): committed outside edit mode, the text goes to the
+// The end of the input (message kTextInputEnded): committed outside edit mode, the text goes to the
 // parameter as its whole buffer; abandoned, or in edit mode, nothing is sent.
 TEST_F(LabelTest, TheEndOfTheInputWritesTheParameter)
 {

@@ -48,7 +48,7 @@ public:
     std::int32_t invalidations = 0;
 };
 
-// Hears message 29: "argument depth-name" (or "argument -").
+// Hears message kShowDepth: "argument depth-name" (or "argument -").
 class DepthListener : public GS_ViewControl {
 public:
     DepthListener(GS_ViewMan* viewMan, std::vector<std::string>& heard) : GS_ViewControl(viewMan, {}), heard(heard)
@@ -56,9 +56,9 @@ public:
         initialize(0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, false);
     }
     const char* getTypeName() override { return "DepthListener"; }
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override
     {
-        if (message == GS_View_ModClient::kShowDepthMessage)
+        if (message == GS_Message::kShowDepth)
             heard.push_back(std::to_string(argument) + " " +
                             (data != nullptr ? static_cast<GS_parameter*>(data)->longName : "-"));
         GS_ViewControl::receiveMessage(sender, message, argument, data);
@@ -246,8 +246,8 @@ TEST_F(ModAssignerTest, OnlyOneAssignerShowsAndTheBackgroundStopsIt)
     EXPECT_EQ(k12->getShownDepth(), nullptr);
     EXPECT_NE(k7->getShownDepth(), nullptr);
 
-    // The root view's background was clicked (message 77).
-    captureLog([&] { viewMan->getRootControl()->sendToHost(GS_GuiObject::kControlBit, GS_RootView::kRootClickedMessage, 0, nullptr); });
+    // The root view's background was clicked (message kRootClicked).
+    captureLog([&] { viewMan->getRootControl()->sendToHost(GS_GuiObject::kControlBit, GS_Message::kRootClicked, 0, nullptr); });
     EXPECT_FALSE(second->isShowingDepths());
     EXPECT_EQ(k7->getShownDepth(), nullptr);
 }

@@ -324,12 +324,12 @@ TEST_F(WavetableSelectorTest, DisplayLinesFollowStatusAndKind)
     }
 }
 
-// Message 198 (a sound set was installed) scans the folder again; message 67 from the formula's
+// Message kPresetsInstalled (a sound set was installed) scans the folder again; message kTextInputEnded from the formula's
 // text input sends the formula as a value of kind 3.
 TEST_F(WavetableSelectorTest, MessagesRescanAndSendTheFormula)
 {
     addFile("new.wav");
-    captureLog([&] { selector->receiveMessage(nullptr, 198, 0, nullptr); });
+    captureLog([&] { selector->receiveMessage(nullptr, GS_Message::kPresetsInstalled, 0, nullptr); });
     choose("new.wav");
     EXPECT_STREQ(sent().back().text, "new.wav");
 

@@ -116,11 +116,11 @@ protected:
         GS_View_WireIn::cloningFromSource = false;
     }
 
-    // Message 74 from the view manager, then one tick of the boss: the colours settle.
+    // Message kViewInitialized from the view manager, then one tick of the boss: the colours settle.
     std::string initialize()
     {
         return captureLog([&] {
-            viewMan->getObjectHost()->broadcast(nullptr, 0, GS_ViewControl::kMessageViewInitialized, 0, nullptr);
+            viewMan->getObjectHost()->broadcast(nullptr, 0, GS_Message::kViewInitialized, 0, nullptr);
             in[0]->timer();
         });
     }
@@ -190,7 +190,7 @@ protected:
 
 // --- start-up ------------------------------------------------------------------------------------
 
-// Message 74 makes In1 the boss: every Wire In counted and registered (In1 first) with the code
+// Message kViewInitialized makes In1 the boss: every Wire In counted and registered (In1 first) with the code
 // of its parameter's names, all registered after the restore, one colour entry per code.
 TEST_F(WireInTest, StartUpRegistersEveryWireInWithItsCode)
 {
@@ -239,7 +239,7 @@ TEST_F(WireInTest, ASecondBossIsReportedAndTheFirstStays)
     auto* other = place<GS_View_WireIn>("Wire In", {100, 150, 24, 24}, dest[3]);
     captureLog([&] { other->connectParameterPort(2, &view->record(colourMapParameter)); });
     GS_View_WireIn* answer = in[0];
-    const std::string log = captureLog([&] { viewMan->getObjectHost()->broadcast(nullptr, 0, 93, 0, &answer); });
+    const std::string log = captureLog([&] { viewMan->getObjectHost()->broadcast(nullptr, 0, GS_Message::kWhoIsBoss, 0, &answer); });
     EXPECT_TRUE(contains(log, "ALERT: Multiple Wirebosses!")) << log;
     EXPECT_EQ(answer, in[0]);
 }
@@ -405,7 +405,7 @@ TEST_F(WireInTest, AShortClickChangesTheColour)
 }
 
 // Unplugging: a double click makes no undo record; a source chosen from the context menu and an
-// unplug by the Wire Out's message 95 are undoable as "Change Parameter".
+// unplug by the Wire Out's message kMoveWires are undoable as "Change Parameter".
 TEST_F(WireInTest, UnplugsAreUndoableExceptTheDoubleClick)
 {
     initialize();
@@ -721,7 +721,7 @@ TEST_F(WireInTest, SourceItemsOnlyForAtMostTwentyOneValues)
     }
 }
 
-// "natural" is stored and every Wire In re-reads the style through message 101.
+// "natural" is stored and every Wire In re-reads the style through message kWireStyleChanged.
 TEST_F(WireInTest, AStyleChosenInOneMenuReachesEveryWire)
 {
     initialize();
@@ -734,7 +734,7 @@ TEST_F(WireInTest, AStyleChosenInOneMenuReachesEveryWire)
     ASSERT_NE(viewMan->getPreference("Wire In", "WireWeight", 0), nullptr);
     EXPECT_STREQ(viewMan->getPreference("Wire In", "WireWeight", 0), "natural");
 
-    // Another editor's weight is taken back by the next message 101.
+    // Another editor's weight is taken back by the next message kWireStyleChanged.
     currentWireWeight = 0;
     viewMan->chooser = gs::test::HeadlessViewMan::choose("x-ray");
     const vec2 other = centre(in[1]);
@@ -894,7 +894,7 @@ protected:
             bind(in[0], 2, gs::test::kWireColorMap);
             for (int i = 0; i < 3; ++i) bind(in[i], 0, static_cast<gs::test::WirePatchParameter>(gs::test::kDest1 + i));
             viewMan->setupRoot->setEditMode(false);
-            viewMan->getObjectHost()->broadcast(nullptr, 0, GS_ViewControl::kMessageViewInitialized, 0, nullptr);
+            viewMan->getObjectHost()->broadcast(nullptr, 0, GS_Message::kViewInitialized, 0, nullptr);
             in[0]->timer();
         });
     }

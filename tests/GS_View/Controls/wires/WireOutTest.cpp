@@ -36,10 +36,10 @@ public:
         properties.emplace_back(name, value != nullptr ? value : "(none)");
         GS_View_WireIn::setProperty(name, index, value);
     }
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override
     {
-        if (message == 95) moves.emplace_back(sender, data != nullptr ? static_cast<const char*>(data) : "(none)");
-        if (message == 92 && data != nullptr && countsWires) ++*static_cast<std::int32_t*>(data);
+        if (message == GS_Message::kMoveWires) moves.emplace_back(sender, data != nullptr ? static_cast<const char*>(data) : "(none)");
+        if (message == GS_Message::kCountWires && data != nullptr && countsWires) ++*static_cast<std::int32_t*>(data);
         GS_View_WireIn::receiveMessage(sender, message, argument, data);
     }
     std::vector<std::pair<std::string, std::string>> properties;
@@ -265,14 +265,14 @@ TEST_F(WireOutTest, ACloneTakesTheNewModulesNameExactly)
     EXPECT_STREQ(clone->getName(), "Wire@Env");
 }
 
-// Only messages 0 and 38 reach the base: a clone forgets a prototype that goes away.
+// Only messages kHostGone and kControlGone reach the base: a clone forgets a prototype that goes away.
 TEST_F(WireOutTest, AControlGoingAwayClearsTheCloneLink)
 {
     auto* clone = place<GS_View_WireOut>("Wire Out", {200, 100, 24, 24});
     captureLog([&] { clone->setPrototype(out); });
-    captureLog([&] { clone->receiveMessage(out, 92, 0, nullptr); });
+    captureLog([&] { clone->receiveMessage(out, GS_Message::kCountWires, 0, nullptr); });
     EXPECT_EQ(clone->getPrototype(), out) << "other messages are ignored";
-    captureLog([&] { clone->receiveMessage(out, GS_ViewControl::kMessageControlGone, 0, nullptr); });
+    captureLog([&] { clone->receiveMessage(out, GS_Message::kControlGone, 0, nullptr); });
     EXPECT_EQ(clone->getPrototype(), nullptr);
 }
 

@@ -1,5 +1,5 @@
 // The wire paint worker: a Wire In's request, the runs installed on the editor thread, the
-// queue's one job per Wire In, the stop on message 199 and its restart, and Wire Ins destroyed
+// queue's one job per Wire In, the stop on message kEditorCloses and its restart, and Wire Ins destroyed
 // while their jobs are queued or rendered. These cases are the race check of the
 // ThreadSanitizer run (label "threads"). Each wait for the worker runs the editor's run loop
 // until the posted result has been installed, bounded by a generous deadline.
@@ -320,7 +320,7 @@ TEST_F(WirePaintWorker, NoColourOrNoSourceNeverBecomesPending)
     EXPECT_FALSE(isWirePaintWorkerRunning());
 }
 
-// Message 199 (an editor closes) stops the worker and drops that editor's jobs; the next
+// Message kEditorCloses (an editor closes) stops the worker and drops that editor's jobs; the next
 // request starts it again.
 TEST_F(WirePaintWorker, MessageOfTheClosingEditorStopsTheWorker)
 {
@@ -328,7 +328,7 @@ TEST_F(WirePaintWorker, MessageOfTheClosingEditorStopsTheWorker)
     captureLog([] { holdWirePaintWorker(true); });
     request(w);
     EXPECT_EQ(getSizeOfPaintWireJobQueue(), 1);
-    const std::string log = captureLog([&] { viewMan->getRootControl()->sendToHost(0x800, 199, 0, nullptr); });
+    const std::string log = captureLog([&] { viewMan->getRootControl()->sendToHost(0x800, GS_Message::kEditorCloses, 0, nullptr); });
     EXPECT_TRUE(contains(log, "killing wirePaintWorker thread")) << log;
     EXPECT_FALSE(isWirePaintWorkerRunning());
     EXPECT_EQ(getSizeOfPaintWireJobQueue(), 0);
