@@ -50,7 +50,6 @@ constexpr std::int32_t kUnreadableFrameRate = 20;
 constexpr std::int32_t kSlowestFrameRate = 12;
 constexpr std::int32_t kFastestFrameRate = 120;
 constexpr std::int32_t kViewUpdateRereadCalls = 600;
-constexpr std::int32_t kPresetNameMessage = 63;
 
 // Indexed by GS_Cocoa_ViewMan::ColourSpaceRefusal.
 constexpr const char* kColourSpaceRefusalLines[] = {
@@ -418,7 +417,7 @@ void GS_Cocoa_ViewMan::handlePresetNameChanged()
     }
     ModulePresetList* list = editorInterface != nullptr ? editorInterface->findModulePresetList("Presets") : nullptr;
     if (list == nullptr) return;
-    displayChainHead->receiveMessage(this, kPresetNameMessage, 0, const_cast<char*>(list->getCurrentPresetName().c_str()));
+    displayChainHead->receiveMessage(this, GS_Message::kPresetNameChanged, 0, const_cast<char*>(list->getCurrentPresetName().c_str()));
 }
 
 void GS_Cocoa_ViewMan::handleDoubleClick(vec2& point, std::uint32_t modifiers)

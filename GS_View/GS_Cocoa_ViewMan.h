@@ -170,7 +170,7 @@ public:
     void handleMouseDrag(vec2& point) override;
     void handleMouseUp(vec2& point) override;
     void handleMouseWheel(vec2& point, std::uint32_t modifiers, float delta) override;
-    // The display chain hears numbered message 63 with the current preset name of "Presets".
+    // The display chain hears numbered message kPresetNameChanged with the current preset name of "Presets".
     void handlePresetNameChanged() override;
     // The host view's latest pointer position (a press, drag, release, move or wheel turn it
     // passed on), in control coordinates as the mouse routing converts it. This editor's own
@@ -214,7 +214,7 @@ public:
     // at most bufferSize - 1 bytes, in the control's colours and pixel font size; it takes the
     // keyboard. Return, Tab and a loss of focus commit; Escape cancels.
     void openTextInputOnce(GS_Object* target, std::int32_t bufferSize, char* buffer, void* userData) override;
-    // Ends the input (the target hears message 67), then closes the native widgets.
+    // Ends the input (the target hears message kTextInputEnded), then closes the native widgets.
     void abortTextInput(bool cancelled) override;
     void onTextInputReturn() override;
     void onTextInputEscape() override;

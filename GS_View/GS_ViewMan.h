@@ -178,7 +178,7 @@ public:
     // Gives this editor's use back. At 0 the product's preferences are written; otherwise
     // "Records Still existing: %d" is logged. Without a record of the product: "NO RECORD".
     void releaseInstanceRecord();
-    // The view left its window: the controls hear message 199, the record is released and
+    // The view left its window: the controls hear message kEditorCloses, the record is released and
     // the editor interface hears of it.
     void storePreferencesOnDetach();
     // The number of instance records in the process.
@@ -607,10 +607,10 @@ public:
     bool isLayoutPass() const { return layoutPass; }
 
     // --- messages, preferences and set-up ------------------------------------------------------
-    // Numbered object messages: PresetMessage::kChanged schedules a parameter refresh,
+    // Numbered object messages: GS_Message::kPresetChanged schedules a parameter refresh,
     // GS_Message::kEditorKey runs a key command named by the text in `data` ("^" Shift and "@"
     // Command prefixes); others as for any object.
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     // A text message of the engine addressed to "ViewMan" (audio preferences, clipboard
     // requests, warnings to show).
     virtual void receiveCom(const char* subject, const char* text);
@@ -670,7 +670,7 @@ public:
     // The key handed to the control that takes the keys nobody else takes; false without one.
     virtual bool forwardToDesignatedControl(std::int32_t key, std::uint32_t modifiers);
 
-    // Text input over the view: `target` hears numbered message 67 when it closes (argument 1
+    // Text input over the view: `target` hears numbered message kTextInputEnded when it closes (argument 1
     // when cancelled, data the user data); the result is written into `buffer` (`bufferSize`
     // bytes with the terminating zero). The base keeps the input's state; the platform view
     // manager shows the native field and writes the text.
@@ -922,7 +922,7 @@ protected:
     GS_ViewControl* navigationAnchor = nullptr;
     std::int32_t navigationDirection = 0;
     std::int32_t textInputState = 0;
-    GS_Object* textInputTarget = nullptr;  // told by message 67; a control clears it when deleted
+    GS_Object* textInputTarget = nullptr;  // told by message kTextInputEnded; a control clears it when deleted
     std::int32_t textInputBufferSize = 0;
     char* textInputBuffer = nullptr;
     void* textInputUserData = nullptr;
@@ -1003,7 +1003,7 @@ private:
     // The message box on screen hears a button's command (0 confirm, 1 abort, 2 disagree) and
     // is then hidden and finished; nothing without a box or when it has finished.
     void runMessageBoxCommand(std::int32_t button);
-    // One load pass (message 127 to every object; the pictures loaded), the end of a loader that
+    // One load pass (message kLoadPictures to every object; the pictures loaded), the end of a loader that
     // ended by itself (the redraw after a colour-space switch), and the loader's stop.
     std::int32_t sendImageLoadPass();
     void imageLoaderEnded();
