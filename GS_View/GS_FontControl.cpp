@@ -191,8 +191,7 @@ void GS_FontControl::copySettingsTo(GS_ViewControl* clone)
 void GS_FontControl::outputProperties(std::FILE* file)
 {
     if (file != nullptr && font != nullptr)
-        std::fputs(
-            propertyRecord(getName(), "font", 0, font->getName()).c_str(), file);
+        std::fputs(propertyRecord(getName(), "font", 0, font->getName()).c_str(), file);
     GS_ViewControl::outputProperties(file);
 }
 

@@ -86,8 +86,7 @@ bool readTextScriptKey(GS_FontControl& control, const char* name, const char* va
 void writeTruncationNone(std::FILE* file, const char* controlName, std::int32_t truncation)
 {
     if (file == nullptr || truncation != 0) return;
-    std::fputs(
-        propertyRecord(controlName, "text truncation", 0, "none").c_str(), file);
+    std::fputs(propertyRecord(controlName, "text truncation", 0, "none").c_str(), file);
 }
 
 }  // namespace GS_TextControlEditing

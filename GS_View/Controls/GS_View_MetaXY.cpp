@@ -349,8 +349,7 @@ void GS_View_MetaXY::outputControl(std::FILE* file)
     GS_ViewControl::outputControl(file);
     if (file == nullptr || displayMode == kNoDisplay) return;
     const char* own = getName();
-    putScriptText(file,
-                  propertyRecord(own, "displayMode", 0, GS_STD::cFormat("%d", displayMode)));
+    putScriptText(file, propertyRecord(own, "displayMode", 0, GS_STD::cFormat("%d", displayMode)));
     const struct {
         const char* key;
         float value;

@@ -429,8 +429,7 @@ void GS_View_ModAssigner::outputProperties(std::FILE* file)
 {
     GS_FontControl::outputProperties(file);
     if (file == nullptr || sourceName[0] == '\0') return;
-    const std::string text =
-        propertyRecord(getName(), "ModSource", 0, sourceName);
+    const std::string text = propertyRecord(getName(), "ModSource", 0, sourceName);
     std::fputs(text.c_str(), file);
 }
 

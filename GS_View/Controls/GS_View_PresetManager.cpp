@@ -217,8 +217,7 @@ void GS_View_PresetManager::outputControl(std::FILE* file)
     GS_ViewControl::outputControl(file);
     if (file == nullptr) return;
     const auto record = [&](const char* key, const std::string& value) {
-        std::fputs(
-            propertyRecord(getName(), key, 0, value).c_str(), file);
+        std::fputs(propertyRecord(getName(), key, 0, value).c_str(), file);
     };
     record("labeltext", labelText);
     record("labelTextAlignment", GS_STD::cFormat("%d", labelTextAlignment));

@@ -541,8 +541,7 @@ void GS_View_SnapshotDial::outputControl(std::FILE* file)
     for (std::int32_t i = 0; i < entryCount; ++i) {
         const std::string first = qualified(firstParameter[static_cast<std::size_t>(i)]);
         if (first.empty()) continue;
-        std::string records =
-            propertyRecord(name, "s_parameter", i, first);
+        std::string records = propertyRecord(name, "s_parameter", i, first);
         const std::string alias = qualified(aliasParameter[static_cast<std::size_t>(i)]);
         if (!alias.empty())
             records += propertyRecord(name, "s_offset", i, alias);
