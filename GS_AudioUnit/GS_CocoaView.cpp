@@ -28,7 +28,6 @@ const std::vector<std::string>& draggedTypes()
 
 // Controls hear these when the view enters a window.
 constexpr std::uint32_t kControlTypeMask = 0x800;
-constexpr std::int32_t kViewEnteredWindowMessage = 200;
 
 // The modifier word of the editor: bit 0 Shift, 1 Control, 2 Option, 3 Command.
 constexpr std::uint32_t kControlBit = 2;
@@ -194,7 +193,7 @@ void GS_Quorivane_Coco2View::viewWillMoveToWindow(ui::Window* newWindow)
             // A view that left a window gave its use of the product's record back.
             Cocoa_ViewMan->acquireInstanceRecord();
             if (GS_ViewControl* root = Cocoa_ViewMan->getRootControl())
-                root->sendToHost(kControlTypeMask, kViewEnteredWindowMessage, 0, nullptr);
+                root->sendToHost(kControlTypeMask, GS_Message::kViewEnteredWindow, 0, nullptr);
         }
         return;
     }

@@ -28,8 +28,6 @@ namespace ui = gs::plat::appkit;
 
 namespace {
 
-// Object message of a changed drop text, sent through the root control to every object.
-constexpr std::int32_t kDropTextChangedMessage = 61;
 // The window system's file type of ZIP archives, for their drag icon.
 constexpr char kZipArchiveType[] = "org.gnu.gnu-zip-archive";
 // The label plate: 2 points of grey on either side of the name, corners of radius 4.
@@ -102,7 +100,7 @@ void GS_Quorivane_Coco2View::broadcastDropText()
     if (!mSessionCore.mInfoTextUpdated) return;
     mSessionCore.mInfoTextUpdated = false;
     GS_ViewControl* root = Cocoa_ViewMan != nullptr ? Cocoa_ViewMan->getRootControl() : nullptr;
-    if (root != nullptr) root->sendToHost(0, kDropTextChangedMessage, 0, currentDragSession());
+    if (root != nullptr) root->sendToHost(0, GS_Message::kDropTextChanged, 0, currentDragSession());
 }
 
 ui::Point GS_Quorivane_Coco2View::dragImagePosition(const GS_Clipboard::Item& item, std::size_t index,

@@ -360,7 +360,7 @@ OSStatus GlimmersetMD::RestoreState(CFPropertyListRef plist, bool fromDocument)
         }
     }
     restoreUnitEntries(classInfo);
-    engine->sendToHost(0, GS_AudioMan::kMessageStateRestored, wholeSeconds(gs::plat::CFAbsoluteTimeGetCurrent() - creationTime),
+    engine->sendToHost(0, GS_Message::kStateRestored, wholeSeconds(gs::plat::CFAbsoluteTimeGetCurrent() - creationTime),
                        nullptr);
     return noErr;
 }

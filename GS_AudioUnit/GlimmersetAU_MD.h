@@ -66,7 +66,7 @@ public:
     OSStatus GetParameterInfo(AudioUnitScope scope, AudioUnitParameterID id,
                               gs::auk::AudioUnitParameterInfo& outInfo) override;
     // As the effect, but "GS_IMPORT_ID" hands the state to the engine's deprecated import,
-    // a missing "name" presents the engine's preset name, and the engine is sent message 79
+    // a missing "name" presents the engine's preset name, and the engine is sent message kStateRestored
     // with the whole seconds since construction. [main thread]
     OSStatus RestoreState(gs::auk::CFPropertyListRef plist, bool fromDocument) override;
     double GetLatency() override;

@@ -215,13 +215,13 @@ void ModulePresetList::detachViewMan()
     viewMan = nullptr;
 }
 
-void ModulePresetList::send(std::int32_t message, std::int32_t value, const void* pointer) const
+void ModulePresetList::send(GS_Message message, std::int32_t value, const void* pointer) const
 {
     GS_ViewControl* root = viewMan != nullptr ? viewMan->getRootControl() : nullptr;
     if (root != nullptr) root->sendToHost(0, message, value, const_cast<void*>(pointer));
 }
 
-void ModulePresetList::sendModuleMessage(std::int32_t message, std::int32_t value) const
+void ModulePresetList::sendModuleMessage(GS_Message message, std::int32_t value) const
 {
     send(message, value, moduleName.c_str());
 }
@@ -316,15 +316,15 @@ void ModulePresetList::handleDatabaseStateChanged(GS_Presets::Database&, int sta
     case GS_Presets::Parsing:
     case GS_Presets::BusyElsewhere:
         needsFullUpdate = true;
-        sendModuleMessage(PresetMessage::kDatabaseScanning, state - GS_Presets::Scanning);
+        sendModuleMessage(GS_Message::kDatabaseScanning, state - GS_Presets::Scanning);
         return;
     case GS_Presets::Rebuilding:
         needsFullUpdate = true;
-        sendModuleMessage(PresetMessage::kDatabaseRefreshing);
+        sendModuleMessage(GS_Message::kDatabaseRefreshing);
         return;
     case GS_Presets::Ready:
         if (needsFullUpdate) handleDatabaseReady(report);
-        else if (report) sendModuleMessage(PresetMessage::kDatabaseReady);
+        else if (report) sendModuleMessage(GS_Message::kDatabaseReady);
         if (viewMan != nullptr) viewMan->setPresetDatabaseReady();
         countUpdateState = 1;
         return;
@@ -378,7 +378,7 @@ void ModulePresetList::handleDatabaseReady(bool)
             addToSelection(chosen);
         }
     }
-    sendModuleMessage(PresetMessage::kDatabaseReady);
+    sendModuleMessage(GS_Message::kDatabaseReady);
     if (preferences->profilePresetScan.value)
         GS_STD::printf("database ready update in %.3f sec.\n",
                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -406,7 +406,7 @@ void ModulePresetList::openOnDomain(PresetFolder& domain)
 
 void ModulePresetList::presetsChanged()
 {
-    sendModuleMessage(PresetMessage::kChanged);
+    sendModuleMessage(GS_Message::kPresetChanged);
     countUpdateState = 1;
 }
 
@@ -414,7 +414,7 @@ void ModulePresetList::presetListChanged()
 {
     refreshSelectedFolder(false);
     forEveryFolder([](PresetFolder& folder) { folder.handlePresetListChanged(); });
-    sendModuleMessage(PresetMessage::kListChanged);
+    sendModuleMessage(GS_Message::kPresetListChanged);
     countUpdateState = 1;
 }
 
@@ -423,7 +423,7 @@ void ModulePresetList::presetFoldersChanged(bool rescan)
     if (rescan) rescanFolderTree();
     refreshSelectedFolder(false);
     forEveryFolder([](PresetFolder& folder) { folder.handlePresetListChanged(); });
-    sendModuleMessage(PresetMessage::kFoldersChanged);
+    sendModuleMessage(GS_Message::kPresetFoldersChanged);
     countUpdateState = 1;
 }
 
@@ -477,7 +477,7 @@ void ModulePresetList::handleSearchListChanged(GS_Presets::Database&)
             }
     countUpdateState = 1;
     forEveryFolder([](PresetFolder& folder) { folder.handleSearchListChanged(); });
-    send(PresetMessage::kSearchListChanged, 0, presetFolderShortName.c_str());
+    send(GS_Message::kSearchListChanged, 0, presetFolderShortName.c_str());
     if (rememberedName) {
         PresetFolder* again = rootFolder->findIf([&](const PresetFolder& folder) {
             const auto item = folder.getSearchItem();
@@ -503,7 +503,7 @@ void ModulePresetList::handleDatabaseClosing(GS_Presets::Database&) { setDatabas
 
 void ModulePresetList::handlePresetsInstalled(GS_Presets::Database&)
 {
-    if (viewMan != nullptr) viewMan->sendToHost(0, PresetMessage::kPresetsInstalled, 0, nullptr);
+    if (viewMan != nullptr) viewMan->sendToHost(0, GS_Message::kPresetsInstalled, 0, nullptr);
 }
 
 void ModulePresetList::handleShowJunkChanged(bool)
@@ -638,8 +638,8 @@ const PresetListItem* ModulePresetList::findCurrentPreset(std::int32_t* index) c
 
 void ModulePresetList::notifyPresetChanged(bool flag)
 {
-    sendModuleMessage(PresetMessage::kChanged, flag ? 1 : 0);
-    if (moduleName == kPresetList) send(PresetMessage::kNameChanged, 0, currentPresetName.c_str());
+    sendModuleMessage(GS_Message::kPresetChanged, flag ? 1 : 0);
+    if (moduleName == kPresetList) send(GS_Message::kPresetNameChanged, 0, currentPresetName.c_str());
 }
 
 void ModulePresetList::setRestorePoint()
@@ -967,7 +967,7 @@ void ModulePresetList::setSelectedFolder(PresetFolder* folder, bool userAction)
                 }
             }
         }
-        send(PresetMessage::kFolderSelected, 0, moduleShortName.c_str());
+        send(GS_Message::kFolderSelected, 0, moduleShortName.c_str());
     } else if (!multiSelection.empty()) {
         // A set of the shown paths: a folder of many thousand rows is not searched row by row.
         std::unordered_set<std::string> shown;
@@ -978,7 +978,7 @@ void ModulePresetList::setSelectedFolder(PresetFolder* folder, bool userAction)
     if (userAction) {
         tellLists([](ModulePresetList& list) { list.presetListChanged(); });
         tellLists([](ModulePresetList& list) { list.presetsChanged(); });
-        send(PresetMessage::kSelectionChanged, 0, this);
+        send(GS_Message::kPresetSelectionChanged, 0, this);
     }
 }
 
@@ -1009,7 +1009,7 @@ void ModulePresetList::refreshSelectedFolder(bool userAction)
 void ModulePresetList::addToSelection(const PresetListItem& item)
 {
     multiSelection.push_back(item.getFullPath());
-    send(PresetMessage::kSelectionChanged, 0, this);
+    send(GS_Message::kPresetSelectionChanged, 0, this);
 }
 
 void ModulePresetList::setDisplayRootFolder(PresetFolder* folder, bool notify)
@@ -1024,7 +1024,7 @@ void ModulePresetList::setDisplayRootFolder(PresetFolder* folder, bool notify)
     if (!folder->isExpanded()) folder->setExpanded(true);
     forEveryFolder([](PresetFolder& each) { each.handlePresetsChanged(); });
     refreshSelectedFolder(true);
-    if (notify) sendModuleMessage(PresetMessage::kFoldersChanged);
+    if (notify) sendModuleMessage(GS_Message::kPresetFoldersChanged);
     countUpdateState = 1;
 }
 
@@ -1075,7 +1075,7 @@ void ModulePresetList::setDisplayRootFolderFromAudioMan()
         }
     }
     multiSelection.clear();
-    send(PresetMessage::kSelectionChanged, 0, this);
+    send(GS_Message::kPresetSelectionChanged, 0, this);
 }
 
 // --- commands ----------------------------------------------------------------------------------------
@@ -1110,7 +1110,7 @@ void ModulePresetList::toggleShowTagInspector()
     // With one tag group there is nothing to choose between: the inspector stays on.
     const bool oneGroup = databaseUsable() && database->impl->tagDescription.groups.size() <= 1;
     setBrowserPreference(viewMan, preferences->showTagInspector, oneGroup || !preferences->showTagInspector.value);
-    sendModuleMessage(PresetMessage::kTagInspectorToggled);
+    sendModuleMessage(GS_Message::kTagInspectorToggled);
 }
 
 bool ModulePresetList::noScanRunning() const

@@ -2,7 +2,7 @@
 // The preset list of one module in one editor: the controller behind every preset view. It
 // keeps the module's folder tree, the rows of the selected folder, the multi-selection, the
 // current preset with its restore point and the browser preferences, and follows three
-// sources of change, each turned into numbered editor messages (PresetMessage):
+// sources of change, each turned into numbered editor messages (GS_Message):
 //   - the preset database, as one of its delegates (called from the database's timer);
 //   - the file system, as the listener of an observer (lists without database);
 //   - the engine's report of a changed preset, handed over as a pending preset from any thread
@@ -120,35 +120,6 @@ extern const char* const folderExpansionLevels[7];  // ends with an empty entry
 // The level a stored text means: none 1; an option its index; else a decimal number (-1 with
 // characters after it); anything above 4 is 999 (every level).
 std::int32_t folderExpansionLevelOf(const char* stored);
-
-// The numbered editor messages of the preset lists, sent through the root control to every
-// object (mask 0) unless said otherwise. The pointer is the module name unless said otherwise.
-namespace PresetMessage {
-inline constexpr std::int32_t kNameChanged = 63;         // '?' the current preset's name (list "Presets")
-inline constexpr std::int32_t kChanged = 70;             // 'F' value 1 after a save
-inline constexpr std::int32_t kListChanged = 71;         // 'G' the shown rows were rebuilt
-inline constexpr std::int32_t kFoldersChanged = 72;      // 'H' the folder tree changed
-inline constexpr std::int32_t kModuleFoldersChanged = 73;  // 'I' pointer: the module's preset folder name
-// "folU" (pointer: the list's module name): the folder tree shows the parent of its display root.
-inline constexpr std::int32_t kFolderListUpdate = 111;
-// "cleF" (pointer: the list's module name): the folder tree shows the whole tree.
-inline constexpr std::int32_t kClearFilter = 112;
-inline constexpr std::int32_t kResetPresets = 113;       // "resP"
-inline constexpr std::int32_t kSearchListChanged = 114;  // 'r' pointer: the preset folder's short name
-inline constexpr std::int32_t kSearchEnded = 115;        // 's' pointer: the module's short name
-inline constexpr std::int32_t kFolderSelected = 116;     // 't' pointer: the module's short name
-inline constexpr std::int32_t kFolderTreeRefresh = 117;  // 'u' pointer: the list
-inline constexpr std::int32_t kTagInspectorToggled = 118;  // 'v'
-inline constexpr std::int32_t kDatabaseReady = 120;      // 'x'
-inline constexpr std::int32_t kDatabaseScanning = 121;   // 'y' value 0, 1, 2 for states 2, 3, 4
-inline constexpr std::int32_t kDatabaseRefreshing = 122;  // 'z'
-inline constexpr std::int32_t kBrowserShowDetails = 123;  // "pbSD"
-inline constexpr std::int32_t kBrowserShowSearch = 124;   // "pbSS"
-inline constexpr std::int32_t kBrowserResetSearch = 125;  // '}' the browser's search becomes its own
-inline constexpr std::int32_t kSelectionChanged = 126;    // '~' pointer: the list
-inline constexpr std::int32_t kTaggerVisible = 195;       // from the preset tagger view: value 1 shown, 0 hidden
-inline constexpr std::int32_t kPresetsInstalled = 198;    // sent by the view manager itself, no pointer
-}  // namespace PresetMessage
 
 class ModulePresetList : public GS_Presets::DatabaseUpdatesDelegate,
                          public GS_FilesystemObserver::Listener,
@@ -515,7 +486,7 @@ public:
     const std::string& getDisplayRootPath() const { return displayRootPath; }
     const std::string& getCurrentFolderPath() const { return currentFolderPath; }
     void setCurrentFolderPath(const std::string& dbPath) { currentFolderPath = dbPath; }
-    // What PresetMessage::kTaggerVisible does to the list "Presets": while the preset tagger is
+    // What GS_Message::kTaggerVisible does to the list "Presets": while the preset tagger is
     // shown, the "Always Save Into User Folder" rule and "Generational Save" are suspended.
     void presetTaggerVisible(bool shown)
     {
@@ -676,8 +647,8 @@ protected:
 
 private:
     // Sends a numbered message through the root control (nothing without one).
-    void send(std::int32_t message, std::int32_t value, const void* pointer) const;
-    void sendModuleMessage(std::int32_t message, std::int32_t value = 0) const;
+    void send(GS_Message message, std::int32_t value, const void* pointer) const;
+    void sendModuleMessage(GS_Message message, std::int32_t value = 0) const;
     // Calls `call` on every folder of the tree.
     void forEveryFolder(const std::function<void(PresetFolder&)>& call);
     // The folder of `path` when it is a file folder whose directory exists, or any other folder.
@@ -685,13 +656,19 @@ private:
     // The text of the engine's "PCore" string parameter `name` (empty without one).
     std::string engineText(const char* name) const;
 
+    // What the ticks read (the list's own and its preset manager's), side by side: the
+    // database, the hand-over flag of a pending preset, the folder list's and the recount's
+    // states.
+    std::shared_ptr<GS_Presets::Database> database;
+    std::atomic<bool> pending{false};
+    bool folderListOutdated = false;
+    std::int32_t countUpdateState = 1;
     std::string moduleName;
     std::string moduleShortName;
     std::string presetFolderName;
     std::string presetFolderShortName;
     std::int32_t kind;
     std::unique_ptr<PresetRootFolder> rootFolder;
-    std::shared_ptr<GS_Presets::Database> database;
     bool needsFullUpdate = true;
     // The domain folder the list opened on before its database was ready; empty otherwise.
     std::string openingDomainPath;
@@ -712,9 +689,7 @@ private:
     std::int32_t echoCount = 0;
     bool noGenerationalSave = false;
     bool noUserFolderSave = false;
-    bool folderListOutdated = false;
     std::unique_ptr<PresetBrowserPreferences> preferences;
-    std::int32_t countUpdateState = 1;
     std::vector<FolderRow> countRows;  // of a running recount (state 2)
     std::uint64_t treeGeneration = 0;  // raised whenever folders leave the tree
     std::function<std::chrono::steady_clock::time_point()> countClock;
@@ -725,7 +700,6 @@ private:
     bool foldersMark = false;
     std::string pendingName;
     std::string pendingExtension;
-    std::atomic<bool> pending{false};
     std::int32_t databaseState = 0;
 
     // Saving (GS_PresetSave.cpp).

@@ -204,8 +204,8 @@ bool ModulePresetList::convertPresets(const std::vector<PresetListItem>& rows)
     // The list's own fields may have been replaced by the saves: copies only from here on.
     const std::string module = moduleName;
     if (GS_ViewControl* root = viewMan->getRootControl()) {
-        root->sendToHost(0, PresetMessage::kListChanged, 0, const_cast<char*>(module.c_str()));
-        root->sendToHost(0, PresetMessage::kChanged, 0, const_cast<char*>(module.c_str()));
+        root->sendToHost(0, GS_Message::kPresetListChanged, 0, const_cast<char*>(module.c_str()));
+        root->sendToHost(0, GS_Message::kPresetChanged, 0, const_cast<char*>(module.c_str()));
     }
     if (saved > 0 && saveFormat == kSaveNks) {
         const std::string plugin(GS_STD::fieldText(description.main, sizeof description.main));

@@ -306,7 +306,7 @@ void ModulePresetList::loadPresetFile(const std::string& path)
         const EchoScope echo(*this);
         loadFileIntoEngine(path);
         multiSelection.clear();
-        send(PresetMessage::kSelectionChanged, 0, this);
+        send(GS_Message::kPresetSelectionChanged, 0, this);
         announceLoad();
     } catch (const std::exception& error) {
         logLine(fmt::format("Error: could not load path {}: {}", path, error.what()));

@@ -676,7 +676,7 @@ bool ModulePresetList::savePatch(const std::string& name, bool noQuestion, bool 
     if (rootCovers && !shown && selectedFolderPath != folderPath && !exportOnly)
         if (PresetFolder* saved = findFolder(folderPath)) {
             setSelectedFolder(saved, true);
-            send(PresetMessage::kFolderTreeRefresh, 0, this);
+            send(GS_Message::kFolderTreeRefresh, 0, this);
         }
     tellEveryList([](ModulePresetList& list) { list.presetFoldersChanged(true); });
 

@@ -29,25 +29,25 @@ void ModulePresetList::selectAll()
 {
     multiSelection.clear();
     for (const PresetListItem& item : shownPresets) multiSelection.push_back(item.getFullPath());
-    send(PresetMessage::kSelectionChanged, 0, this);
+    send(GS_Message::kPresetSelectionChanged, 0, this);
 }
 
 void ModulePresetList::removeFromSelection(const PresetListItem* item)
 {
     if (item == nullptr) return;
     multiSelection.remove(item->getFullPath());
-    send(PresetMessage::kSelectionChanged, 0, this);
+    send(GS_Message::kPresetSelectionChanged, 0, this);
 }
 
 void ModulePresetList::dropLastSelected()
 {
     if (multiSelection.empty()) return;
     multiSelection.pop_back();
-    send(PresetMessage::kSelectionChanged, 0, this);
+    send(GS_Message::kPresetSelectionChanged, 0, this);
 }
 
 void ModulePresetList::clearSelection()
 {
     multiSelection.clear();
-    send(PresetMessage::kSelectionChanged, 0, this);
+    send(GS_Message::kPresetSelectionChanged, 0, this);
 }

@@ -85,8 +85,8 @@ std::int32_t ModulePresetList::loadNextPreset()
                 return index + 1;
             }
             if (selected->getSearchItem() != nullptr) {
-                send(PresetMessage::kSearchEnded, 0, moduleShortName.c_str());
-                send(PresetMessage::kFolderSelected, 0, moduleShortName.c_str());
+                send(GS_Message::kSearchEnded, 0, moduleShortName.c_str());
+                send(GS_Message::kFolderSelected, 0, moduleShortName.c_str());
             }
             for (PresetFolder* folder = selected->getNextFolder(true); folder != nullptr;
                  folder = folder->getNextFolder(true)) {
@@ -184,7 +184,7 @@ void ModulePresetList::restoreFromRestorePoint()
         selectedFolderPath = currentFolderPath;
         refreshSelectedFolder(true);
         sendSelectedFolderToAudioMan();
-        send(PresetMessage::kFolderSelected, 0, moduleShortName.c_str());
+        send(GS_Message::kFolderSelected, 0, moduleShortName.c_str());
     }
     if (moduleName == kPresetList) {
         if (GS_View_Interface* editor = editorInterface())
@@ -203,7 +203,7 @@ void ModulePresetList::restoreFromRestorePoint()
         const PresetListItem chosen = *row;
         addToSelection(chosen);
     } else {
-        send(PresetMessage::kSelectionChanged, 0, this);
+        send(GS_Message::kPresetSelectionChanged, 0, this);
     }
     notifyPresetChanged(true);
 }

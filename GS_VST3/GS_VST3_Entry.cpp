@@ -5,7 +5,7 @@
 // module without closing an editor first).
 
 #include "GS_VST3/GS_VST3_Processor.h"
-#include "GS_View/Controls/GS_WirePaintWorker.h"
+#include "GS_View/Controls/wires/GS_WirePaintWorker.h"
 
 #include <atomic>
 

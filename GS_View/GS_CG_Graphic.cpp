@@ -237,7 +237,7 @@ bool GS_CG_Graphic::loadImagePNG_withURL(const std::string& path)
         }
     }
     // The controls that showed nothing of a picture decoded over several slices redraw with it.
-    if (arrived) sendToHost(kControlBit, kMessageGraphicChanged, 0, this);
+    if (arrived) sendToHost(kControlBit, GS_Message::kGraphicChanged, 0, this);
     return failed;
 }
 
@@ -417,7 +417,7 @@ bool GS_CG_Graphic::unloadImages(bool withSiblings)
         image.reset();
         failed = loadFailed = loadImagePNG_withURL(url);
         // The controls showing this graphic redraw with the new picture.
-        sendToHost(kControlBit, kMessageGraphicChanged, 0, this);
+        sendToHost(kControlBit, GS_Message::kGraphicChanged, 0, this);
     }
     failed |= forRelatives(withSiblings, [](GS_Graphic* g) { return g->unloadImages(false); });
     return failed;

@@ -50,7 +50,6 @@ constexpr std::int32_t kUnreadableFrameRate = 20;
 constexpr std::int32_t kSlowestFrameRate = 12;
 constexpr std::int32_t kFastestFrameRate = 120;
 constexpr std::int32_t kViewUpdateRereadCalls = 600;
-constexpr std::int32_t kPresetNameMessage = 63;
 
 // Indexed by GS_Cocoa_ViewMan::ColourSpaceRefusal.
 constexpr const char* kColourSpaceRefusalLines[] = {
@@ -69,8 +68,8 @@ std::int32_t viewUpdateCountdown = 0;
 GS_Cocoa_ViewMan::GS_Cocoa_ViewMan(GS_View_Interface* editorInterface, HostCallback hostCallback, void* hostData,
                                    GS_CocoaHostView* view)
     : GS_ViewMan(editorInterface, hostCallback, hostData),
-      mContext(std::make_unique<GS_CG_Context>(&noNativeContext, &prepareNothing, view)),
-      mView(view)
+      mView(view),
+      mContext(std::make_unique<GS_CG_Context>(&noNativeContext, &prepareNothing, view))
 {
     // Pictures load as they are drawn until the window's colour space asks for a load.
     initialImageLoadRequest = false;
@@ -418,7 +417,7 @@ void GS_Cocoa_ViewMan::handlePresetNameChanged()
     }
     ModulePresetList* list = editorInterface != nullptr ? editorInterface->findModulePresetList("Presets") : nullptr;
     if (list == nullptr) return;
-    displayChainHead->receiveMessage(this, kPresetNameMessage, 0, const_cast<char*>(list->getCurrentPresetName().c_str()));
+    displayChainHead->receiveMessage(this, GS_Message::kPresetNameChanged, 0, const_cast<char*>(list->getCurrentPresetName().c_str()));
 }
 
 void GS_Cocoa_ViewMan::handleDoubleClick(vec2& point, std::uint32_t modifiers)

@@ -170,7 +170,7 @@ public:
     void handleMouseDrag(vec2& point) override;
     void handleMouseUp(vec2& point) override;
     void handleMouseWheel(vec2& point, std::uint32_t modifiers, float delta) override;
-    // The display chain hears numbered message 63 with the current preset name of "Presets".
+    // The display chain hears numbered message kPresetNameChanged with the current preset name of "Presets".
     void handlePresetNameChanged() override;
     // The host view's latest pointer position (a press, drag, release, move or wheel turn it
     // passed on), in control coordinates as the mouse routing converts it. This editor's own
@@ -214,7 +214,7 @@ public:
     // at most bufferSize - 1 bytes, in the control's colours and pixel font size; it takes the
     // keyboard. Return, Tab and a loss of focus commit; Escape cancels.
     void openTextInputOnce(GS_Object* target, std::int32_t bufferSize, char* buffer, void* userData) override;
-    // Ends the input (the target hears message 67), then closes the native widgets.
+    // Ends the input (the target hears message kTextInputEnded), then closes the native widgets.
     void abortTextInput(bool cancelled) override;
     void onTextInputReturn() override;
     void onTextInputEscape() override;
@@ -316,8 +316,12 @@ private:
     // parameters after it, and the author to setAuthorName.
     void applyMetaTexts();
 
+    // What every tick reads, in one line of its own: the view it updates, the context it draws
+    // into, and the colour space it compares with the screen's.
+    alignas(64) GS_CocoaHostView* mView = nullptr;
     std::unique_ptr<GS_CG_Context> mContext;
-    GS_CocoaHostView* mView = nullptr;
+    std::shared_ptr<const gs::plat::graphics::ColourSpace> mColorSpace;
+    GS_LogOnce colourSpaceRefusal;
     std::unique_ptr<gs::plat::RunLoopTimer> mViewTimer;
     std::shared_ptr<gs::plat::RunLoop> mViewTimerLoop;  // the loop the timer was added to
     gs::plat::appkit::Box* mDialogBox = nullptr;  // the native dialog's box while one is open, held
@@ -340,6 +344,4 @@ private:
     bool mPresetListRescanned = false;
     bool windowIsKey = false;
     std::optional<vec2> hostPointer;  // view pixels of the host view's latest pointer event
-    std::shared_ptr<const gs::plat::graphics::ColourSpace> mColorSpace;
-    GS_LogOnce colourSpaceRefusal;
 };

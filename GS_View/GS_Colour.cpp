@@ -1,7 +1,7 @@
 #include "GS_View/GS_Colour.h"
 
 #include "GS_View/GS_ViewMan.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_STD.h"
 
@@ -74,7 +74,7 @@ void GS_Colour::generateName(const char* kind)
 
 std::int32_t GS_Colour::createdCount() { return colourCounter.load(); }
 
-void GS_Colour::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_Colour::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
     if (message == GS_Message::kWriteScriptRecords) {
         if (isWrittenToScript()) outputColour(static_cast<std::FILE*>(data));

@@ -17,11 +17,6 @@ class GS_Colour : public GS_GuiObject {
 public:
     // Packed 0xRRGGBBAA: what a text control draws in while its text colour slot is empty.
     static constexpr std::uint32_t kOpaqueBlack = 0x000000FFu;
-    // Numbered messages of colours: one changed (pointer: the colour), and a colour's answer
-    // to an offer request (message 33 with this number) from a control building a menu.
-    static constexpr std::int32_t kMessageColourChanged = 56;
-    static constexpr std::int32_t kMessageOfferColour = 57;
-
     // A plain colour without view manager: "plain colour", opaque black. Does not count.
     GS_Colour();
     // A named colour; a null name gets "Colour %d", the name "GRADIENT" gets "Gradient %d"
@@ -32,7 +27,7 @@ public:
     // A copy named "Copy of <name>", stops copied the same way; logs "created <name>".
     GS_Colour(const GS_Colour* source, GS_ViewMan* viewMan);
 
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
 
     virtual bool isGradient() const;
     virtual std::int32_t getNumStops();

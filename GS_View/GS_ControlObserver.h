@@ -4,7 +4,7 @@
 // is destroyed. An observer registers with a view manager for as long as it lives; every
 // control of that view manager that is destroyed, one by one or with the whole tree, is handed
 // to `controlDestroyed` from its destructor; every graphic of it (a shape, a stack) to
-// `graphicDestroyed`, which observers that keep no graphic need not override. The numbered message 38 reaches only the controls
+// `graphicDestroyed`, which observers that keep no graphic need not override. The numbered message kControlGone reaches only the controls
 // that announce their own disposal in the editor; the list also covers a tree torn down whole.
 //
 // The control or graphic handed over is half destroyed: compare the pointer, never call it. An observer

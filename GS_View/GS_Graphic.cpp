@@ -3,7 +3,7 @@
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ViewMan.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "GS_View/GS_ScriptRecord.h"
@@ -63,7 +63,7 @@ GS_Graphic::~GS_Graphic()
 
 std::int32_t GS_Graphic::createdCount() { return graphicCounter.load(); }
 
-void GS_Graphic::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_Graphic::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
     if (message == GS_Message::kWriteScriptRecords || message == GS_Message::kWriteScriptProperties) {
         if (!isWrittenToScript()) return;
@@ -323,7 +323,7 @@ void writePropertyRecords(std::FILE* file, iView_PropertyInterface* object, GS_P
 
 GS_PngGraphic::GS_PngGraphic(GS_ViewMan* owner, std::int32_t graphicId) : GS_Graphic(owner, graphicId) { kind = 1; }
 
-void GS_PngGraphic::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_PngGraphic::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
     if (message == GS_Message::kWriteScriptRecords || message == GS_Message::kWriteScriptProperties) {
         if (userCount > 0) GS_Graphic::receiveMessage(sender, message, argument, data);
@@ -452,7 +452,7 @@ void GS_PngGraphic::applyAdjustment(const PixelAdjustment& adjustment, std::uint
 
 GS_MultiFrameGraphic::GS_MultiFrameGraphic(GS_ViewMan* owner, std::int32_t graphicId) : GS_Graphic(owner, graphicId) {}
 
-void GS_MultiFrameGraphic::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_MultiFrameGraphic::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
     if (message == GS_Message::kWriteScriptRecords && userCount == 0) return;
     GS_Graphic::receiveMessage(sender, message, argument, data);
@@ -511,7 +511,7 @@ float GS_MultiFrameGraphic::getHeight()
 void GS_MultiFrameGraphic::setFrameValue(float value)
 {
     if (led) {
-        sendToHost(kControlBit, kMessageGraphicChanged, 0, this);
+        sendToHost(kControlBit, GS_Message::kGraphicChanged, 0, this);
         ledValue = value;
     }
     GS_Graphic::setFrameValue(value);

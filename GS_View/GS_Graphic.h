@@ -20,17 +20,12 @@ class GS_Graphic : public GS_GuiObject {
 public:
     static constexpr std::int32_t kAdjustmentCount = 6;
     enum Adjustment : std::int32_t { kExposure, kOffset, kGamma, kHue, kSaturation, kValueShift };
-    // Numbered messages of graphics: one changed (to the controls, pointer: the graphic), and
-    // a graphic's answer to an offer request (message 33 with this number).
-    static constexpr std::int32_t kMessageGraphicChanged = 54;
-    static constexpr std::int32_t kMessageOfferGraphic = 58;
-
     // Named "Shape %d" from a process-wide counter; 256 × 256, scalable, no users.
     GS_Graphic(GS_ViewMan* viewMan, std::int32_t id);
     // Tells the view manager's observers that the graphic goes.
     ~GS_Graphic() override;
 
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     std::int32_t getProperties(GS_PropertyDescriptor* table) override;
     // Only graphics become children; anything else is refused with a log line.
     void addChild(GS_Tree* node) override;
@@ -98,7 +93,7 @@ class GS_PngGraphic : public GS_Graphic {
 public:
     GS_PngGraphic(GS_ViewMan* viewMan, std::int32_t id);
 
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     const char* getTypeName() override;
     void outputGraphic(std::FILE* file) override;
 
@@ -137,7 +132,7 @@ class GS_MultiFrameGraphic : public GS_Graphic {
 public:
     GS_MultiFrameGraphic(GS_ViewMan* viewMan, std::int32_t id);
 
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     void addChild(GS_Tree* node) override;
     // "_rot<n>" sets the rotation step, "_LED" the LED mode; the suffixes stay in the name.
     void setName(const char* text) override;

@@ -9,7 +9,7 @@
 #include <cstring>
 
 namespace {
-// Logged for message 12; the bytes are kept exactly as they are.
+// Logged for message kNumberSections; the bytes are kept exactly as they are.
 constexpr const char kMessage12Line[] = "ˆ‰¸÷ƒ‹ﬂﬂ$ß%&$?¸ˆ‰mnp¸ˆ‰¸ˆ¸‰ˆ¸‰ˆ(ˆ}{ˆ}{ˆ}¸ˆ";
 }  // namespace
 
@@ -21,13 +21,13 @@ GS_GuiObject::GS_GuiObject(GS_ViewMan* owner) : viewMan(owner)
 
 const char* GS_GuiObject::getName() const { return name.c_str(); }
 
-void GS_GuiObject::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_GuiObject::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
     switch (message) {
-    case kMessageHostGone: host = nullptr; break;
-    case 12: GS_STD::printf("%s", kMessage12Line); break;
-    case kMessageAnswerRequest:
-        if (sender != nullptr) sender->receiveMessage(this, argument, 33, data);
+    case GS_Message::kHostGone: host = nullptr; break;
+    case GS_Message::kNumberSections: GS_STD::printf("%s", kMessage12Line); break;
+    case GS_Message::kAnswerRequest:
+        if (sender != nullptr) sender->receiveMessage(this, messageFromNumber(argument), messageNumber(GS_Message::kAnswerRequest), data);
         break;
     default: break;
     }

@@ -68,7 +68,7 @@ public:
     explicit GS_GuiObject(GS_ViewMan* viewMan);
 
     const char* getName() const override;
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
 
     // Keeps at most 31 characters; null gives an empty name.
     virtual void setName(const char* text);

@@ -4,7 +4,7 @@
 
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_ViewMan.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "platform/machine/ThreadName.h"
 #include "platform/runloop/RunLoop.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The image loader of an editor: a background thread that only keeps time. After a first
 // pause of 500 ms it asks the editor's thread, once every 10 ms, to run one load pass (the
-// view manager sends numbered message 127, and each picture in use that is not loaded yet
+// view manager sends numbered message kLoadPictures, and each picture in use that is not loaded yet
 // loads, at most ten per pass); the pass answers how many pictures it loaded, and the
 // loader ends after a pass that loaded none. Everything that touches pictures, the object
 // host or the view runs on the editor's thread, posted to its run loop; the thread itself

@@ -120,9 +120,9 @@ GS_PreferencesView::~GS_PreferencesView()
     deleteList(memory);
 }
 
-void GS_PreferencesView::receiveMessage(GS_Object*, std::int32_t message, std::int32_t, void*)
+void GS_PreferencesView::receiveMessage(GS_Object*, GS_Message message, std::int32_t, void*)
 {
-    if (message != 191) return;
+    if (message != GS_Message::kPreferencesChanged) return;
     GS_STD::printf("got the message! Host= %s", host != nullptr ? host->name.text : "");
 }
 

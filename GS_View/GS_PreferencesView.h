@@ -84,8 +84,8 @@ public:
     // Deletes the MIDI assignment map and every entry; listeners are not told.
     ~GS_PreferencesView() override;
 
-    // Message 191 logs "got the message! Host= %s"; the rest are ignored.
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    // Message kPreferencesChanged logs "got the message! Host= %s"; the rest are ignored.
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     // "Preferences".
     const char* getName() const override;
     const char* getModuleName() const { return name; }

@@ -2,7 +2,7 @@
 
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Graphic.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_STD.h"
@@ -90,7 +90,7 @@ GS_ViewControl::~GS_ViewControl()
             viewMan->forgetControl(this);
             viewMan->updateDisplayChain();
         }
-        sendToHost(0, kMessageControlGone, 0, nullptr);
+        sendToHost(0, GS_Message::kControlGone, 0, nullptr);
     }
 
     if (viewMan != nullptr) {
@@ -130,17 +130,17 @@ GS_ViewControl* asControl(GS_Tree* node)
 GS_ViewControl* GS_ViewControl::firstChildControl() const { return asControl(firstChild); }
 GS_ViewControl* GS_ViewControl::nextSiblingControl() const { return asControl(nextSibling); }
 
-void GS_ViewControl::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_ViewControl::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
     auto* from = dynamic_cast<GS_ViewControl*>(sender);
     switch (message) {
     case GS_Message::kSelectionQuery:
-        if ((editState & kSelectedBit) != 0 && sender != nullptr) sender->receiveMessage(this, argument, GS_Message::kSelectionQuery, data);
+        if ((editState & kSelectedBit) != 0 && sender != nullptr) sender->receiveMessage(this, messageFromNumber(argument), messageNumber(GS_Message::kSelectionQuery), data);
         break;
     case GS_Message::kAnnounceDisposed:
-        if ((editState & kDisposeBit) != 0) sendToHost(0, kMessageControlGone, 0, nullptr);
+        if ((editState & kDisposeBit) != 0) sendToHost(0, GS_Message::kControlGone, 0, nullptr);
         break;
-    case kMessageControlGone:
+    case GS_Message::kControlGone:
         if (from == nullptr) break;
         if (prototype == from) prototype = from->getPrototype();
         for (std::int32_t j = 0; j < numListeners; ++j)
@@ -176,11 +176,11 @@ void GS_ViewControl::receiveMessage(GS_Object* sender, std::int32_t message, std
                 listenerValueChanged(j, data);
         }
         break;
-    case GS_Graphic::kMessageGraphicChanged:
+    case GS_Message::kGraphicChanged:
         for (std::int32_t s = 0; s < numGraphics; ++s)
             if (data != nullptr && graphics[s] == data) invalidate();
         break;
-    case GS_Colour::kMessageColourChanged:
+    case GS_Message::kColourChanged:
         for (std::int32_t s = 0; s < numColours; ++s)
             if (data != nullptr && colours[s] == data) invalidate();
         break;
@@ -202,7 +202,7 @@ void GS_ViewControl::receiveMessage(GS_Object* sender, std::int32_t message, std
         }
         break;
     }
-    case kMessageViewInitialized: applyFollowedPreferences(); break;
+    case GS_Message::kViewInitialized: applyFollowedPreferences(); break;
     case GS_Message::kOfferLayeredPanes:
     case GS_Message::kControlTypeMenuOffer:
     case GS_Message::kOfferPanes:
@@ -213,7 +213,7 @@ void GS_ViewControl::receiveMessage(GS_Object* sender, std::int32_t message, std
     case GS_Message::kRevealChild:
         if (!isVisible(true) && parent != nullptr) parent->receiveMessage(this, GS_Message::kRevealChild, 0, nullptr);
         break;
-    case 103:
+    case GS_Message::kEditorStarted:
         if (data != nullptr && viewMan != nullptr) {
             std::int32_t sum;
             std::memcpy(&sum, data, sizeof sum);

@@ -16,7 +16,7 @@
 
 #include "GS_View/GS_Geometry.h"
 #include "GS_View/GS_GuiObject.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GS_View/GS_PreferencesView.h"
 #include "GlimmersetFrame/GS_LogOnce.h"
 #include "GlimmersetFrame/GS_Parameter.h"
@@ -102,10 +102,6 @@ public:
     static constexpr std::uint32_t kPressInEditModeBit = 0x800000;
     // A layer mask that takes every layer.
     static constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
-    // Numbered messages every control hears: a control is going away (it sends this itself),
-    // and the view manager has set the editor up.
-    static constexpr std::int32_t kMessageControlGone = 38;
-    static constexpr std::int32_t kMessageViewInitialized = GS_Message::kViewInitialized;
     // Kinds of a menu item's command, the low 16 bits of its id (the item's number above
     // them): a control's own items, and the items that offer a control or a formatter.
     static constexpr std::int32_t kOwnCommand = 5;
@@ -116,7 +112,7 @@ public:
     GS_ViewControl(GS_ViewMan* viewMan, const GS_Rect& bounds);
     ~GS_ViewControl() override;
 
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
 
     // Sets up the slots from the class's tables (kept, not copied): colour slots take the view
     // manager's colours "default<slot>", graphic slots start empty unless the product's editor
@@ -166,7 +162,7 @@ public:
     virtual std::int32_t findListenerByName(const char* listenerName);
     // Fills slot `slot`. On a selected control the slot of that name changes on every control
     // of the selection instead. While the selection is editable, the copies of this control
-    // follow (messages 43 and 44). A colour index outside the slots is refused with an
+    // follow (messages kPrototypeGraphicSet and kPrototypeColourSet). A colour index outside the slots is refused with an
     // "Error! Index out of bounds" line; a graphic index outside them changes nothing.
     virtual void setGraphic(GS_Graphic* graphic, std::int32_t slot);
     virtual void setColour(GS_Colour* colour, std::int32_t slot);
@@ -285,7 +281,7 @@ public:
     virtual bool isVisible(bool respectLayers);
     // Asks the parent to show the layer that holds `child`; the request climbs to the root.
     virtual void revealChild(GS_ViewControl* child);
-    // True when visible; otherwise the parent gets numbered message 100 from this control.
+    // True when visible; otherwise the parent gets numbered message kRevealChild from this control.
     virtual bool reveal();
     // Moves this control and its descendants (and with `withSiblings` the later siblings with
     // theirs; `alongSelection`: the rest of the editor's selection too), then redraws.
@@ -314,7 +310,7 @@ public:
     virtual void setLabelText(const char* text);
     virtual const char* getLabelText();
     // Opens the text input on the control's own name (32 bytes); the edited name is taken when
-    // the input closes (message 67), unless another control has it already.
+    // the input closes (message kTextInputEnded), unless another control has it already.
     void beginRename();
     // A control that shows a text of its own (the label) takes `text`; nothing in the base.
     virtual void setText(const char* text);
@@ -357,7 +353,7 @@ public:
     virtual void updateSelection(GS_ViewControl**& cursor, GS_ViewControl* clicked, bool insideSelected, bool reset);
     // Logs "GS_ViewControl::selectionMessage <name>", hands the message to `receiver` with this
     // control as sender, then does the same for the rest of the selection.
-    virtual void selectionMessage(GS_Object* receiver, std::int32_t message, std::int32_t argument, void* data);
+    virtual void selectionMessage(GS_Object* receiver, GS_Message message, std::int32_t argument, void* data);
     // A copy made by the class's factory at the relative place moved by (dx, dy), inside
     // `newParent` (none: this control's parent): same visibility, slots, layer mask, edit state,
     // ownership and adjustable settings, its children copied at the same relative places, its
@@ -497,7 +493,7 @@ public:
     void setMouseModifiers(std::uint32_t modifiers) { mouseDownModifiers = modifiers; }
 
 protected:
-    // Numbered message 74: each followed preference that has a value reaches
+    // Numbered message kViewInitialized: each followed preference that has a value reaches
     // notifyPreferenceChanged, then preferencesApplied.
     void applyFollowedPreferences();
     // The name "<label> <unique number>" for a class's own label.
@@ -519,8 +515,8 @@ protected:
     // Whether this control lies above `candidate` in hit tests: z-layer 0, a higher z-layer,
     // or the same one with a later place in the top-level list.
     bool isAbove(GS_ViewControl* candidate);
-    // The menu offers (messages 47, 49, 50, 51, 52) and the end of a rename (67).
-    void receiveMenuMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data);
+    // The menu offers (messages kOfferLayeredPanes, kControlTypeMenuOffer, kOfferPanes, kColourMenuOffer, kListenerPortOffer) and the end of a rename (67).
+    void receiveMenuMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data);
 
     // Renaming, shared by all controls: the control whose name is being edited and its name
     // before the edit.

@@ -99,7 +99,7 @@ void GS_ViewControl::updateSelection(GS_ViewControl**& cursor, GS_ViewControl* c
     }
 }
 
-void GS_ViewControl::selectionMessage(GS_Object* receiver, std::int32_t message, std::int32_t argument, void* data)
+void GS_ViewControl::selectionMessage(GS_Object* receiver, GS_Message message, std::int32_t argument, void* data)
 {
     GS_STD::printf("GS_ViewControl::selectionMessage %s", name.c_str());
     if (receiver != nullptr) receiver->receiveMessage(this, message, argument, data);

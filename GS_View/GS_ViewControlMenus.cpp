@@ -5,7 +5,7 @@
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_InspectorRow.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GS_View/GS_UndoRecords.h"
 #include "GS_View/GS_ValueToString.h"
 #include "GS_View/GS_ViewControl.h"
@@ -177,8 +177,8 @@ void addColourItems(GS_ViewMan& viewMan, GS_ViewControl& control)
         viewMan.addSubMenu(slotMenu, "default", nullptr, false);
         viewMan.addMenuItem(slotMenu, itemId(i, 18), "none", nullptr, 0, nullptr);
         // Every colour answers with the offer message and this record.
-        std::int32_t offer[3] = {slotMenu, GS_Message::kColourMenuOffer, i};
-        control.sendToHost(GS_GuiObject::kColourBit, GS_Object::kMessageAnswerRequest, GS_Message::kColourMenuOffer,
+        std::int32_t offer[3] = {slotMenu, messageNumber(GS_Message::kColourMenuOffer), i};
+        control.sendToHost(GS_GuiObject::kColourBit, GS_Message::kAnswerRequest, messageNumber(GS_Message::kColourMenuOffer),
                            offer);
     }
 }
@@ -287,12 +287,12 @@ void GS_ViewControl::beginRename()
 {
     std::memcpy(renamingOldName, name.text, sizeof renamingOldName);
     renamingControl = this;
-    // The name buffer goes along as the input's user data too: message 67 hands back the user
+    // The name buffer goes along as the input's user data too: message kTextInputEnded hands back the user
     // data, and that is how the control knows the closed input was its rename.
     if (viewMan != nullptr) viewMan->openTextInput(this, 32, name.text, name.text, false);
 }
 
-void GS_ViewControl::receiveMenuMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_ViewControl::receiveMenuMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
     if (viewMan == nullptr) return;
     const bool disposed = (editState & kDisposeBit) != 0;
@@ -352,7 +352,7 @@ void GS_ViewControl::receiveMenuMessage(GS_Object* sender, std::int32_t message,
         }
         return;
     }
-    case 67: {
+    case GS_Message::kTextInputEnded: {
         if (renamingControl != this || data != name.text || (editState & kEditModeBit) == 0) return;
         renamingControl = nullptr;
         const FixedString32 edited(name.text);

@@ -11,7 +11,7 @@
 #include "GlimmersetFrame/GS_NameTables.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GS_View/GS_Graphic.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GS_View/GS_PreferencesView.h"
 #include "GS_View/GS_ScriptReader.h"
 #include "GlimmersetFrame/GS_STD.h"
@@ -389,9 +389,9 @@ bool GS_ViewMan::isMidiLearnParameter(std::int32_t parameterIndex)
 void GS_ViewMan::scheduleParameterRefresh() { parameterRefreshScheduled = true; }
 bool GS_ViewMan::isParameterRefreshScheduled() { return parameterRefreshScheduled; }
 
-void GS_ViewMan::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_ViewMan::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
-    if (message == PresetMessage::kChanged) {
+    if (message == GS_Message::kPresetChanged) {
         scheduleParameterRefresh();
     } else if (message == GS_Message::kEditorKey) {
         if (data == nullptr) return;

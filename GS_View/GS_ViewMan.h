@@ -178,7 +178,7 @@ public:
     // Gives this editor's use back. At 0 the product's preferences are written; otherwise
     // "Records Still existing: %d" is logged. Without a record of the product: "NO RECORD".
     void releaseInstanceRecord();
-    // The view left its window: the controls hear message 199, the record is released and
+    // The view left its window: the controls hear message kEditorCloses, the record is released and
     // the editor interface hears of it.
     void storePreferencesOnDetach();
     // The number of instance records in the process.
@@ -607,10 +607,10 @@ public:
     bool isLayoutPass() const { return layoutPass; }
 
     // --- messages, preferences and set-up ------------------------------------------------------
-    // Numbered object messages: PresetMessage::kChanged schedules a parameter refresh,
+    // Numbered object messages: GS_Message::kPresetChanged schedules a parameter refresh,
     // GS_Message::kEditorKey runs a key command named by the text in `data` ("^" Shift and "@"
     // Command prefixes); others as for any object.
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     // A text message of the engine addressed to "ViewMan" (audio preferences, clipboard
     // requests, warnings to show).
     virtual void receiveCom(const char* subject, const char* text);
@@ -670,7 +670,7 @@ public:
     // The key handed to the control that takes the keys nobody else takes; false without one.
     virtual bool forwardToDesignatedControl(std::int32_t key, std::uint32_t modifiers);
 
-    // Text input over the view: `target` hears numbered message 67 when it closes (argument 1
+    // Text input over the view: `target` hears numbered message kTextInputEnded when it closes (argument 1
     // when cancelled, data the user data); the result is written into `buffer` (`bufferSize`
     // bytes with the terminating zero). The base keeps the input's state; the platform view
     // manager shows the native field and writes the text.
@@ -836,8 +836,37 @@ protected:
     // The editor's thread: the thread that built the view manager.
     bool onEditorThread() const { return std::this_thread::get_id() == editorThread; }
 
-    bool deleting = false;
+    // What a tick reads before it finds nothing to do lies side by side, from a line of its
+    // own on: after a host's work between frames has pushed the editor out of the caches, an
+    // idle tick then waits for three lines of the view manager instead of one for every field.
+    // The message boxes first: a queue's emptiness is read in its first line.
+    alignas(64) std::deque<std::unique_ptr<GS_View_IModalMessageBox>> messageBoxQueue;  // first in, first out
     GS_View_Interface* editorInterface = nullptr;
+    GS_ViewControl* timerChainHead = nullptr;
+    GS_ViewControl* valuePollers = nullptr;  // inside the timer chain
+    GS_ViewControl* wheelGestureControl = nullptr;
+    std::unique_ptr<GS_View_IModalMessageBox> messageBoxOnScreen;
+    // The engine's change count the last tick's reads saw, and whether the next tick reads
+    // every value whatever the count says.
+    std::optional<std::uint32_t> valueChangesSeen;
+    bool valuePollRequested = true;
+    bool deleting = false;
+    bool absolutelyNoDrawing = false;
+    bool inTick = false;
+    bool parameterRefreshScheduled = false;
+    bool modulatorUpdateRequested = true;
+    bool timerChainUpdateScheduled = false;
+    bool dirtyRegionHeld = false;  // some slot may hold a rectangle: an idle flush looks at none
+    bool imageLoadRequested = false;
+    bool tickingTimerClients = false;
+    std::atomic<bool> redrawRequested{false};
+    std::int32_t presetAutoStep = 0;
+    std::int32_t pendingScriptPosition = -1;
+    std::int32_t guiScaleCountdown = 5;
+    std::int32_t drawStartSlot = 0;
+    std::vector<GS_TimerClient*> timerClients;          // not owned
+    std::vector<GS_TimerClient*> deferredTimerRemovals;  // removed during a round
+    // Read by the tick only when the fields above tell it there is something to do.
     HostCallback hostCallback = nullptr;
     void* hostData = nullptr;
     GS_Graphic* firstGraphic = nullptr;  // owns the chain
@@ -849,18 +878,9 @@ protected:
     GS_parameter* recentParameters[10] = {};
     std::int32_t recentPosition = 0;
     GS_ViewControl* designatedControl = nullptr;
-    GS_ViewControl* timerChainHead = nullptr;
-    GS_ViewControl* valuePollers = nullptr;  // inside the timer chain
-    // The engine's change count the last tick's reads saw, and whether the next tick reads
-    // every value whatever the count says.
-    std::optional<std::uint32_t> valueChangesSeen;
-    bool valuePollRequested = true;
     std::unique_ptr<GS_ObjectHost> objectHost;
     GS_View_ControlsRegistrar* registrar = nullptr;
     GS_Rect dirtyRects[kDirtyRectCount] = {};
-    bool dirtyRegionHeld = false;  // some slot may hold a rectangle: an idle flush looks at none
-    bool timerChainUpdateScheduled = false;
-    bool modulatorUpdateRequested = true;
     bool fullModulatorUpdate = false;
     std::int32_t complexRefreshParameter = 0;
     char currentPage[32] = {};
@@ -874,7 +894,6 @@ protected:
     bool cloneKeepsConnections = false;
     bool constructionHistory = false;
     bool liveScale = false;
-    bool parameterRefreshScheduled = false;
     std::int32_t editorValue = 0;
     GS_ViewControl* firstSelected = nullptr;
     GS_ViewControl* setupRoot = nullptr;
@@ -884,10 +903,8 @@ protected:
     std::unique_ptr<GS_ViewControl*[]> overlaps;
     std::filesystem::path paths[kPathKinds];
     std::int32_t uniqueIdCounter = 0;
-    std::int32_t pendingScriptPosition = -1;
     std::int32_t currentTheme = 0;
     std::uint32_t colourSpaceGeneration = 0;
-    bool imageLoadRequested = false;
     bool redrawAfterImageLoad = false;
     bool initialImageLoadRequest = true;
     bool presetDatabaseReady = false;
@@ -905,33 +922,23 @@ protected:
     GS_ViewControl* navigationAnchor = nullptr;
     std::int32_t navigationDirection = 0;
     std::int32_t textInputState = 0;
-    GS_Object* textInputTarget = nullptr;  // told by message 67; a control clears it when deleted
+    GS_Object* textInputTarget = nullptr;  // told by message kTextInputEnded; a control clears it when deleted
     std::int32_t textInputBufferSize = 0;
     char* textInputBuffer = nullptr;
     void* textInputUserData = nullptr;
     std::int32_t textInputOpenCount = 0;
     std::string nextTextInputCaption;  // taken by the next openTextInput
-    bool absolutelyNoDrawing = false;
-    bool inTick = false;
     // The set-up running now, and the work it has used.
     bool settingUp = false;
     std::int64_t setupWork = 0;
-    std::int32_t presetAutoStep = 0;
-    std::int32_t guiScaleCountdown = 5;
     GS_LogOnce tickRefusal;  // the line of a tick refused (disconnected, no drawing), once a run
     bool dirty = false;
-    std::int32_t drawStartSlot = 0;
     GS_Rect updateRect{};
     GS_Rect textInputRect{};
-    std::atomic<bool> redrawRequested{false};
     std::thread::id editorThread;
-    std::vector<GS_TimerClient*> timerClients;          // not owned
-    std::vector<GS_TimerClient*> deferredTimerRemovals;  // removed during a round
-    bool tickingTimerClients = false;
     bool holdsInstanceRecord = false;  // this editor's one use of its product's record
     std::vector<GS_LayoutClient*> layoutClients;  // not owned; null while removed during a pass
     bool layoutPass = false;
-    GS_ViewControl* wheelGestureControl = nullptr;
     std::int32_t gestureCountdown = 0;
     GS_UndoObject* undoHistory = nullptr;  // owns the chain of steps, oldest first
     GS_UndoObject* openUndo = nullptr;     // owns the change being recorded with its children
@@ -957,8 +964,6 @@ protected:
     GS_Menu::Menu* heldMenuModel = nullptr;  // owned while the menu is open
     std::filesystem::path currentScriptPath;  // the script file the view shows
     std::filesystem::path setupPath;          // where the writer saves the whole script
-    std::deque<std::unique_ptr<GS_View_IModalMessageBox>> messageBoxQueue;  // first in, first out
-    std::unique_ptr<GS_View_IModalMessageBox> messageBoxOnScreen;
     std::unique_ptr<GS_Dialog::Delegate> dialogDelegate;
     std::int32_t presetDialogValue = 0;  // remembered by openSavePresetDialog
     std::vector<AlternativeScript> alternativeScripts;  // the known scripts, in the order added
@@ -998,7 +1003,7 @@ private:
     // The message box on screen hears a button's command (0 confirm, 1 abort, 2 disagree) and
     // is then hidden and finished; nothing without a box or when it has finished.
     void runMessageBoxCommand(std::int32_t button);
-    // One load pass (message 127 to every object; the pictures loaded), the end of a loader that
+    // One load pass (message kLoadPictures to every object; the pictures loaded), the end of a loader that
     // ended by itself (the redraw after a colour-space switch), and the loader's stop.
     std::int32_t sendImageLoadPass();
     void imageLoaderEnded();

@@ -146,11 +146,11 @@ void GS_ViewMan::executeCommand(std::uint32_t command, const char* argument)
     } else if (is("tgti")) {
         if (ModulePresetList* list = presetList(kPresetList)) list->toggleShowTagInspector();
     } else if (is("folU") || is("cleF") || is("resP") || is("pbSD") || is("pbSS")) {
-        const std::int32_t message = is("folU")   ? PresetMessage::kFolderListUpdate
-                                     : is("cleF") ? PresetMessage::kClearFilter
-                                     : is("resP") ? PresetMessage::kResetPresets
-                                     : is("pbSD") ? PresetMessage::kBrowserShowDetails
-                                                  : PresetMessage::kBrowserShowSearch;
+        const GS_Message message = is("folU")   ? GS_Message::kFolderListUpdate
+                                     : is("cleF") ? GS_Message::kClearFilter
+                                     : is("resP") ? GS_Message::kResetPresets
+                                     : is("pbSD") ? GS_Message::kBrowserShowDetails
+                                                  : GS_Message::kBrowserShowSearch;
         if (rootControl != nullptr) rootControl->sendToHost(0, message, 0, const_cast<char*>(kPresetList));
     } else if (is("_pst")) {
         submitModelCode();

@@ -2,7 +2,7 @@
 // active control's typed values, the arrow-key focus moves and the designated control; and the
 // state of the one text input the platform layer can show over the view.
 
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GS_View/GS_EditGrid.h"
 #include "GS_View/GS_InspectorRow.h"
 #include "GS_View/GS_ViewControl.h"
@@ -22,7 +22,6 @@ constexpr std::int32_t kRunRight = 3;
 constexpr std::int32_t kRunDown = 4;
 
 constexpr std::int32_t kPanelZLayer = 100;
-constexpr std::int32_t kGridMessage = 64;
 constexpr std::int32_t kCloneModeCount = 17;  // the highest clone mode
 
 bool isArrow(std::int32_t key) { return key >= GS_Keys::kLeft && key <= GS_Keys::kDown; }
@@ -197,7 +196,7 @@ bool GS_ViewMan::handleEditorKey(std::int32_t key, std::uint32_t modifiers)
         return true;
     case 'g':
         if (setupRoot != nullptr) {
-            setupRoot->receiveMessage(this, kGridMessage, 0, nullptr);
+            setupRoot->receiveMessage(this, GS_Message::kToggleGrid, 0, nullptr);
             result = true;
         }
         break;
@@ -281,7 +280,7 @@ bool GS_ViewMan::togglePanel(std::int32_t key, const char* panelName)
     panel->setVisible(true, GS_ViewControl::kAllLayers, false);
     if (key != 'i') panel->setZLayer(kPanelZLayer);
     if ((key == 'i' || key == 'x') && setupRoot != nullptr)
-        setupRoot->receiveMessage(this, GS_ViewControl::kMessageViewInitialized, 0, &uiOptionWord);
+        setupRoot->receiveMessage(this, GS_Message::kViewInitialized, 0, &uiOptionWord);
     panel->invalidate();
     return true;
 }

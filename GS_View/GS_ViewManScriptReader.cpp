@@ -12,7 +12,7 @@
 #include "GS_View/GS_ShapeGraphics.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_Types.h"
 #include "ObjectLibrary/GS_PreferencesFile.h"

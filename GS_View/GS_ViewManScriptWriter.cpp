@@ -12,7 +12,7 @@
 #include "GS_View/GS_PreferencesView.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_FileReplace.h"
 #include "GlimmersetFrame/GS_STD.h"
@@ -58,7 +58,7 @@ std::string banner(std::string_view title, std::size_t blanks)
 // by its subtree, in chain order. The chain's head takes part like any other member, and a
 // gradient's stops come right after their gradient whatever order the object table has come
 // to hold, so that the reader finds each stop's parent.
-void deliverInChainOrder(GS_Tree* first, GS_Object* sender, std::int32_t message, std::FILE* file)
+void deliverInChainOrder(GS_Tree* first, GS_Object* sender, GS_Message message, std::FILE* file)
 {
     for (GS_Tree* node = first; node != nullptr; node = node->nextSibling) {
         node->receiveMessage(sender, message, 0, file);

@@ -40,7 +40,6 @@ constexpr std::int32_t kEditorSetup = 7;
 constexpr std::int32_t kPreferencesMenu = 8;
 constexpr std::int32_t kInjectScript = 9;
 constexpr std::uint32_t kEditableMark = 0x10000;
-constexpr std::int32_t kEditorStarted = 103;
 
 constexpr char kNoResources[] = "Installation Issue: No GUI resources";
 
@@ -198,12 +197,12 @@ void GS_ViewMan::initialize(GS_Rect* viewRect)
         rootControl->registerPreferenceListeners(true, collected);
     }
 
-    if (rootControl != nullptr) rootControl->sendToHost(0, GS_ViewControl::kMessageViewInitialized, 0, &uiOptionWord);
+    if (rootControl != nullptr) rootControl->sendToHost(0, GS_Message::kViewInitialized, 0, &uiOptionWord);
     if (editorInterface != nullptr) editorInterface->sendInterComMessage("AudioMan", "COM_VIEW_INITIALIZED", "");
 
     updateUndoButtons();
     std::int32_t zero = 0;
-    if (rootControl != nullptr) rootControl->sendToHost(GS_GuiObject::kControlBit, kEditorStarted, 0, &zero);
+    if (rootControl != nullptr) rootControl->sendToHost(GS_GuiObject::kControlBit, GS_Message::kEditorStarted, 0, &zero);
     scheduleModulatorActivityUpdate(true);
 
     applyInitialImageLoadRequest();
@@ -398,7 +397,7 @@ void GS_ViewMan::loadScriptFile(std::int32_t index)
         rootControl->setVisible(true, GS_ViewControl::kAllLayers, false);
     }
     if (rootControl != nullptr) {
-        rootControl->sendToHost(GS_GuiObject::kControlBit, GS_ViewControl::kMessageViewInitialized, 0, &uiOptionWord);
+        rootControl->sendToHost(GS_GuiObject::kControlBit, GS_Message::kViewInitialized, 0, &uiOptionWord);
     }
     const std::optional<std::filesystem::path> main = getPath(kMainScript);
 

@@ -23,8 +23,6 @@ constexpr std::size_t kLongestName = GS_InterComMessage::kFieldSize - 1;
 constexpr std::size_t kSlotSize = GS_InterComObject::kSlotSize;
 constexpr std::int32_t kViewManBit = 8;
 constexpr const char* kDispatcher = "GS_View_Interface::processInterComMessages";
-// Numbered message of a text message to the editor's objects of a kind.
-constexpr std::int32_t kMessageInterComText = 8;
 
 }  // namespace
 
@@ -297,7 +295,7 @@ void GS_View_Interface::viewManagerReceiveCom(const char* subject, const char* t
 
 void GS_View_Interface::sendKindMessage(std::uint32_t kindMask)
 {
-    if (viewMan != nullptr) viewMan->sendToHost(kindMask, kMessageInterComText, 0, nullptr);
+    if (viewMan != nullptr) viewMan->sendToHost(kindMask, GS_Message::kTextCommand, 0, nullptr);
 }
 
 void GS_View_Interface::controlReceiveCom(const char* name, const char* subject, const char* text)

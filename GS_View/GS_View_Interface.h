@@ -4,7 +4,7 @@
 // engine's waiting messages ("iCom:MSGqd", "iCom:iMSGt") and handing them to the editor's
 // receivers. It talks to the engine directly through the engine's pointer.
 //
-// The receivers are the view manager, the editor's objects of a kind (numbered message 8
+// The receivers are the view manager, the editor's objects of a kind (numbered message kTextCommand
 // through the view manager's object host) and the controls by name under the root control;
 // they are reached through three protected hooks that test interfaces may watch.
 //
@@ -110,7 +110,7 @@ public:
     virtual void sendInterComMessage(const char* addressees, const char* subject, const char* text);
     // Takes every message the engine has queued for the editor, then dispatches each: a
     // "ViewMan" addressee to the view manager (the other kinds of that message are then left
-    // out), other kind addressees as one numbered message 8, then each remaining name to the
+    // out), other kind addressees as one numbered message kTextCommand, then each remaining name to the
     // control of that name. [editor timer]
     virtual void processInterComMessages();
 
@@ -203,7 +203,7 @@ public:
     virtual char* getModulatorList();
     std::int32_t getNumModulators() const { return numModulators; }
     // Follows the usage masks "ModU1" and "ModU2": a source whose bit changed (every source
-    // with `force`) gets its module's active flag and numbered message 35 (argument 1 or 0,
+    // with `force`) gets its module's active flag and numbered message kModSourceUsage (argument 1 or 0,
     // data its name) to the controls.
     virtual void updateModulationDisplay(bool force);
     // Whether a change of `record` needs the activity update: integer source selectors
@@ -304,7 +304,7 @@ protected:
     void* engineValueAsFloat(std::int32_t index);
     // Hands the message to the view manager's receiveCom. [editor thread]
     virtual void viewManagerReceiveCom(const char* subject, const char* text);
-    // Numbered message 8 to the editor's objects whose kind shares a bit with `kindMask`;
+    // Numbered message kTextCommand to the editor's objects whose kind shares a bit with `kindMask`;
     // they read the subject and text from this interface. [editor thread]
     virtual void sendKindMessage(std::uint32_t kindMask);
     // The receiveCom of the control called `name`; a name that matches no control is

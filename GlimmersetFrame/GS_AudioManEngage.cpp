@@ -138,20 +138,20 @@ void GS_AudioMan::engage()
     modulationSectionCounter = 1;
     modulationSourceCounter = 1;
     containerCount = 0;
-    sendToHost(kAllObjects, GS_AudioObject::kMessageNumberSections, 0, &modulationSectionCounter);
-    sendToHost(kAllObjects, GS_AudioObject::kMessageNumberSources, 0, &modulationSourceCounter);
-    sendToHost(kAllObjects, GS_AudioObject::kMessageNumberContainers, 0, &containerCount);
+    sendToHost(kAllObjects, GS_Message::kNumberSections, 0, &modulationSectionCounter);
+    sendToHost(kAllObjects, GS_Message::kNumberSources, 0, &modulationSourceCounter);
+    sendToHost(kAllObjects, GS_Message::kNumberContainers, 0, &containerCount);
 
     allocateProcessBlock();
 
     std::int32_t moduleIDs = 0;
-    sendToHost(kAllObjects, GS_AudioObject::kMessageAssignModuleID, 0, &moduleIDs);
+    sendToHost(kAllObjects, GS_Message::kAssignModuleID, 0, &moduleIDs);
     processRecord->moduleIdCount = moduleIDs;
     const std::size_t tableBytes = static_cast<std::size_t>(std::max(moduleIDs, 1)) * sizeof(GS_AudioObject*);
     processRecord->modulesById =
         static_cast<GS_AudioObject**>(GS_MemoryRecord::allocate(tableBytes, GS_AudioMan::kMemorySource, kLineModuleTable));
     std::memset(processRecord->modulesById, 0, tableBytes);
-    sendToHost(kAllObjects, GS_AudioObject::kMessageRegister, 0, processRecord->modulesById);
+    sendToHost(kAllObjects, GS_Message::kRegister, 0, processRecord->modulesById);
 
     nextMidiLink = nullptr;
     nextGateLink = nullptr;
@@ -161,12 +161,12 @@ void GS_AudioMan::engage()
     processRecord->gateChainHead = static_cast<GS_AudioObject*>(nextGateLink);
 
     moduleCount = 0;
-    sendToHost(GS_AudioObject::kTypeModule, GS_Object::kMessageAnswerRequest, kMessageModuleCounted, nullptr);
+    sendToHost(GS_AudioObject::kTypeModule, GS_Message::kAnswerRequest, messageNumber(GS_Message::kModuleCounted), nullptr);
     const std::size_t infoBytes = static_cast<std::size_t>(std::max(moduleCount, 1)) * sizeof(GS_parameterModuleInfo);
     moduleInfoTable =
         static_cast<GS_parameterModuleInfo*>(GS_MemoryRecord::allocate(infoBytes, GS_AudioMan::kMemorySource, kLineModuleInfoTable));
     std::memset(moduleInfoTable, 0, infoBytes);
-    sendToHost(GS_AudioObject::kTypeModule, GS_AudioObject::kMessageWriteModuleInfo, 0, moduleInfoTable);
+    sendToHost(GS_AudioObject::kTypeModule, GS_Message::kWriteModuleInfo, 0, moduleInfoTable);
 
     processRecord->tempo = 120.0;
     processRecord->quartersPerBar = 4.0f;
@@ -174,7 +174,7 @@ void GS_AudioMan::engage()
     processRecord->hostQuarter = 0.0;
     processRecord->barStart = 0.0;
 
-    sendToHost(GS_AudioObject::kTypeModule, GS_AudioObject::kMessageListContainers, 0, processRecord->workArray);
+    sendToHost(GS_AudioObject::kTypeModule, GS_Message::kListContainers, 0, processRecord->workArray);
 
     joinAudioPreferences();
 

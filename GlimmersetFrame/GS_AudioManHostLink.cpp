@@ -17,7 +17,6 @@ namespace {
 
 constexpr std::int32_t kEngineOptionCount = 6;
 constexpr std::int32_t kListenerPlaces = 16;
-constexpr std::int32_t kMessageRenderModeChanged = 110;
 
 // The report mode of the hosts that must hear of latency changes only at a reset or a
 // transport start or stop: flags 8 and 16.
@@ -162,7 +161,7 @@ void GS_AudioMan::setRenderMode(std::int32_t mode)
     if (renderMode.exchange(mode) == mode) return;
     // Wrappers call this from the host's process call: the line waits for the idle step.
     audioThreadNotices.fetch_or(kNoticeRenderMode);
-    sendToHost(0, kMessageRenderModeChanged, mode, nullptr);
+    sendToHost(0, GS_Message::kRenderModeChanged, mode, nullptr);
 }
 
 std::int32_t GS_AudioMan::getRenderMode()

@@ -15,11 +15,6 @@
 
 namespace {
 
-constexpr std::int32_t kMessageHookF = 32;
-constexpr std::int32_t kMessageSwingResync = 82;
-constexpr std::int32_t kMessagePresetChanged = 90;
-constexpr std::int32_t kMessagePluginInitState = 197;
-
 constexpr std::int32_t kHostCodePreferences = 8;
 
 // "COM_SET_AUDIO_PREF": "<key>:<value>", at most 63 characters of key and 127 of value.
@@ -75,11 +70,11 @@ void handleTextCommand(GS_AudioMan& engine, const char* subject, const char* tex
             engine.messageToInterCom("ViewMan", "COM_AUDIO_PREF_STATE_REPORT", report);
         }
     } else if (command == "PRESET_CHANGED_VIA_GUI") {
-        engine.sendToHost(GS_AudioObject::kTypeModule, kMessagePresetChanged, 0, nullptr);
+        engine.sendToHost(GS_AudioObject::kTypeModule, GS_Message::kPresetChangedByEditor, 0, nullptr);
     } else if (command == "SET_PLUGIN_INIT_STATE") {
         void* data = const_cast<char*>(text);
-        engine.receiveMessage(nullptr, kMessagePluginInitState, 0, data);
-        engine.sendToHost(GS_AudioObject::kTypeModule, kMessagePluginInitState, 0, data);
+        engine.receiveMessage(nullptr, GS_Message::kPluginInitState, 0, data);
+        engine.sendToHost(GS_AudioObject::kTypeModule, GS_Message::kPluginInitState, 0, data);
     } else if (command == "COM_VIEW_INITIALIZED") {
         checkSupportFolders(engine);
     }
@@ -87,34 +82,34 @@ void handleTextCommand(GS_AudioMan& engine, const char* subject, const char* tex
 
 }  // namespace
 
-void GS_AudioMan::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_AudioMan::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
     switch (message) {
-    case GS_AudioObject::kMessageTextCommand:
+    case GS_Message::kTextCommand:
         if (auto* source = dynamic_cast<GS_InterComSource*>(sender)) {
             handleTextCommand(*this, source->getInterComSubject(), source->getInterComText());
         }
         break;
-    case kMessageModuleCounted:
+    case GS_Message::kModuleCounted:
         ++moduleCount;
         break;
-    case kMessageHookF:
+    case GS_Message::kDiagnostics:  // to the engine, the number of its extension hook F
         extensionHookF(data);
         break;
-    case kMessageSwingResync:
+    case GS_Message::kSwingResync:
         if (processRecord != nullptr && processRecord->swingResync != 0) {
             processRecord->swingAnchor = processRecord->quarterPosition;
             processRecord->swingPosition = 0.0;
         }
         break;
-    case kMessagePreferencesChanged:
+    case GS_Message::kPreferencesChanged:
         if (hostCallback != nullptr) hostCallback(kHostCodePreferences, 0, hostUserData);
         break;
-    case kMessagePluginInitState:
+    case GS_Message::kPluginInitState:
         extensionHookA(data);
         break;
-    case kMessageHostGone:
-    case kMessageAnswerRequest:
+    case GS_Message::kHostGone:
+    case GS_Message::kAnswerRequest:
         GS_Object::receiveMessage(sender, message, argument, data);
         break;
     default:

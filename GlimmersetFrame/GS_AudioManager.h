@@ -300,14 +300,6 @@ class GS_AudioMan : public GS_Object,
 public:
     // The source label of the engine's memory tags (GS_MemoryRecord).
     static constexpr const char* kMemorySource = "GlimmersetFrame/GS_AudioManager";
-    // Numbered message 191: the preferences changed. The preferences object sends it to its
-    // engine, which tells its host (host code 8).
-    static constexpr std::int32_t kMessagePreferencesChanged = 191;
-    // Numbered message 25: a module's answer to the count the engine asks for while it engages.
-    static constexpr std::int32_t kMessageModuleCounted = 25;
-    // Numbered message 79, sent through the engine's host after a wrapper restored a state:
-    // the whole seconds since the instance was made.
-    static constexpr std::int32_t kMessageStateRestored = 79;
     // A state restored this soon after the instance was made is the host loading a project
     // (the Audio Unit and VST 2 wrappers; VST 3 goes by its own initialize).
     static constexpr double kProjectLoadSeconds = 1.5;
@@ -322,7 +314,7 @@ public:
     ~GS_AudioMan() override;
 
     // --- 1: object [main thread] -------------------------------------------------------
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     // "AudioMan".
     const char* getName() const override;
 

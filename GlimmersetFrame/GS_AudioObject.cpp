@@ -115,16 +115,16 @@ void GS_AudioObject::releaseSharedMemory()
 
 // --- messages -------------------------------------------------------------------------------
 
-void GS_AudioObject::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_AudioObject::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
     auto* counter = static_cast<std::int32_t*>(data);
     switch (message) {
-    case kMessageTextCommand:
+    case GS_Message::kTextCommand:
         if (auto* queue = dynamic_cast<GS_InterComSource*>(sender)) {
             handleTextCommand(queue->getInterComSubject(), queue->getInterComText());
         }
         break;
-    case kMessageWriteModuleInfo:
+    case GS_Message::kWriteModuleInfo:
         if (data != nullptr && moduleID >= 0) {
             GS_parameterModuleInfo& info = static_cast<GS_parameterModuleInfo*>(data)[moduleID];
             std::memcpy(info.shortID, shortID, sizeof info.shortID);
@@ -135,7 +135,7 @@ void GS_AudioObject::receiveMessage(GS_Object* sender, std::int32_t message, std
             std::memset(info.padding, 0, sizeof info.padding);
         }
         break;
-    case kMessageNumberSources:
+    case GS_Message::kNumberSources:
         if (counter != nullptr && modulationSourceCount > 0) {
             firstModulationSource = *counter;
             for (std::int32_t i = 0; i < modulationSourceCount; ++i) {
@@ -149,13 +149,13 @@ void GS_AudioObject::receiveMessage(GS_Object* sender, std::int32_t message, std
             *counter += modulationSourceCount;
         }
         break;
-    case kMessageNumberSections:
+    case GS_Message::kNumberSections:
         if (counter != nullptr && modulationSectionCount > 0) {
             firstModulationSection = *counter;
             *counter += modulationSectionCount;
         }
         break;
-    case kMessageNameSources:
+    case GS_Message::kNameSources:
         if (data != nullptr) {
             auto* names = static_cast<GS_ModSourceName*>(data);
             for (std::int32_t i = 0; i < modulationSourceCount; ++i) {
@@ -163,22 +163,22 @@ void GS_AudioObject::receiveMessage(GS_Object* sender, std::int32_t message, std
             }
         }
         break;
-    case kMessageAssignModuleID:
+    case GS_Message::kAssignModuleID:
         if (counter != nullptr) moduleID = (*counter)++;
         break;
-    case kMessageRegister:
+    case GS_Message::kRegister:
         if (data != nullptr && moduleID >= 0) static_cast<GS_AudioObject**>(data)[moduleID] = this;
         break;
-    case kMessageIntegerTable:
+    case GS_Message::kIntegerTable:
         if (data != nullptr) std::memcpy(integerTable, data, sizeof integerTable);
         break;
-    case kMessageNumberContainers:
+    case GS_Message::kNumberContainers:
         if (counter != nullptr && (typeMask & kTypeContainer) != 0) containerIndex = (*counter)++;
         break;
-    case kMessageListContainers:
+    case GS_Message::kListContainers:
         if (counter != nullptr && containerIndex >= 0) counter[containerIndex] = moduleID;
         break;
-    case kMessageDiagnostics:
+    case GS_Message::kDiagnostics:
         printDiagnostics();
         break;
     default:

@@ -10,10 +10,10 @@
 //
 // The engine builds, numbers and sizes its modules by broadcasting numbered messages to
 // every registered object (GS_Object), in this order during engage: construction and add;
-// messages 12, 11 and 26 with counters starting at 1, 1 and 0; sumParameterBlockSizes and
-// sumStateSizes; setBuffers on the root (which runs setUpProcessing everywhere); message 14
-// with a counter from 0; message 15; collectMidiChain and collectGateChain; message 33;
-// message 10; message 27; later message 13 from the parameter manager, then prepareTree and
+// messages kNumberSections, kNumberSources and kNumberContainers with counters starting at 1, 1 and 0; sumParameterBlockSizes and
+// sumStateSizes; setBuffers on the root (which runs setUpProcessing everywhere); message kAssignModuleID
+// with a counter from 0; message kRegister; collectMidiChain and collectGateChain; message kAnswerRequest;
+// message kWriteModuleInfo; message kListContainers; later message kNameSources from the parameter manager, then prepareTree and
 // propagateSampleRateChanged.
 //
 // Every node of a module tree is a GS_AudioObject: modules join a tree only through add.
@@ -57,7 +57,7 @@ struct GS_parameterModuleInfo {
 static_assert(sizeof(GS_parameterModuleInfo) == 68);
 
 // One entry of the parameter manager's table of modulation-source names, indexed by source
-// number (entry 0 is "none"). Modules fill their own entries on message 13.
+// number (entry 0 is "none"). Modules fill their own entries on message kNameSources.
 struct GS_ModSourceName {
     char name[24];
     std::uint32_t flags;  // source attribute word (kind in bits 16-19)
@@ -74,7 +74,7 @@ struct GS_SharedMemoryRec {
     std::int32_t referenceCount;
 };
 
-// What message 8 needs of its sender: the subject and text of the message being delivered.
+// What message kTextCommand needs of its sender: the subject and text of the message being delivered.
 // The message queue "iCom" offers it; a sender without it is ignored.
 class GS_InterComSource {
 public:
@@ -116,19 +116,6 @@ public:
     static constexpr std::uint32_t kTypeAlwaysActive = 0x2000000;  // setAlwaysActive
     static constexpr std::uint32_t kTypeCopyAllModulation = 0x40000000;  // all sections copied after its run
 
-    // Numbered messages the module base answers (GS_Object::receiveMessage).
-    static constexpr std::int32_t kMessageTextCommand = 8;
-    static constexpr std::int32_t kMessageWriteModuleInfo = 10;
-    static constexpr std::int32_t kMessageNumberSources = 11;
-    static constexpr std::int32_t kMessageNumberSections = 12;
-    static constexpr std::int32_t kMessageNameSources = 13;
-    static constexpr std::int32_t kMessageAssignModuleID = 14;
-    static constexpr std::int32_t kMessageRegister = 15;
-    static constexpr std::int32_t kMessageIntegerTable = 18;
-    static constexpr std::int32_t kMessageNumberContainers = 26;
-    static constexpr std::int32_t kMessageListContainers = 27;
-    static constexpr std::int32_t kMessageDiagnostics = 32;
-
     // Modulation source numbers run from 1 to this; the usage bits have room for no more.
     static constexpr std::int32_t kMaxModulationSources = 46;
 
@@ -141,10 +128,10 @@ public:
     // and leaves the host. [engaging thread]
     ~GS_AudioObject() override;
 
-    // Numbered messages 0, 8, 10-15, 18, 26, 27, 32 and 33 (see the table above the
+    // Numbered messages kHostGone, kTextCommand, kWriteModuleInfo-15, 18, 26, 27, 32 and 33 (see the table above the
     // constants). Subclasses handle their own numbers first and pass the rest here.
     // [engaging thread]
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     // The full name.
     const char* getName() const override;
 
@@ -220,7 +207,7 @@ public:
 
     // --- processing ----------------------------------------------------------------------
     // The process function to run for this process record; the base's calls processBlock.
-    // [engaging thread, and the thread that changes parameters (message 16)]
+    // [engaging thread, and the thread that changes parameters (message kParameterBlock)]
     virtual GS_ProcessFunction getProcessFunction(GS_HostSyncInfo* processRecord);
     // The block process of the base's process function; the base does nothing.
     // [audio thread]
@@ -257,7 +244,7 @@ public:
 
     // --- diagnostics ---------------------------------------------------------------------
     // Prints a rule, "DataDiagnostics Object <name>:" and another rule to the log.
-    // [engaging thread: message 32]
+    // [engaging thread: message kDiagnostics]
     virtual void printDiagnostics();
     // [engaging thread]
     virtual void setTestValuePointer(float* pointer);
@@ -328,7 +315,7 @@ public:
     // True unless the module is usage-dependent, not always active, and none of its usage
     // bits is set in the process record's usage bits. [audio thread, main thread]
     virtual bool isUsed(const GS_HostSyncInfo* processRecord) noexcept;
-    // A text command delivered by message 8; the base does nothing.
+    // A text command delivered by message kTextCommand; the base does nothing.
     // [the thread delivering the message]
     virtual void handleTextCommand(const char* subject, const char* text);
     // Channel count and the first input and output channel within the circuit.
@@ -382,21 +369,21 @@ public:
     std::int32_t outputChannelOffset = 0;
     std::int32_t channelInstances = 1;           // copies of the state block
     std::int32_t modulationSourceCount = 0;
-    std::int32_t firstModulationSource = 0;      // message 11
+    std::int32_t firstModulationSource = 0;      // message kNumberSources
     std::int32_t modulationSectionCount = 0;
-    std::int32_t firstModulationSection = 0;     // message 12
+    std::int32_t firstModulationSection = 0;     // message kNumberSections
     std::uint32_t usageBits[2] = {0, 0};         // sources 1-23, 24-46 in bits 0-22
     std::int32_t parameterBase = 0;              // index of the first own parameter in the engine
-    std::int32_t moduleID = 0;                   // message 14
+    std::int32_t moduleID = 0;                   // message kAssignModuleID
     std::int32_t group = -1;
-    std::int32_t containerIndex = -1;            // message 26
+    std::int32_t containerIndex = -1;            // message kNumberContainers
     std::int32_t chunkUsers = 0;
     std::int32_t revision = 0;
     float* stateBlock = nullptr;
     void* parameterBlock = nullptr;
     GS_SharedMemoryRec* sharedMemory = nullptr;
     GS_parameter parameterRecord = {};           // scratch record a subclass may fill
-    std::int32_t integerTable[32] = {};          // message 18
+    std::int32_t integerTable[32] = {};          // message kIntegerTable
 
 private:
     void releaseSharedMemory();

@@ -140,9 +140,9 @@ GS_CircuitObject::~GS_CircuitObject()
     parameterTable = nullptr;
 }
 
-void GS_CircuitObject::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_CircuitObject::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
-    if (message != kMessageRefetchProcess) {
+    if (message != GS_Message::kParameterBlock) {
         GS_AudioObject::receiveMessage(sender, message, argument, data);
         return;
     }

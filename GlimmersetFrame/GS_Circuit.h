@@ -94,7 +94,6 @@ static_assert(sizeof(GS_CircuitState) == 16);
 
 class GS_CircuitObject : public GS_AudioObject {
 public:
-    static constexpr std::int32_t kMessageRefetchProcess = 16;
     static constexpr float kCrossfadeSeconds = 0.1854f;
     static constexpr std::int32_t kMaxRoutingParameters = GS_CircuitParameters::kRoutingValues;
 
@@ -111,10 +110,10 @@ public:
     // Frees the parameter record table, then the module and its subtree. [engaging thread]
     ~GS_CircuitObject() override;
 
-    // Message 16 (a module's process function may have changed): fetches the process
+    // Message kParameterBlock (a module's process function may have changed): fetches the process
     // function again for every run record whose parameter block is `data` (all records when
     // it is null). Other messages go to the module base. [the thread that changes parameters]
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     // Refuses (with a log line) a module needing more channels than the circuit has; counts
     // its run records and, for a bypassable module, its "Active %s" parameter.
     // [engaging thread]

@@ -302,7 +302,7 @@ void GS_InterComObject::setParameterComplex(std::int32_t* number, const void* da
             byGroup[i] = true;
             mask |= 1u << bit;
         }
-        if (mask != 0) sendToHost(mask, GS_AudioObject::kMessageTextCommand, 0, nullptr);
+        if (mask != 0) sendToHost(mask, GS_Message::kTextCommand, 0, nullptr);
 
         for (std::int32_t i = 0; i < message.addresseeCount; ++i) {
             if (byGroup[i]) continue;

@@ -51,23 +51,23 @@ void GS_Object::setHost(GS_ObjectHost* newHost)
     if (newHost != nullptr) newHost->add(this);
 }
 
-void GS_Object::sendToHost(std::uint32_t kindMask, std::int32_t message, std::int32_t argument, void* data)
+void GS_Object::sendToHost(std::uint32_t kindMask, GS_Message message, std::int32_t argument, void* data)
 {
     if (host != nullptr) host->broadcast(this, kindMask, message, argument, data);
 }
 
-void GS_Object::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_Object::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
     switch (message) {
-    case kMessageHostGone:
+    case GS_Message::kHostGone:
         // The host is being destroyed: calling back into it would touch a dying table.
         host = nullptr;
         break;
-    case kMessageAnswerRequest:
+    case GS_Message::kAnswerRequest:
         // An answer request asking for 33 itself would bounce between two base objects
         // until the stack runs out; it is not answered.
-        if (sender != nullptr && argument != kMessageAnswerRequest) {
-            sender->receiveMessage(this, argument, kMessageAnswerRequest, data);
+        if (sender != nullptr && messageFromNumber(argument) != GS_Message::kAnswerRequest) {
+            sender->receiveMessage(this, messageFromNumber(argument), messageNumber(GS_Message::kAnswerRequest), data);
         }
         break;
     default:
@@ -182,7 +182,7 @@ GS_ObjectHost::~GS_ObjectHost()
 {
     for (std::int32_t i = 0; i < count; ++i) {
         GS_Object* object = entries[i].object;
-        object->receiveMessage(nullptr, GS_Object::kMessageHostGone, 0, this);
+        object->receiveMessage(nullptr, GS_Message::kHostGone, 0, this);
         GS_STD::printf("Object still alive while shutting down: %s", object->getName());
     }
     GS_MemoryRecord::release(entries, kObjectSource, kLineTableDelete);
@@ -230,7 +230,7 @@ void GS_ObjectHost::remove(GS_Object* object)
     object->host = nullptr;
 }
 
-std::int32_t GS_ObjectHost::broadcast(GS_Object* sender, std::uint32_t kindMask, std::int32_t message,
+std::int32_t GS_ObjectHost::broadcast(GS_Object* sender, std::uint32_t kindMask, GS_Message message,
                                       std::int32_t argument, void* data)
 {
     // `count` and `entries` are read again at every step: receivers may grow, shrink or

@@ -14,6 +14,7 @@
 //
 // The virtual operations are declared in the order other code relies on; keep it.
 
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GlimmersetFrame/GS_Types.h"
 
 #include <cstdint>
@@ -22,10 +23,6 @@ class GS_ObjectHost;
 
 class GS_Object {
 public:
-    // Numbers the base class itself answers.
-    static constexpr std::int32_t kMessageHostGone = 0;       // forget the host, no call back
-    static constexpr std::int32_t kMessageAnswerRequest = 33;  // answer the sender (below)
-
     GS_Object() = default;
     // Leaves its host, if it has one.
     virtual ~GS_Object();
@@ -39,13 +36,13 @@ public:
 
     // Broadcasts a message to every other registered object whose registered mask shares a
     // bit with `kindMask` (0: every object). Does nothing without a host. [the host's thread]
-    virtual void sendToHost(std::uint32_t kindMask, std::int32_t message, std::int32_t argument, void* data);
+    virtual void sendToHost(std::uint32_t kindMask, GS_Message message, std::int32_t argument, void* data);
 
     // Handles a numbered message. The base knows two numbers: 0 (host gone: forget the host)
     // and 33 (answer request: call the sender's receiveMessage with this object as sender,
     // `argument` as the message, 33 as the argument and the same data). Subclasses handle
     // their own numbers and pass the rest to their base. [the host's thread]
-    virtual void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data);
+    virtual void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data);
 
     // The object's name; "Object" for the base.
     virtual const char* getName() const;
@@ -116,7 +113,7 @@ public:
     // Owners use 256 (the engine, the controls registrar) and 10000 (an editor's view
     // manager). A capacity below 1 is taken as 1.
     explicit GS_ObjectHost(std::int32_t initialCapacity);
-    // Sends message 0 to each object still registered and logs "Object still alive while
+    // Sends message kHostGone to each object still registered and logs "Object still alive while
     // shutting down: <name>" for it; the objects are not deleted and no longer refer to the
     // host afterwards.
     virtual ~GS_ObjectHost();
@@ -133,7 +130,7 @@ public:
     // Delivers the message synchronously, in table order, to every qualifying object except
     // the sender. The table is read again at each step, so receivers may add, remove and
     // broadcast. Returns the final count. [the host's thread]
-    virtual std::int32_t broadcast(GS_Object* sender, std::uint32_t kindMask, std::int32_t message,
+    virtual std::int32_t broadcast(GS_Object* sender, std::uint32_t kindMask, GS_Message message,
                                    std::int32_t argument, void* data);
 
     Entry* entries = nullptr;  // entries 0 to count-1 are in use

@@ -321,14 +321,14 @@ void GS_ParaMan::makeRecordTable(std::int32_t count)
     namedComplexRecords.reserve(static_cast<std::size_t>(count));
 }
 
-// Every module names its own sources on message 13.
+// Every module names its own sources on message kNameSources.
 void GS_ParaMan::nameModulationSources()
 {
     sourceNames.assign(static_cast<std::size_t>(sourceCount), GS_ModSourceName{});
     for (GS_ModSourceName& entry : sourceNames) GS_STD::sprintf(entry.name, "%s", "undefined");
     GS_STD::sprintf(sourceNames[0].name, "%s", "none");
     sourceNames[0].flags = 0x2;
-    sendToHost(kTypeModule, kMessageNameSources, 0, sourceNames.data());
+    sendToHost(kTypeModule, GS_Message::kNameSources, 0, sourceNames.data());
     for (std::int32_t i = 0; i < sourceCount; ++i) {
         if (sourceNames[i].flags == 0xFFFFFFFu) {
             GS_STD::printf("ModulationSourceNames[ %d ] %s not initialized", i, sourceNames[i].name);

@@ -173,9 +173,6 @@ public:
     static constexpr std::int32_t kRampSteps = 50;
     static constexpr std::int32_t kUpdateListSize = 32;
     static constexpr std::int32_t kSourceCounters = 64;
-    static constexpr std::int32_t kMessageSelectedState = 91;
-    static constexpr std::int32_t kMessageStateVersion = 98;
-    static constexpr std::int32_t kMessageParameterBlock = 16;
     // The source labels of the manager's memory tags (GS_MemoryRecord): its own blocks, and
     // the buffers of the state code (GS_ParaManState.h).
     static constexpr const char* kMemorySource = "GlimmersetFrame/GS_ParaMan";
@@ -201,10 +198,10 @@ public:
     ~GS_ParaMan() override;
 
     // --- module operations -------------------------------------------------------------
-    // Message 91 reads a state text into module `argument` (the "Selected" sections);
-    // message 98 takes a new state version word. Everything then goes to the module base.
+    // Message kSelectedState reads a state text into module `argument` (the "Selected" sections);
+    // message kStateVersion takes a new state version word. Everything then goes to the module base.
     // [the thread that delivers the message]
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     // Bytes of the state block; counts the engine's parameters on the first call.
     // [engaging thread]
     std::int32_t getVoiceStateSize() override;
@@ -300,7 +297,7 @@ public:
     // inactive modules go back to their defaults. [the thread that changes parameters]
     virtual void recountModulationUsage(bool resetInactive) noexcept;
     // Stores the state version word; unless quiet, a changed word is announced to every
-    // module with message 98. [main thread]
+    // module with message kStateVersion. [main thread]
     virtual void setStateVersion(std::uint32_t version, bool quiet);
     // The module index of the module-info record named `name` ("Current" and "Selected"
     // name the state reader's modules), or -1. [main thread]

@@ -70,16 +70,16 @@ std::uint32_t toBits(float value)
 
 // --- messages and text commands ----------------------------------------------------------------
 
-void GS_ParaMan::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void GS_ParaMan::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
-    if (message == kMessageSelectedState && data != nullptr) {
+    if (message == GS_Message::kSelectedState && data != nullptr) {
         // The text's "Selected" sections go to module `argument` for the time of the read.
         const std::int32_t previous = selectedModule;
         selectedModule = argument;
         const char* text = static_cast<const char*>(data);
         setStateInfo(text, static_cast<std::int32_t>(std::strlen(text)), 2);
         selectedModule = previous;
-    } else if (message == kMessageStateVersion) {
+    } else if (message == GS_Message::kStateVersion) {
         setStateVersion(static_cast<std::uint32_t>(argument), true);
     }
     GS_AudioObject::receiveMessage(sender, message, argument, data);
@@ -109,7 +109,7 @@ void GS_ParaMan::setStateVersion(std::uint32_t version, bool quiet)
     const std::uint32_t current =
         hostSync != nullptr ? static_cast<std::uint32_t>(gs::readShared(hostSync->version)) : stateVersion.load();
     if (!quiet && version != current) {
-        sendToHost(kTypeModule, kMessageStateVersion, static_cast<std::int32_t>(version), nullptr);
+        sendToHost(kTypeModule, GS_Message::kStateVersion, static_cast<std::int32_t>(version), nullptr);
     }
     stateVersion = version;
     if (hostSync != nullptr) gs::writeShared(hostSync->version, static_cast<std::int32_t>(version));

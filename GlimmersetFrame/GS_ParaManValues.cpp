@@ -260,7 +260,7 @@ void GS_ParaMan::setParam(std::int32_t index, float value, bool immediate, float
     noteValueChange();
     if ((flags & GS_ParamFlags::sendParameterBlock) != 0) {
         if (module == nullptr) module = moduleByID(record.moduleID);
-        if (module != nullptr) module->sendToHost(kTypeModule, kMessageParameterBlock, 0, module->getParameterBlock());
+        if (module != nullptr) module->sendToHost(kTypeModule, GS_Message::kParameterBlock, 0, module->getParameterBlock());
     }
 }
 

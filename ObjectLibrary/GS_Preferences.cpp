@@ -356,9 +356,9 @@ std::int32_t GS_PreferencesAudio::liveCount() noexcept
     return liveObjects;
 }
 
-void GS_PreferencesAudio::receiveMessage(GS_Object*, std::int32_t message, std::int32_t, void*)
+void GS_PreferencesAudio::receiveMessage(GS_Object*, GS_Message message, std::int32_t, void*)
 {
-    if (message == GS_AudioMan::kMessagePreferencesChanged) {
+    if (message == GS_Message::kPreferencesChanged) {
         GS_STD::printf("got the message! Host= %s", host != nullptr ? host->name.c_str() : nullptr);
     }
 }
@@ -470,7 +470,7 @@ void GS_PreferencesAudio::sendUpdateMessage(GS_InterComObject* interCom)
     for (const char* addressee : {"Preferences", "MidiLearnPane", "MidiAssignMenu"}) {
         interCom->postMessage(addressee, "MIDI_ASSIGN_MAP_CHANGED", number);
     }
-    interCom->sendToHost(kEngineKind, GS_AudioMan::kMessagePreferencesChanged, 0, nullptr);
+    interCom->sendToHost(kEngineKind, GS_Message::kPreferencesChanged, 0, nullptr);
 }
 
 // --- AudioPreferenceExtractor ----------------------------------------------------------------

@@ -118,8 +118,8 @@ public:
     // Lowers the live count, deletes the MIDI assignment map. [main thread: process exit]
     ~GS_PreferencesAudio() override;
 
-    // Message 191 is logged with the host's name; nothing else is handled. [main thread]
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    // Message kPreferencesChanged is logged with the host's name; nothing else is handled. [main thread]
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     // "Preferences".
     const char* getName() const override;
 
@@ -129,7 +129,7 @@ public:
     // than a file line (127 characters) is cut to it, with a log line. [main thread, editor]
     void receiveCom(const char* subject, const char* text, GS_AudioMan* engine);
     // Posts "MIDI_ASSIGN_MAP_CHANGED" with the file's write counter to "Preferences",
-    // "MidiLearnPane" and "MidiAssignMenu" and object message 191 (the engine tells its host,
+    // "MidiLearnPane" and "MidiAssignMenu" and object message kPreferencesChanged (the engine tells its host,
     // code 8). [main thread; not the audio thread: it waits for the InterCom mutex]
     void sendUpdateMessage(GS_InterComObject* interCom);
 

@@ -4,7 +4,7 @@
 #include "GS_Files/GS_PresetFolder.h"
 #include "GS_Files/GS_PresetManager.h"
 #include "GS_View/GS_Cocoa_Alerts.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"

@@ -84,7 +84,7 @@ public:
     }
 
 private:
-    // Announces a new progress to the controls (message 62).
+    // Announces a new progress to the controls (message kArchiveProgress).
     std::shared_ptr<GS_FileArchive::Progress> announceProgress();
     // The last step of an install on this thread; without `withUi` (the editor closes) no alert,
     // message or selection, only the database made ready again.

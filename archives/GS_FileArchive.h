@@ -331,7 +331,7 @@ private:
 
 }  // namespace ZIP
 
-// How far a sound-set worker has come. Held by a shared reference that message 62 hands to
+// How far a sound-set worker has come. Held by a shared reference that message kArchiveProgress hands to
 // the controls which show it, so the record outlives whichever side lets go first. The
 // percentage and the item count are independent: an install counts its sets while the
 // percentage runs over the operations of one. Values are stored as given; readers clamp what

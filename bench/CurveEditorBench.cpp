@@ -4,10 +4,10 @@
 // in use drawn as shadows, at 400 × 200, every colour slot set (loop strip, grid with numbers,
 // area fill, points).
 
-#include "GS_View/Controls/GS_View_MultiStage.h"
+#include "GS_View/Controls/curves/GS_View_MultiStage.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "bench/SurfaceFloor.h"

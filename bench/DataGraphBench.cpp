@@ -4,8 +4,8 @@
 // graph 1024 pixels wide (power of 1023 bins, interpolated and maximum levels, labels and
 // points); budget 0.05 floor. Both in floors (bench/SurfaceFloor.h).
 
-#include "GS_View/Controls/GS_ControlFactories.h"
-#include "GS_View/Controls/GS_View_DataGraph.h"
+#include "GS_View/Controls/common/GS_ControlFactories.h"
+#include "GS_View/Controls/graphs/GS_View_DataGraph.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_Parameter.h"

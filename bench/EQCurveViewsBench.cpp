@@ -6,7 +6,7 @@
 //   into a software context of its size: at most 0.3 at 221 × 117 and 1 at 884 × 468.
 // The log goes where scripts/demo.sh sends it.
 
-#include "GS_View/Controls/GS_ControlFactories.h"
+#include "GS_View/Controls/common/GS_ControlFactories.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ViewControl.h"

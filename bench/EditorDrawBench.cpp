@@ -10,8 +10,8 @@
 // paints through its offscreen buffer, kept between frames and not. The start reads and writes its folders in a
 // temporary home, never the user's.
 
-#include "GS_View/Controls/GS_ControlFactories.h"
-#include "GS_View/Controls/GS_View_Rack.h"
+#include "GS_View/Controls/common/GS_ControlFactories.h"
+#include "GS_View/Controls/panes/GS_View_Rack.h"
 #include "GS_View/GS_CG_Context.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"

@@ -2,8 +2,8 @@
 // show, each walking the parameter's connection entries and updating the knobs (B8, budget
 // 2 ms). Reported in floors beside one full-surface source-over pass (bench/SurfaceFloor.h).
 
-#include "GS_View/Controls/GS_ControlFactories.h"
-#include "GS_View/Controls/GS_Containers.h"
+#include "GS_View/Controls/common/GS_ControlFactories.h"
+#include "GS_View/Controls/panes/GS_Containers.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"

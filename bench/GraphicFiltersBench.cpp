@@ -12,7 +12,7 @@
 //   it paints meets it, so a small change costs the whole pane.
 // The log goes where scripts/demo.sh sends it; the filters' per-paint lines are counted there.
 
-#include "GS_View/Controls/GS_ControlFactories.h"
+#include "GS_View/Controls/common/GS_ControlFactories.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ViewMan.h"
 #include "bench/SurfaceFloor.h"

@@ -3,7 +3,7 @@
 // temporary home, for the benchmarks of the editor in its host view and of showing it.
 
 #include "GS_AudioUnit/GS_CocoaView.h"
-#include "GS_View/Controls/GS_ControlFactories.h"
+#include "GS_View/Controls/common/GS_ControlFactories.h"
 #include "GS_View/GS_Cocoa_ViewMan.h"
 #include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"

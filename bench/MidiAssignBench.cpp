@@ -7,8 +7,8 @@
 //   runs it), reported beside reading the same file's bytes: "vs_bytes" is the reload's cost
 //   as a multiple of the plain read.
 
-#include "GS_View/Controls/GS_ControlFactories.h"
-#include "GS_View/Controls/GS_View_MidiAssignMenu.h"
+#include "GS_View/Controls/common/GS_ControlFactories.h"
+#include "GS_View/Controls/tables/GS_View_MidiAssignMenu.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ViewMan.h"
 #include "ObjectLibrary/GS_MIDIAssign.h"

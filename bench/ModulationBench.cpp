@@ -4,9 +4,9 @@
 // compared, nothing is sent and nothing repainted. Budget about 0.1 floor
 // (bench/SurfaceFloor.h).
 
-#include "GS_View/Controls/GS_ControlFactories.h"
-#include "GS_View/Controls/GS_View_ModAssigner.h"
-#include "GS_View/Controls/GS_View_ModClient.h"
+#include "GS_View/Controls/common/GS_ControlFactories.h"
+#include "GS_View/Controls/text/GS_View_ModAssigner.h"
+#include "GS_View/Controls/common/GS_View_ModClient.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"

@@ -4,7 +4,7 @@
 // waves, at 400 × 200 with every colour slot set (fill, morph curve, point curve, dots, text).
 // Drawn waves: 127 morph lines and 128 sample stems at the same size.
 
-#include "GS_View/Controls/GS_View_Multipoint.h"
+#include "GS_View/Controls/curves/GS_View_Multipoint.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ViewMan.h"

@@ -5,8 +5,8 @@
 //   small part of one full-surface pass: the pane is drawn whole when a value changes.
 // - Showing the pane: the rows rebuilt from the store, sorted under their headers.
 
-#include "GS_View/Controls/GS_ControlFactories.h"
-#include "GS_View/Controls/GS_View_PreferencesMenu.h"
+#include "GS_View/Controls/common/GS_ControlFactories.h"
+#include "GS_View/Controls/tables/GS_View_PreferencesMenu.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_STD.h"

@@ -1,16 +1,16 @@
 // The preset browser's layout and its messages, measured in floors (bench/SurfaceFloor.h) in
 // the same run, over a tag description of 200 feature tags: the whole browser laid out again
 // and redrawn with its tag filter showing 200 tag buttons (budget 1 floor), and a burst of 100
-// folder selections (message 116) followed by the filter's row work against one frame of that
+// folder selections (message kFolderSelected) followed by the filter's row work against one frame of that
 // row work with the browser laid out and drawn ("per_base", budget 1.2: a burst looks each of
 // the browser's pieces up once and clears only what is set, the filter's messages only set
 // requests, the rows are built in the pass).
 #include "GS_Files/GS_ModulePresetList.h"
-#include "GS_View/Controls/GS_View_PresetBrowser.h"
-#include "GS_View/Controls/GS_View_TagFilter.h"
+#include "GS_View/Controls/presets/GS_View_PresetBrowser.h"
+#include "GS_View/Controls/presets/GS_View_TagFilter.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Layout.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
@@ -104,7 +104,7 @@ public:
         browser->setVisible(true, GS_ViewControl::kAllLayers, false);
         filter->receiveMessage(nullptr, GS_Message::kViewInitialized, 0, nullptr);
         browser->receiveMessage(nullptr, GS_Message::kViewInitialized, 0, nullptr);
-        browser->receiveMessage(nullptr, PresetMessage::kBrowserShowSearch, 0, const_cast<char*>("Presets"));
+        browser->receiveMessage(nullptr, GS_Message::kBrowserShowSearch, 0, const_cast<char*>("Presets"));
         filter->updateLayout();
         if (countButtons(filter) < kFeatureTags) std::abort();
         for (const auto& group : database->impl->tagDescription.groups)
@@ -189,8 +189,8 @@ void messageBurst(BrowserBench& b)
 {
     requestRows(b);
     for (int i = 0; i < 100; ++i) {
-        b.browser->receiveMessage(nullptr, PresetMessage::kFolderSelected, 0, const_cast<char*>("Presets"));
-        b.filter->receiveMessage(nullptr, PresetMessage::kFolderSelected, 0, const_cast<char*>("Presets"));
+        b.browser->receiveMessage(nullptr, GS_Message::kFolderSelected, 0, const_cast<char*>("Presets"));
+        b.filter->receiveMessage(nullptr, GS_Message::kFolderSelected, 0, const_cast<char*>("Presets"));
     }
     b.layoutPass();
 }

@@ -5,8 +5,8 @@
 // 200 rows ("per_base", budget 11: each row's selection change is announced, so the range
 // must cost the same per row however long the selection gets).
 #include "GS_Files/GS_ModulePresetList.h"
-#include "GS_View/Controls/GS_View_PresetManager.h"
-#include "GS_View/Controls/GS_View_PresetSelector.h"
+#include "GS_View/Controls/presets/GS_View_PresetManager.h"
+#include "GS_View/Controls/presets/GS_View_PresetSelector.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"

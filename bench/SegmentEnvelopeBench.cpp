@@ -4,8 +4,8 @@
 // Budget: at most 0.5 floors (one small control costs well under the whole editor's redraw).
 // The segment selector's paint of 32 fading cells rides along for scale.
 
-#include "GS_View/Controls/GS_ControlFactories.h"
-#include "GS_View/Controls/GS_View_SegmentEnvelope.h"
+#include "GS_View/Controls/common/GS_ControlFactories.h"
+#include "GS_View/Controls/curves/GS_View_SegmentEnvelope.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ViewMan.h"

@@ -6,8 +6,8 @@
 // editor's own steps alone, without rasterising its 255 strokes and 256 dots.
 // The log goes where scripts/demo.sh sends it; the editor's construction self-test lands there.
 
-#include "GS_View/Controls/GS_ControlFactories.h"
-#include "GS_View/Controls/GS_UnorderedSplineEditor.h"
+#include "GS_View/Controls/common/GS_ControlFactories.h"
+#include "GS_View/Controls/curves/GS_UnorderedSplineEditor.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ViewMan.h"
 #include "bench/SurfaceFloor.h"

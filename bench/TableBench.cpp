@@ -3,7 +3,7 @@
 // scroll bar and tool bar; budget 2 floors (bench/SurfaceFloor.h). The layout and the colours
 // are settled before timing, as they are between a table's frames.
 
-#include "GS_View/Controls/GS_ControlFactories.h"
+#include "GS_View/Controls/common/GS_ControlFactories.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ViewMan.h"
 #include "bench/SurfaceFloor.h"

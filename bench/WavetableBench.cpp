@@ -4,7 +4,7 @@
 // TMPDIR and removed at exit. Reported in floors and as a multiple of a plain recursive walk
 // that takes the status of every entry of the same tree in the same run.
 
-#include "GS_View/Controls/GS_WavetableTree.h"
+#include "GS_View/Controls/text/GS_WavetableTree.h"
 #include "bench/BenchFolder.h"
 #include "bench/SurfaceFloor.h"
 

@@ -10,12 +10,12 @@
 // resolveOverlaps walks every inner segment of every other wire (budget 1 floor). All in floors
 // (bench/SurfaceFloor.h).
 
-#include "GS_View/Controls/GS_ControlFactories.h"
-#include "GS_View/Controls/GS_RootView.h"
-#include "GS_View/Controls/GS_View_WireIn.h"
-#include "GS_View/Controls/GS_View_WireOut.h"
-#include "GS_View/Controls/GS_WirePaintWorker.h"
-#include "GS_View/Controls/GS_WirePainting.h"
+#include "GS_View/Controls/common/GS_ControlFactories.h"
+#include "GS_View/Controls/panes/GS_RootView.h"
+#include "GS_View/Controls/wires/GS_View_WireIn.h"
+#include "GS_View/Controls/wires/GS_View_WireOut.h"
+#include "GS_View/Controls/wires/GS_WirePaintWorker.h"
+#include "GS_View/Controls/wires/GS_WirePainting.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ViewCompressedImage.h"

@@ -252,7 +252,7 @@ VstInt32 GS_VST_base::setChunk(void* data, VstInt32 byteSize, bool)
             }
         }
     }
-    engine->sendToHost(0, GS_AudioMan::kMessageStateRestored, static_cast<std::int32_t>(elapsed / 1000000.0), nullptr);
+    engine->sendToHost(0, GS_Message::kStateRestored, static_cast<std::int32_t>(elapsed / 1000000.0), nullptr);
     return 1;
 }
 

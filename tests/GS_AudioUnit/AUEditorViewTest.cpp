@@ -8,7 +8,7 @@
 #include "GS_AudioUnit/GS_AU_View_Interface.h"
 #include "GS_AudioUnit/GS_CocoaView.h"
 #include "GS_AudioUnit/GlimmersetAU.h"
-#include "GS_View/Controls/GS_View_Label.h"
+#include "GS_View/Controls/text/GS_View_Label.h"
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_ViewControl.h"
 #include "platform/au/AUHosting.h"

@@ -251,7 +251,7 @@ TEST_F(MDStateTest, RestoreSendsTheAgeAndPresentsAPreset)
     EXPECT_TRUE(spy.states.back().second);
     EXPECT_TRUE(spy.getProcessDescription()->stored);
     ASSERT_FALSE(spy.messages.empty());
-    EXPECT_EQ(spy.messages.back(), std::make_pair(79, 1));
+    EXPECT_EQ(spy.messages.back(), std::make_pair(GS_Message::kStateRestored, 1));
 
     // Without "name" the engine's preset name is presented.
     gs::plat::CFDictionaryRemoveValue(classInfo, CFSTR("name"));
@@ -262,7 +262,7 @@ TEST_F(MDStateTest, RestoreSendsTheAgeAndPresentsAPreset)
     EXPECT_EQ(restore(*host, classInfo), noErr);
     EXPECT_FALSE(spy.states.back().second);
     ASSERT_FALSE(spy.messages.empty());
-    EXPECT_EQ(spy.messages.back(), std::make_pair(79, 3));
+    EXPECT_EQ(spy.messages.back(), std::make_pair(GS_Message::kStateRestored, 3));
     AUPreset preset{};
     ASSERT_EQ(host->read(kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0, preset), noErr);
     EXPECT_EQ(preset.presetNumber, -1);

@@ -26,7 +26,6 @@ namespace {
 namespace ui = gs::plat::appkit;
 using gs::test::captureLog;
 
-constexpr std::int32_t kTextInputClosed = 67;
 
 // A control that records how its text inputs end and offers colours slot by slot.
 class TypingProbe : public GS_ViewControl {
@@ -42,9 +41,9 @@ public:
         return slot >= 0 && slot < 8 && colours[static_cast<std::size_t>(slot)] ? &*colours[static_cast<std::size_t>(slot)]
                                                                                  : nullptr;
     }
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override
     {
-        if (message == kTextInputClosed) {
+        if (message == GS_Message::kTextInputEnded) {
             ended.push_back({argument, data, std::string(buffer)});
             if (onEnd) onEnd();
             return;

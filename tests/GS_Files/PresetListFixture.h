@@ -42,10 +42,10 @@ class MessageRecorder : public GS_ViewControl {
 public:
     explicit MessageRecorder(GS_ViewMan* viewMan) : GS_ViewControl(viewMan, {0, 0, 1, 1}) {}
     const char* getTypeName() override { return "MessageRecorder"; }
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t value, void* data) override
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t value, void* data) override
     {
-        const bool listPointer = message == PresetMessage::kSelectionChanged || message == PresetMessage::kFolderTreeRefresh;
-        heard.push_back(std::to_string(message) + " " + std::to_string(value) + " " +
+        const bool listPointer = message == GS_Message::kPresetSelectionChanged || message == GS_Message::kFolderTreeRefresh;
+        heard.push_back(std::to_string(messageNumber(message)) + " " + std::to_string(value) + " " +
                         (listPointer ? std::string("list") : data != nullptr ? static_cast<const char*>(data) : ""));
         GS_ViewControl::receiveMessage(sender, message, value, data);
     }

@@ -713,7 +713,7 @@ TEST_F(SavePreset, TheUserFolderRuleAndTheSelectedFolder)
         const char* preference;
         const char* selected;
         const char* displayRoot;
-        // The values of the tagger's PresetMessage::kTaggerVisible, in order: while it is shown
+        // The values of the tagger's GS_Message::kTaggerVisible, in order: while it is shown
         // the rule is suspended.
         std::vector<std::int32_t> tagger;
         const char* given;  // the folder passed to the save, or none

@@ -8,8 +8,8 @@
 
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_VST/common/GS_VST_View_Interface.h"
-#include "GS_View/Controls/GS_View_Button.h"
-#include "GS_View/Controls/GS_View_Label.h"
+#include "GS_View/Controls/knobs_buttons/GS_View_Button.h"
+#include "GS_View/Controls/text/GS_View_Label.h"
 #include "GS_View/GS_Cocoa_ViewMan.h"
 #include "tests/support/EditorHarness.h"
 #include "tests/support/GS_TestSupport.h"

@@ -362,7 +362,7 @@ TEST_F(VstParameters, ProjectLoadWindow)
     }
 }
 
-// After a restore: the editor shows the preset and its name, and message 79 goes out.
+// After a restore: the editor shows the preset and its name, and message kStateRestored goes out.
 TEST_F(VstParameters, RestoreTellsTheEditorAndTheEngine)
 {
     make();
@@ -376,7 +376,7 @@ TEST_F(VstParameters, RestoreTellsTheEditorAndTheEngine)
     EXPECT_EQ(host->count(kHostUpdateDisplay), 2) << "by the new name and by the header";
     bool sent = false;
     for (const auto& [message, argument] : engine->messages) {
-        if (message == 79) sent = argument == 0;
+        if (message == GS_Message::kStateRestored) sent = argument == 0;
     }
     EXPECT_TRUE(sent);
 

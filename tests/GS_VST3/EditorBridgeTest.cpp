@@ -5,7 +5,7 @@
 #include "GS_AudioUnit/GS_CocoaView.h"
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_VST3/GS_VST3_ViewInterface.h"
-#include "GS_View/Controls/GS_View_Label.h"
+#include "GS_View/Controls/text/GS_View_Label.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_Parameter.h"

@@ -4,7 +4,7 @@
 // the library's static destruction. An earlier exit leaves it running. Part of the race check
 // of the ThreadSanitizer run.
 
-#include "GS_View/Controls/GS_WirePaintWorker.h"
+#include "GS_View/Controls/wires/GS_WirePaintWorker.h"
 #include "platform/machine/MonotonicClock.h"
 #include "platform/runloop/RunLoop.h"
 #include "tests/support/LogCapture.h"

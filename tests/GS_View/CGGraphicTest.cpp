@@ -247,14 +247,14 @@ TEST(CGGraphicGamma, OptionsMapToGammaAndOthersToOne)
     for (const auto& [index, gamma] : cases) EXPECT_FLOAT_EQ(GS_CG_Graphic::gammaForOption(index), gamma) << index;
 }
 
-// Each graphic that remade its picture tells the controls (message 54 with itself as data);
+// Each graphic that remade its picture tells the controls (message kGraphicChanged with itself as data);
 // one that had none loaded stays quiet.
 TEST_F(CGGraphic, UnloadingTellsTheControlsOfEachRemadePicture)
 {
     struct Control : GS_Object {
-        void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t, void* data) override
+        void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t, void* data) override
         {
-            if (message == 54 && data == sender) redrawn.push_back(sender);
+            if (message == GS_Message::kGraphicChanged && data == sender) redrawn.push_back(sender);
         }
         std::vector<GS_Object*> redrawn;
     } control;

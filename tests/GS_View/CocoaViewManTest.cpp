@@ -336,9 +336,6 @@ TEST_F(CocoaViewMan, TheUpdateModeFollowsItsPreferenceEvery600Calls)
 
 // --- the editor: set-up, timer, drawing and events over a control tree ---------------------------
 
-constexpr std::int32_t kPresetNameMessage = 63;
-constexpr std::int32_t kTextInputClosedMessage = 67;
-
 // A control that records how it is painted and drawn on top, may cover regions opaquely, and
 // may join the display chain, where it records the preset names it is told.
 class PaintProbe : public GS_ViewControl {
@@ -351,9 +348,9 @@ public:
     void paint(GS_Context*, const GS_Rect& clip, bool, bool, bool) override { painted.push_back(clip); }
     void drawOnTop(GS_Context*, const GS_Rect& clip) override { onTop.push_back(clip); }
     bool isOpaqueOver(const GS_Rect&) override { return opaque; }
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override
     {
-        if (message == kPresetNameMessage) {
+        if (message == GS_Message::kPresetNameChanged) {
             presetNames.emplace_back(static_cast<const char*>(data));
             return;
         }
@@ -383,11 +380,11 @@ public:
     std::vector<GS_Rect> pieces;
 };
 
-// Hears message 67 when a text input ends, with its argument (1: cancelled).
+// Hears message kTextInputEnded when a text input ends, with its argument (1: cancelled).
 struct InputEndTarget : GS_Object {
-    void receiveMessage(GS_Object*, std::int32_t message, std::int32_t argument, void*) override
+    void receiveMessage(GS_Object*, GS_Message message, std::int32_t argument, void*) override
     {
-        if (message == kTextInputClosedMessage) endings.push_back(argument);
+        if (message == GS_Message::kTextInputEnded) endings.push_back(argument);
     }
     std::vector<std::int32_t> endings;
 };

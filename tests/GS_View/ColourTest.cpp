@@ -77,14 +77,14 @@ TEST(Colour, RecordsAreWrittenByteForByte)
     sky->addChild(end);
     EXPECT_EQ(end->scriptRecord(), "\n\nCOL_ELEMENT name='Sky end' parent='Sky' rgba='ffffffff' location='1.000000'");
 
-    // Message 39 writes into the open file; an imported colour writes nothing.
+    // Message kWriteScriptRecords writes into the open file; an imported colour writes nothing.
     const auto path = gs::test::makeTempDir("colour") / "script.txt";
     std::FILE* file = std::fopen(path.c_str(), "w");
     ASSERT_NE(file, nullptr);
-    sky->receiveMessage(nullptr, 39, 0, file);
+    sky->receiveMessage(nullptr, GS_Message::kWriteScriptRecords, 0, file);
     GS_Colour imported(nullptr, "imported", 0x112233ff);
     imported.setScriptOwnership(false, true, false);
-    imported.receiveMessage(nullptr, 39, 0, file);
+    imported.receiveMessage(nullptr, GS_Message::kWriteScriptRecords, 0, file);
     sky->outputColour(nullptr);
     std::fclose(file);
     EXPECT_EQ(gs::test::readFile(path), "\n\nCOLOUR name='Sky' rgba='ffff'");

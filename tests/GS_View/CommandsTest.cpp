@@ -48,12 +48,12 @@ public:
         initialize(0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, false);
     }
     const char* getTypeName() override { return "Plain"; }
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override
     {
         // The selection and tree-refresh messages carry the list, the others a text.
-        const bool list = message == PresetMessage::kSelectionChanged || message == PresetMessage::kFolderTreeRefresh;
-        if (message >= 100 && message < 130)
-            heard.push_back(std::to_string(message) + " " + (list ? std::string("list") : static_cast<char*>(data)));
+        const bool list = message == GS_Message::kPresetSelectionChanged || message == GS_Message::kFolderTreeRefresh;
+        if (messageNumber(message) >= 100 && messageNumber(message) < 130)
+            heard.push_back(std::to_string(messageNumber(message)) + " " + (list ? std::string("list") : static_cast<char*>(data)));
         GS_ViewControl::receiveMessage(sender, message, argument, data);
     }
     std::vector<std::string> heard;

@@ -1,6 +1,6 @@
-#include "GS_View/Controls/GS_View_Label.h"
-#include "GS_View/Controls/GS_View_Knob.h"
-#include "GS_View/Controls/GS_Containers.h"
+#include "GS_View/Controls/text/GS_View_Label.h"
+#include "GS_View/Controls/knobs_buttons/GS_View_Knob.h"
+#include "GS_View/Controls/panes/GS_Containers.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_ViewControl.h"
@@ -170,7 +170,7 @@ TEST_F(ControlBaseTest, Message103SumsTheObjectSizesOfRegisteredTypes)
     root->addChildControl(viewMan->createControl("Label", nullptr), 0xFFFFFFFFu, false);
     root->addChildControl(new Probe(viewMan.get(), {}), 0xFFFFFFFFu, false);  // no registered factory
     std::int32_t sum = 0;
-    viewMan->sendToHost(GS_GuiObject::kControlBit, 103, 0, &sum);
+    viewMan->sendToHost(GS_GuiObject::kControlBit, GS_Message::kEditorStarted, 0, &sum);
     EXPECT_EQ(sum, static_cast<std::int32_t>(sizeof(GS_View_Pane) + sizeof(GS_View_Knob) + sizeof(GS_View_Label)));
 }
 
@@ -205,9 +205,9 @@ TEST_F(ControlBaseTest, MessagesReachOnlyTheirConditions)
     viewMan->addColour(red);
 
     const std::int32_t before = probe->getInvalidateCount();
-    captureLog([&] { viewMan->sendToHost(0, 108, 1, red); });
+    captureLog([&] { viewMan->sendToHost(0, GS_Message::kColourChosen, 1, red); });
     EXPECT_EQ(probe->getColour(1), red);
-    captureLog([&] { viewMan->sendToHost(0, 56, 0, red); });
+    captureLog([&] { viewMan->sendToHost(0, GS_Message::kColourChanged, 0, red); });
     EXPECT_EQ(probe->getInvalidateCount(), before + 2);  // set, then the colour-changed redraw
 
     captureLog([&] { viewMan->setGUIScale(2.0f); });

@@ -1,8 +1,8 @@
 // Editing controls: selection flags and chain, focus, the GUI editor's switch, arrow-key
 // searches, copies with their children, settings and bindings, prototypes, and the plain
 // parameter page made without a script.
-#include "GS_View/Controls/GS_Containers.h"
-#include "GS_View/Controls/GS_RootView.h"
+#include "GS_View/Controls/panes/GS_Containers.h"
+#include "GS_View/Controls/panes/GS_RootView.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_PathGeometry.h"
 #include "GS_View/GS_UndoObject.h"
@@ -105,13 +105,13 @@ public:
 // Records the numbered messages it receives.
 class Receiver : public GS_Object {
 public:
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void*) override
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void*) override
     {
         calls.push_back({sender, message, argument});
     }
     struct Call {
         GS_Object* sender;
-        std::int32_t message;
+        GS_Message message;
         std::int32_t argument;
     };
     std::vector<Call> calls;
@@ -291,12 +291,12 @@ TEST_F(ControlEditingTest, ASelectionMessageReachesTheReceiverOncePerSelectedCon
     auto* b = probe(root, {20, 0, 10, 10}, "b");
     for (GS_ViewControl* s : {a, b}) select(s);
     Receiver receiver;
-    const std::string log = captureLog([&] { a->selectionMessage(&receiver, 91, 7, nullptr); });
+    const std::string log = captureLog([&] { a->selectionMessage(&receiver, GS_Message::kSelectedState, 7, nullptr); });
     EXPECT_EQ(log, "GS_ViewControl::selectionMessage a\nGS_ViewControl::selectionMessage b\n");
     ASSERT_EQ(receiver.calls.size(), 2u);
     EXPECT_EQ(receiver.calls[0].sender, a);
     EXPECT_EQ(receiver.calls[1].sender, b);
-    EXPECT_EQ(receiver.calls[1].message, 91);
+    EXPECT_EQ(receiver.calls[1].message, GS_Message::kSelectedState);
     EXPECT_EQ(receiver.calls[1].argument, 7);
 }
 

@@ -7,8 +7,8 @@
 //
 // THREADS: the test's thread, which is the editor's thread.
 
-#include "GS_View/Controls/GS_ControlFactories.h"
-#include "GS_View/Controls/GS_View_ModClient.h"
+#include "GS_View/Controls/common/GS_ControlFactories.h"
+#include "GS_View/Controls/common/GS_View_ModClient.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Menu.h"
 #include "GS_View/GS_ViewControl.h"
@@ -138,7 +138,7 @@ protected:
         return held(new RecordingGraphic(viewMan.get(), width, height));
     }
 
-    // A modulation client offers itself in the asker's "Controls" submenu: message 190 from
+    // A modulation client offers itself in the asker's "Controls" submenu: message kCandidateMenu from
     // `asker` reaches the asker (checked, carrying it), then `other` (unchecked), then `other`
     // marked for disposal, which offers nothing.
     void expectOfferedInAskersSubmenu(GS_ViewControl* asker, GS_ViewControl* other)
@@ -147,10 +147,10 @@ protected:
         captureLog([&] {
             viewMan->beginMenu(nullptr, &at, 0);
             const std::int32_t sub = viewMan->addSubMenu(0, "Controls", nullptr, false);
-            asker->receiveMessage(nullptr, GS_View_ModClient::kCandidateMenuMessage, sub, asker);
-            other->receiveMessage(nullptr, GS_View_ModClient::kCandidateMenuMessage, sub, asker);
+            asker->receiveMessage(nullptr, GS_Message::kCandidateMenu, sub, asker);
+            other->receiveMessage(nullptr, GS_Message::kCandidateMenu, sub, asker);
             other->setDisposeFlag(true, false);
-            other->receiveMessage(nullptr, GS_View_ModClient::kCandidateMenuMessage, sub, asker);
+            other->receiveMessage(nullptr, GS_Message::kCandidateMenu, sub, asker);
         });
         const std::vector<MenuEntry> entries = readMenuTable(*viewMan);
         captureLog([&] { viewMan->endMenu(); });

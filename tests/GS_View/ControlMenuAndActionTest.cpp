@@ -1,7 +1,7 @@
 // The standard parameter items of a control's context menu, and button actions, against a view
 // manager that records the menu entries and commands it is given.
-#include "GS_View/Controls/GS_View_Button.h"
-#include "GS_View/Controls/GS_ControlFactories.h"
+#include "GS_View/Controls/knobs_buttons/GS_View_Button.h"
+#include "GS_View/Controls/common/GS_ControlFactories.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_Parameter.h"

@@ -35,7 +35,7 @@ using ControlObserverTest = gs::test::ViewFixture;
 
 GS_ViewControl* probe(GS_ViewMan* viewMan) { return new TestProbe(viewMan, {0, 0, 10, 10}); }
 
-// A control deleted alone, and a parent deleted with its children (no message 38 is sent for
+// A control deleted alone, and a parent deleted with its children (no message kControlGone is sent for
 // either), reach every observer with each control that went.
 TEST_F(ControlObserverTest, EveryDestroyedControlReachesEveryObserver)
 {

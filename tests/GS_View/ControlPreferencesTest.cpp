@@ -1,7 +1,7 @@
-// The editor preferences a control follows (registration, the values applied by message 74,
+// The editor preferences a control follows (registration, the values applied by message kViewInitialized,
 // unregistration), and the setup root's editor values and grid.
-#include "GS_View/Controls/GS_Containers.h"
-#include "GS_View/Controls/GS_RootView.h"
+#include "GS_View/Controls/panes/GS_Containers.h"
+#include "GS_View/Controls/panes/GS_RootView.h"
 #include "GS_View/GS_EditGrid.h"
 #include "GS_View/GS_PreferencesView.h"
 #include "GS_View/GS_ViewControl.h"
@@ -74,7 +74,7 @@ public:
     std::set<std::string> followed;
     std::string typeName = "PrefProbe";
     std::vector<std::string> heard;    // told by the store
-    std::vector<std::string> applied;  // told by message 74
+    std::vector<std::string> applied;  // told by message kViewInitialized
 };
 
 class ControlPreferencesTest : public gs::test::ViewFixture {
@@ -178,7 +178,7 @@ TEST_F(ControlPreferencesTest, Message74HandsOverTheStoredValuesThenAppliesThem)
     registerAll();
     set("B", "Size", "7");
     set("Misc", "Other", "z");  // a request of another scope reads its record's own group
-    captureLog([&] { b->receiveMessage(nullptr, 74, 0, nullptr); });
+    captureLog([&] { b->receiveMessage(nullptr, GS_Message::kViewInitialized, 0, nullptr); });
     EXPECT_EQ(b->applied, (std::vector<std::string>{"Size=7", "Look=dark", "Raster=NO", "Other=z", "applied"}));
     EXPECT_TRUE(a->applied.empty()) << "only the addressee";
 }
@@ -277,7 +277,7 @@ TEST_F(RootViewTest, GridSnapsNearCoordinatesOnlyWhileItIsOn)
     EXPECT_EQ(correction.x, 99) << "with the grid off nothing is written";
 
     root->gridSpacing = 10;
-    captureLog([&] { root->receiveMessage(viewMan.get(), 64, 0, nullptr); });
+    captureLog([&] { root->receiveMessage(viewMan.get(), GS_Message::kToggleGrid, 0, nullptr); });
     EXPECT_EQ(root->showGrid, 1);
     GS_displayInfo* info = viewMan->getDisplayInfo(0);
     EXPECT_TRUE(info->state);
@@ -308,7 +308,7 @@ TEST_F(RootViewTest, GridSnapsNearCoordinatesOnlyWhileItIsOn)
     correction = {99, 99};
     EXPECT_FALSE(viewMan->forwardToEditRoot({3, 3}, &correction)) << "a grid without size snaps nothing";
 
-    captureLog([&] { root->receiveMessage(viewMan.get(), 64, 0, nullptr); });
+    captureLog([&] { root->receiveMessage(viewMan.get(), GS_Message::kToggleGrid, 0, nullptr); });
     EXPECT_EQ(root->showGrid, 0);
     EXPECT_STREQ(info->name, "Grid OFF");
 }

@@ -235,7 +235,7 @@ TEST_F(ControlScriptTest, ControlRecordCarriesRelativeBoundsSlotsAndTheBaseParam
 
     // A bank change moves the port to parameter 14; the script still names parameter 10.
     std::int32_t offset = 4;
-    viewMan->sendToHost(0, 68, 10, &offset);
+    viewMan->sendToHost(0, GS_Message::kPortOffsetMoved, 10, &offset);
     ASSERT_EQ(knob->getParamInfo(0)->ParamID, 14);
     EXPECT_EQ(controlRecordsOf(knob), expected + parameter);
 }
@@ -316,8 +316,8 @@ TEST_F(ControlScriptTest, WriterMessagesReachOnlyControlsInEditModeThatStay)
     for (const Case& c : cases) {
         p->setEditMode(c.editMode);
         p->setDisposeFlag(c.disposed, false);
-        const std::string first = fileOutput([&](std::FILE* f) { p->receiveMessage(nullptr, 39, 0, f); });
-        const std::string second = fileOutput([&](std::FILE* f) { p->receiveMessage(nullptr, 40, 0, f); });
+        const std::string first = fileOutput([&](std::FILE* f) { p->receiveMessage(nullptr, GS_Message::kWriteScriptRecords, 0, f); });
+        const std::string second = fileOutput([&](std::FILE* f) { p->receiveMessage(nullptr, GS_Message::kWriteScriptProperties, 0, f); });
         EXPECT_EQ(controlNames(first).size(), c.writes ? 1u : 0u) << c.why;
         EXPECT_EQ(second.empty(), !c.writes) << c.why;
     }

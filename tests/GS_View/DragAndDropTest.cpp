@@ -156,9 +156,9 @@ public:
 class DropTextListener : public GS_Object {
 public:
     DropTextListener() { typeMask = 0x800; }
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override
     {
-        if (message == 61) ++heard;
+        if (message == GS_Message::kDropTextChanged) ++heard;
         GS_Object::receiveMessage(sender, message, argument, data);
     }
     int heard = 0;

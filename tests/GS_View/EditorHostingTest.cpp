@@ -60,12 +60,12 @@ constexpr const char* kProbeScript =
 class ControlListener : public GS_Object {
 public:
     ControlListener() { typeMask = 0x800; }
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override
     {
-        if (message == 199 || message == 200) heard.push_back(message);
+        if (message == GS_Message::kEditorCloses || message == GS_Message::kViewEnteredWindow) heard.push_back(message);
         GS_Object::receiveMessage(sender, message, argument, data);
     }
-    std::vector<std::int32_t> heard;
+    std::vector<GS_Message> heard;
 };
 
 class EditorHosting : public testing::Test, protected gs::test::HarnessedProduct {
@@ -526,7 +526,7 @@ TEST_F(EditorHosting, EnteringAndLeavingTheWindow)
     PresetListFactory factory;
     const int monitorsBefore = ak::monitorCount();
     open(1, kProbeScript, [&](gs::test::HarnessViewMan& viewMan) { viewMan.getObjectHost()->add(&listener); });
-    EXPECT_EQ(listener.heard, std::vector<std::int32_t>{200});
+    EXPECT_EQ(listener.heard, std::vector<GS_Message>{GS_Message::kViewEnteredWindow});
     EXPECT_EQ(ak::monitorCount(), monitorsBefore + 1);
 
     // Any window becoming key asks the preset list to look at the disk again.
@@ -551,7 +551,7 @@ TEST_F(EditorHosting, EnteringAndLeavingTheWindow)
     std::filesystem::remove(EditorHarness::preferencesFile());
     harness->hostView()->removeFromSuperview();
     harness->viewMan()->getObjectHost()->remove(&listener);
-    EXPECT_EQ(listener.heard, (std::vector<std::int32_t>{200, 199}));
+    EXPECT_EQ(listener.heard, (std::vector<GS_Message>{GS_Message::kViewEnteredWindow, GS_Message::kEditorCloses}));
     EXPECT_TRUE(std::filesystem::exists(EditorHarness::preferencesFile()));
     EXPECT_EQ(ak::monitorCount(), monitorsBefore);
     harness->close();

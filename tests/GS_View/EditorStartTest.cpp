@@ -2,7 +2,7 @@
 // of initialize, the GUI scale, the fallback screen, the themes on disk, the script choice
 // through "PCore"/"GFile", switching scripts, clearing the loaded script and the teardown of
 // the last editor of the process.
-#include "GS_View/Controls/GS_View_Label.h"
+#include "GS_View/Controls/text/GS_View_Label.h"
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
@@ -60,14 +60,14 @@ public:
     GS_ViewControl* getDesignatedControl() const { return designatedControl; }
 };
 
-// Registered with the editor's object host: the numbered messages 74 and 103 with the value
+// Registered with the editor's object host: the numbered messages kViewInitialized and kEditorStarted with the value
 // their data points at.
 class StartListener : public GS_Object {
 public:
     StartListener() { typeMask = 0x800; }
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override
     {
-        if ((message == 74 || message == 103) && data != nullptr) {
+        if ((message == GS_Message::kViewInitialized || message == GS_Message::kEditorStarted) && data != nullptr) {
             std::uint32_t value = 0;
             std::memcpy(&value, data, sizeof value);
             heard.emplace_back(message, value);
@@ -75,7 +75,7 @@ public:
         }
         GS_Object::receiveMessage(sender, message, argument, data);
     }
-    std::vector<std::pair<std::int32_t, std::uint32_t>> heard;
+    std::vector<std::pair<GS_Message, std::uint32_t>> heard;
 };
 
 void writeWithFolders(const std::filesystem::path& path, const std::string& text)
@@ -205,7 +205,7 @@ TEST_F(EditorStart, StartsWithTheProductScript)
     EXPECT_FALSE(viewMan->getPath(7).has_value());  // the product has no editor mode
 
     const std::uint32_t option = viewMan->getUIOptionWord();
-    EXPECT_EQ(listener.heard, (std::vector<std::pair<std::int32_t, std::uint32_t>>{{74, option}, {103, 0}}));
+    EXPECT_EQ(listener.heard, (std::vector<std::pair<GS_Message, std::uint32_t>>{{GS_Message::kViewInitialized, option}, {GS_Message::kEditorStarted, 0}}));
     EXPECT_NE(std::find(view->sent.begin(), view->sent.end(), "AudioMan|COM_VIEW_INITIALIZED|"), view->sent.end());
     EXPECT_EQ(viewMan->getInstanceRecordUseCount(), 1);
     EXPECT_TRUE(viewMan->isImageLoadRequested());

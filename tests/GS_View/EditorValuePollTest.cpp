@@ -4,7 +4,7 @@
 // thread it wrote on. Built with ThreadSanitizer (label "threads") the last case is the race
 // check of the count beside the audio and host threads.
 
-#include "GS_View/Controls/GS_View_ValueDisplay.h"
+#include "GS_View/Controls/text/GS_View_ValueDisplay.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GlimmersetFrame/GS_ParaMan.h"
 #include "GlimmersetFrame/GS_SharedValue.h"

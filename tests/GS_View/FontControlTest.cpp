@@ -2,7 +2,7 @@
 // the first font control to the last, the "Font" preferences the settings start from, the
 // "font" record and the property rows in the GUI Script, and the "Font" and "Font Size"
 // submenus of the edit menu. The view manager records menus and keeps preferences in memory.
-#include "GS_View/Controls/GS_View_Label.h"
+#include "GS_View/Controls/text/GS_View_Label.h"
 #include "GS_View/GS_Font.h"
 #include "GS_View/GS_FontControl.h"
 #include "GS_View/GS_ViewMan.h"

@@ -51,7 +51,7 @@ std::string writeRecords(GS_Graphic& g)
 {
     const auto path = gs::test::makeTempDir("graphic") / "records.txt";
     std::FILE* file = std::fopen(path.c_str(), "w");
-    g.receiveMessage(nullptr, 39, 0, file);
+    g.receiveMessage(nullptr, GS_Message::kWriteScriptRecords, 0, file);
     std::fclose(file);
     return gs::test::readFile(path);
 }
@@ -211,9 +211,9 @@ TEST(Graphic, LedFrameValueAsksControlsToRedraw)
 {
     GS_ObjectHost host(16);
     struct Control : GS_Object {
-        void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t, void* data) override
+        void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t, void* data) override
         {
-            if (message == 54 && data == sender) ++redraws;
+            if (message == GS_Message::kGraphicChanged && data == sender) ++redraws;
         }
         int redraws = 0;
     } control;
@@ -264,7 +264,7 @@ TEST(Graphic, ImageLoaderMessageLoadsAtMostTenImages)
     std::int32_t counter = 0;
     for (auto& image : images) {
         image.addUser();
-        image.receiveMessage(nullptr, 127, 0, &counter);
+        image.receiveMessage(nullptr, GS_Message::kLoadPictures, 0, &counter);
     }
     EXPECT_EQ(counter, 10);
     EXPECT_TRUE(images[9].isLoaded());

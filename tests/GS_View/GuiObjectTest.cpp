@@ -18,13 +18,14 @@ struct Node : GS_GuiObject {
 // Records what it receives.
 struct Listener : GS_GuiObject {
     Listener() : GS_GuiObject(nullptr) { setName("listener"); }
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override
     {
         got.push_back({sender, message, argument, data});
     }
     struct Call {
         GS_Object* sender;
-        std::int32_t message, argument;
+        GS_Message message;
+        std::int32_t argument;
         void* data;
     };
     std::vector<Call> got;
@@ -90,16 +91,16 @@ TEST(GuiObject, Message33EchoesAndMessage12LogsItsFixedLine)
     Node n("n");
     Listener sender;
     int payload = 0;
-    n.receiveMessage(&sender, 33, 51, &payload);
+    n.receiveMessage(&sender, GS_Message::kAnswerRequest, messageNumber(GS_Message::kColourMenuOffer), &payload);
     ASSERT_EQ(sender.got.size(), 1u);
     EXPECT_EQ(sender.got[0].sender, &n);
-    EXPECT_EQ(sender.got[0].message, 51);
-    EXPECT_EQ(sender.got[0].argument, 33);
+    EXPECT_EQ(sender.got[0].message, GS_Message::kColourMenuOffer);
+    EXPECT_EQ(sender.got[0].argument, messageNumber(GS_Message::kAnswerRequest));
     EXPECT_EQ(sender.got[0].data, &payload);
 
-    const std::string log = gs::test::captureLog([&] { n.receiveMessage(&sender, 12, 0, nullptr); });
+    const std::string log = gs::test::captureLog([&] { n.receiveMessage(&sender, GS_Message::kNumberSections, 0, nullptr); });
     EXPECT_EQ(log, "ˆ‰¸÷ƒ‹ﬂﬂ$ß%&$?¸ˆ‰mnp¸ˆ‰¸ˆ¸‰ˆ¸‰ˆ(ˆ}{ˆ}{ˆ}¸ˆ\n");
-    n.receiveMessage(&sender, 99, 0, nullptr);  // ignored
+    n.receiveMessage(&sender, GS_Message::kRackMemberReassigned, 0, nullptr);  // ignored
     EXPECT_EQ(sender.got.size(), 1u);
 }
 

@@ -1,7 +1,7 @@
 #include "tests/GS_View/HeadlessViewMan.h"
 
-#include "GS_View/Controls/GS_Containers.h"
-#include "GS_View/Controls/GS_RootView.h"
+#include "GS_View/Controls/panes/GS_Containers.h"
+#include "GS_View/Controls/panes/GS_RootView.h"
 #include "GS_View/GS_ViewControl.h"
 #include "tests/GS_View/ViewTestRig.h"
 

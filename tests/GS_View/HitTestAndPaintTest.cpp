@@ -256,9 +256,9 @@ TEST_F(HitTestAndPaintTest, AHiddenControlAsksItsParentsToRevealIt)
     public:
         using Node::Node;
         void revealChild(GS_ViewControl* child) override { asked.push_back(child); }
-        void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override
+        void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override
         {
-            if (message == 100) messages.push_back(sender);
+            if (message == GS_Message::kRevealChild) messages.push_back(sender);
             Node::receiveMessage(sender, message, argument, data);
         }
         std::vector<GS_Object*> messages;

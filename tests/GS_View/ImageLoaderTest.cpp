@@ -34,9 +34,9 @@ using gs::test::contains;
 // Registered after the pictures: sees each pass's counter once every picture has had it.
 class PassRecorder : public GS_Object {
 public:
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override
     {
-        if (message == 127 && data != nullptr) passes.push_back(*static_cast<std::int32_t*>(data));
+        if (message == GS_Message::kLoadPictures && data != nullptr) passes.push_back(*static_cast<std::int32_t*>(data));
         else GS_Object::receiveMessage(sender, message, argument, data);
     }
     std::vector<std::int32_t> passes;  // editor thread only
@@ -262,7 +262,7 @@ TEST_F(ImageLoader, FailingPicturesKeepItRunningUntilTheEditorCloses)
 }
 
 // Closing the editor while the loader is in its first pause ends the pause at once: no
-// message 127 is ever sent. The pause here would last an hour if the stop did not end it.
+// message kLoadPictures is ever sent. The pause here would last an hour if the stop did not end it.
 TEST_F(ImageLoader, ClosingDuringTheFirstPauseEndsItAtOnce)
 {
     std::atomic<bool> pausing{false};

@@ -1,8 +1,8 @@
 // The view manager's keyboard routing and text input: undo and redo keys, the arrow-key focus
 // moves, the designated control, the GUI editor's key table, the refusals, and the text input
 // that the platform layer shows over the view.
-#include "GS_View/Controls/GS_Containers.h"
-#include "GS_View/Controls/GS_View_EditMenus.h"
+#include "GS_View/Controls/panes/GS_Containers.h"
+#include "GS_View/Controls/editor/GS_View_EditMenus.h"
 #include "GS_View/GS_UndoObject.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
@@ -44,7 +44,7 @@ public:
         return takesKeys;
     }
     bool isDesignatedControl() override { return designated; }
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override
     {
         messages.push_back(message);
         GS_ViewControl::receiveMessage(sender, message, argument, data);
@@ -57,18 +57,18 @@ public:
     bool designated;
     bool takesKeys = false;
     std::vector<Key> keys;
-    std::vector<std::int32_t> messages;
+    std::vector<GS_Message> messages;
 };
 
 // The object a text input tells when it closes.
 class InputTarget : public GS_Object {
 public:
-    void receiveMessage(GS_Object*, std::int32_t message, std::int32_t argument, void* data) override
+    void receiveMessage(GS_Object*, GS_Message message, std::int32_t argument, void* data) override
     {
         heard.push_back({message, argument, data});
     }
     struct Heard {
-        std::int32_t message;
+        GS_Message message;
         std::int32_t argument;
         void* data;
         bool operator==(const Heard&) const = default;
@@ -414,7 +414,7 @@ TEST_F(EditorKeyTest, SwitchesEscapeFAndHAndTheGridKey)
 
     setup->messages.clear();
     EXPECT_TRUE(key('g'));
-    EXPECT_EQ(setup->messages, std::vector<std::int32_t>{64});
+    EXPECT_EQ(setup->messages, std::vector<GS_Message>{GS_Message::kToggleGrid});
     viewMan->setSetupRoot(nullptr);
     EXPECT_FALSE(key('g'));
 }
@@ -458,7 +458,7 @@ TEST_F(EditorKeyTest, TheInspectorKeyShowsThePanelOnTopAndAnnouncesIt)
     EXPECT_EQ(inspector->nextSiblingControl(), nullptr);  // the last child now
     EXPECT_EQ(content->firstChildControl(), x);            // the others keep their order
     EXPECT_EQ(x->nextSiblingControl(), y);
-    EXPECT_EQ(setup->messages, std::vector<std::int32_t>{74});
+    EXPECT_EQ(setup->messages, std::vector<GS_Message>{GS_Message::kViewInitialized});
 
     EXPECT_TRUE(key('i'));
     EXPECT_FALSE(inspector->isVisible(true));
@@ -553,7 +553,7 @@ TEST_F(KeyRoutingTest, AFieldOpenedOnceTakesReturnAndEscapeAndIgnoresASecondRequ
         EXPECT_TRUE(a->keys.empty());
         EXPECT_TRUE(key(c.closingKey));
         EXPECT_STREQ(buffer, c.result);
-        EXPECT_EQ(target.heard, (std::vector<InputTarget::Heard>{{67, c.argument, &userData}}));
+        EXPECT_EQ(target.heard, (std::vector<InputTarget::Heard>{{GS_Message::kTextInputEnded, c.argument, &userData}}));
         EXPECT_TRUE(other.heard.empty());
         EXPECT_EQ(viewMan->getTextInputState(), 0);
         EXPECT_EQ(viewMan->getTextInputOpenCount(), 0);
@@ -627,7 +627,7 @@ TEST(KeyRoutingBase, WithoutANativeFieldReturnKeepsTheBufferAndEscapeCancels)
     EXPECT_STREQ(buffer, "kept");
     viewMan->openTextInputOnce(&target, sizeof buffer, buffer, nullptr);
     captureLog([&] { EXPECT_TRUE(viewMan->handleTextInputKey(27, 0)); });
-    EXPECT_EQ(target.heard, (std::vector<InputTarget::Heard>{{67, 0, nullptr}, {67, 1, nullptr}}));
+    EXPECT_EQ(target.heard, (std::vector<InputTarget::Heard>{{GS_Message::kTextInputEnded, 0, nullptr}, {GS_Message::kTextInputEnded, 1, nullptr}}));
     captureLog([&] { viewMan.reset(); });
 }
 

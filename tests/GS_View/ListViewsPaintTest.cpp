@@ -1,11 +1,11 @@
 // The palette, the range slider, the node view and the tree graph paint without allocating:
 // a second paint of the same state, counted (the first may load what a context keeps).
 
-#include "GS_View/Controls/GS_StackElements.h"
-#include "GS_View/Controls/GS_View_NodeView.h"
-#include "GS_View/Controls/GS_View_Palette.h"
-#include "GS_View/Controls/GS_View_RangeSlider.h"
-#include "GS_View/Controls/GS_View_TreeGraph.h"
+#include "GS_View/Controls/shapes/GS_StackElements.h"
+#include "GS_View/Controls/editor/GS_View_NodeView.h"
+#include "GS_View/Controls/knobs_buttons/GS_View_Palette.h"
+#include "GS_View/Controls/knobs_buttons/GS_View_RangeSlider.h"
+#include "GS_View/Controls/editor/GS_View_TreeGraph.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_ViewMan.h"
 #include "tests/GS_View/ContextTestSupport.h"

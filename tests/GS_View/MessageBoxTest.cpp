@@ -1,8 +1,8 @@
 // The editor's message boxes: the queue the tick serves one box at a time, the blocker pane,
 // the three layouts with their buttons' commands, broken layouts, and the boxes of the
 // editor and of the basic controls.
-#include "GS_View/Controls/GS_View_Button.h"
-#include "GS_View/Controls/GS_InitStateMessageBox.h"
+#include "GS_View/Controls/knobs_buttons/GS_View_Button.h"
+#include "GS_View/Controls/text/GS_View_InitPlugiStateMessageBox.h"
 #include "GS_View/GS_Commands.h"
 #include "GS_View/GS_ModalMessageBox.h"
 #include "GS_View/GS_ViewControl.h"

@@ -1,7 +1,7 @@
 // Mouse routing of the view manager: scripted presses, drags, releases, double clicks, wheel
 // turns and moves on a headless view manager over a small GUI Script, with probe controls that
 // record what reaches them.
-#include "GS_View/Controls/GS_View_TreeGraph.h"
+#include "GS_View/Controls/editor/GS_View_TreeGraph.h"
 #include "GS_View/GS_UndoRecords.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
@@ -437,7 +437,7 @@ TEST_F(MouseRoutingTest, DoubleClicksRenameInTheEditorAndReachControlsOtherwise)
     EXPECT_FALSE(viewMan->inputs[0].multiLine);
     // The text input closes with the new name in the buffer: the control takes it.
     std::strcpy(viewMan->inputs[0].buffer, "Renamed");
-    captureLog([&] { knob->receiveMessage(viewMan.get(), 67, 0, viewMan->inputs[0].buffer); });
+    captureLog([&] { knob->receiveMessage(viewMan.get(), GS_Message::kTextInputEnded, 0, viewMan->inputs[0].buffer); });
     EXPECT_STREQ(knob->getName(), "Renamed");
 
     doubleClick(110, 10);

@@ -5,7 +5,7 @@
 //
 // THREADS: the test's thread, which is the editor's thread.
 
-#include "GS_View/Controls/GS_View_Pane.h"
+#include "GS_View/Controls/panes/GS_View_Pane.h"
 #include "GS_View/GS_ViewControl.h"
 #include "tests/GS_View/ScriptViewMan.h"
 #include "tests/GS_View/ViewTestRig.h"

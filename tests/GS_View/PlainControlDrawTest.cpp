@@ -1,6 +1,6 @@
 // How the plainest controls draw: panes their colours, labels their text.
-#include "GS_View/Controls/GS_View_Label.h"
-#include "GS_View/Controls/GS_Containers.h"
+#include "GS_View/Controls/text/GS_View_Label.h"
+#include "GS_View/Controls/panes/GS_Containers.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "tests/GS_View/ContextTestSupport.h"

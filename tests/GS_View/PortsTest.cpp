@@ -1,4 +1,4 @@
-#include "GS_View/Controls/GS_Containers.h"
+#include "GS_View/Controls/panes/GS_Containers.h"
 #include "GS_View/Controls/GS_ModMatrix.h"
 #include "GS_View/GS_ValueToString.h"
 #include "GS_View/GS_ViewControl.h"
@@ -299,12 +299,12 @@ TEST_F(FakePortsTest, OffsetMessageMovesABoundPortOnce)
     PortProbe* p = probe();
     captureLog([&] { p->connectParameterPort(3, view.getParamInfo(linear, false)); });
     std::int32_t offset = skewed - linear;
-    viewMan->sendToHost(0, 68, linear, &offset);
+    viewMan->sendToHost(0, GS_Message::kPortOffsetMoved, linear, &offset);
     EXPECT_EQ(p->getPortInstance(3)->ParamInfo, view.getParamInfo(skewed, false));
     EXPECT_EQ(p->getPortInstance(3)->offset, offset);
     EXPECT_TRUE(view.getFirstConnection(skewed));
     EXPECT_FALSE(view.getFirstConnection(linear));
-    viewMan->sendToHost(0, 68, linear, &offset);
+    viewMan->sendToHost(0, GS_Message::kPortOffsetMoved, linear, &offset);
     EXPECT_EQ(p->getPortInstance(3)->ParamInfo, view.getParamInfo(skewed, false));
 }
 

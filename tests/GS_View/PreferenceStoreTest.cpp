@@ -332,9 +332,9 @@ TEST_F(PreferenceStoreTest, StoreAnswersMessage191WithItsHostsName)
     GS_ObjectHost host(4);
     host.name = "PrefHost";
     store->setHost(&host);
-    std::string log = captureLog([&] { store->receiveMessage(nullptr, 191, 0, nullptr); });
+    std::string log = captureLog([&] { store->receiveMessage(nullptr, GS_Message::kPreferencesChanged, 0, nullptr); });
     EXPECT_EQ(log, "got the message! Host= PrefHost\n");
-    log = captureLog([&] { store->receiveMessage(nullptr, 190, 0, nullptr); });
+    log = captureLog([&] { store->receiveMessage(nullptr, GS_Message::kCandidateMenu, 0, nullptr); });
     EXPECT_EQ(log, "");
     store->setHost(nullptr);
 }

@@ -1,5 +1,5 @@
-#include "GS_View/Controls/GS_View_Button.h"
-#include "GS_View/Controls/GS_Containers.h"
+#include "GS_View/Controls/knobs_buttons/GS_View_Button.h"
+#include "GS_View/Controls/panes/GS_Containers.h"
 #include "GS_View/GS_UndoObject.h"
 #include "GS_View/GS_ValueToString.h"
 #include "GS_View/GS_ViewControl.h"

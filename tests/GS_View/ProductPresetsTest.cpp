@@ -6,11 +6,11 @@
 // information display's name, is found again by text and by a tag, and comes back parameter for
 // parameter after a factory preset was loaded in between.
 #include "GS_Files/GS_ModulePresetList.h"
-#include "GS_View/Controls/GS_View_InfoDisplay.h"
-#include "GS_View/Controls/GS_View_Label.h"
-#include "GS_View/Controls/GS_View_PresetManager.h"
+#include "GS_View/Controls/text/GS_View_InfoDisplay.h"
+#include "GS_View/Controls/text/GS_View_Label.h"
+#include "GS_View/Controls/presets/GS_View_PresetManager.h"
 #include "GS_View/GS_Context.h"
-#include "GS_View/Controls/GS_View_StateButton.h"
+#include "GS_View/Controls/knobs_buttons/GS_StateButton.h"
 #include "GS_View/GS_Cocoa_TextWidgets.h"
 #include "GS_View/GS_Cocoa_ViewMan.h"
 #include "GS_View/GS_ViewControl.h"

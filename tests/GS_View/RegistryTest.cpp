@@ -1,7 +1,7 @@
-#include "GS_View/Controls/GS_View_Label.h"
-#include "GS_View/Controls/GS_View_Knob.h"
-#include "GS_View/Controls/GS_ControlFactories.h"
-#include "GS_View/Controls/GS_Containers.h"
+#include "GS_View/Controls/text/GS_View_Label.h"
+#include "GS_View/Controls/knobs_buttons/GS_View_Knob.h"
+#include "GS_View/Controls/common/GS_ControlFactories.h"
+#include "GS_View/Controls/panes/GS_Containers.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_ValueToString.h"
@@ -213,7 +213,7 @@ TEST(ViewManRegistries, SuspendingTopLevelControlsNestsAndRedrawsOnChange)
     EXPECT_EQ(vm->redraws, 2);
     EXPECT_EQ(vm->getTopLevelSuspension(), 0);
 
-    // The GUI scale: the root's size times the scale, message 75 and one redraw.
+    // The GUI scale: the root's size times the scale, message kViewResized and one redraw.
     installControlFactories();
     captureLog([&] { vm->registerControlTypes(); });
     auto* root = new GS_View_Pane(vm.get(), {0, 0, 400, 300});
@@ -308,9 +308,9 @@ TEST_F(RegistryTest, PathsFoldersAndFiles)
 class PageProbe : public GS_View_Label {
 public:
     using GS_View_Label::GS_View_Label;
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override
     {
-        if (message == 78) pages.push_back(std::to_string(argument) + ":" + static_cast<const char*>(data));
+        if (message == GS_Message::kSelectPage) pages.push_back(std::to_string(argument) + ":" + static_cast<const char*>(data));
         GS_View_Label::receiveMessage(sender, message, argument, data);
     }
     std::vector<std::string> pages;

@@ -18,7 +18,7 @@
 
 #include "tests/GS_View/ScriptReaderFuzzView.h"
 
-#include "GS_View/Controls/GS_ControlFactories.h"
+#include "GS_View/Controls/common/GS_ControlFactories.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_ViewControl.h"

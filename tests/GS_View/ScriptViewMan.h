@@ -6,11 +6,11 @@
 //
 // THREADS: the test's thread, which is the editor's thread.
 
-#include "GS_View/Controls/GS_Containers.h"
-#include "GS_View/Controls/GS_RootView.h"
+#include "GS_View/Controls/panes/GS_Containers.h"
+#include "GS_View/Controls/panes/GS_RootView.h"
 #include "GS_View/GS_ScriptRecord.h"
 #include "GS_View/GS_ViewMan.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "tests/GS_View/ViewTestRig.h"
 
 #include <cstdint>
@@ -89,7 +89,7 @@ public:
     std::int32_t runs = 0;
 };
 
-// Registered with a view's object host: records the numbered messages 189 (script lines
+// Registered with a view's object host: records the numbered messages kScriptLine (script lines
 // beginning with ".") it receives.
 class ScriptLineListener : public GS_Object {
 public:
@@ -97,7 +97,7 @@ public:
         std::int32_t wordCount;
         std::vector<std::string> words;
     };
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override
     {
         if (message == GS_Message::kScriptLine && data != nullptr) {
             const auto* record = static_cast<const GS_ScriptRecord*>(data);

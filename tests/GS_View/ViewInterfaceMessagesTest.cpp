@@ -1,7 +1,7 @@
 // Text messages between the product engine and a bound editor: the editor's receivers (the view
-// manager, objects of a kind through numbered message 8, controls by name), the sender's limits,
+// manager, objects of a kind through numbered message kTextCommand, controls by name), the sender's limits,
 // and engine threads posting while the editor's thread dispatches.
-#include "GS_View/Controls/GS_Containers.h"
+#include "GS_View/Controls/panes/GS_Containers.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_InterCom.h"
@@ -45,7 +45,7 @@ public:
     Heard* heard = nullptr;
 };
 
-// A control that records its text messages and the numbered messages 8 it receives, with the
+// A control that records its text messages and the numbered messages kTextCommand it receives, with the
 // subject and text the editor interface shows while it handles one.
 class Listener : public GS_ViewControl {
 public:
@@ -59,9 +59,9 @@ public:
     {
         heard.add(std::string(getName()) + ":" + subject + "|" + text);
     }
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override
     {
-        if (message == 8) {
+        if (message == GS_Message::kTextCommand) {
             GS_View_Interface* editor = viewMan->getEditorInterface();
             const char* subject = editor->getInterComSubject();
             const char* text = editor->getInterComText();
@@ -125,7 +125,7 @@ TEST_F(ViewInterfaceMessages, EachMessageReachesItsReceiversOnTheTick)
     const Case cases[] = {
         // The view manager first, then the controls by name.
         {"ViewMan,Knob1", "refresh", "", {"ViewMan:refresh|", "Knob1:refresh|"}},
-        // Kinds without the view manager: one numbered message 8 to every object of those kinds.
+        // Kinds without the view manager: one numbered message kTextCommand to every object of those kinds.
         {"ViewControl,ViewGraphic", "x", "y", {"Knob1 kind:x|y", "Knob2 kind:x|y"}},
         // With the view manager among them, the other kinds are left out.
         {"ViewMan,ViewControl", "s", "t", {"ViewMan:s|t"}},

@@ -2,7 +2,7 @@
 // modulator activity, meta parameters, locking, value text tables, the modulation-matrix
 // model, and modules found, flagged and selected by name or path. A fake provider supplies
 // the slots the product lacks; the product engine shows what its own module list gives.
-#include "GS_View/Controls/GS_Containers.h"
+#include "GS_View/Controls/panes/GS_Containers.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_MemoryRecord.h"
@@ -94,7 +94,7 @@ protected:
     }
 
 public:
-    // Records numbered message 35: "on name".
+    // Records numbered message kModSourceUsage: "on name".
     class Listener : public GS_ViewControl {
     public:
         Listener(GS_ViewMan* viewMan, std::vector<std::string>& heard) : GS_ViewControl(viewMan, {}), heard(heard)
@@ -102,9 +102,9 @@ public:
             initialize(0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, false);
         }
         const char* getTypeName() override { return "Listener"; }
-        void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override
+        void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override
         {
-            if (message == 35) heard.push_back(std::to_string(argument) + " " + static_cast<const char*>(data));
+            if (message == GS_Message::kModSourceUsage) heard.push_back(std::to_string(argument) + " " + static_cast<const char*>(data));
             GS_ViewControl::receiveMessage(sender, message, argument, data);
         }
         std::vector<std::string>& heard;

@@ -2,7 +2,7 @@
 // system (an overwrite question, the pasteboard, drag sessions, a safe size), its accessors,
 // and the numbered messages and tick steps that reach its operations.
 #include "GS_Files/GS_ModulePresetList.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GS_View/GS_ScriptRecord.h"
 #include "GS_View/GS_ViewMan.h"
 #include "tests/GS_View/HeadlessViewMan.h"
@@ -110,7 +110,7 @@ TEST(ViewManBaseWiring, TickLoadsPendingScriptAndMessagesReachKeys)
               (std::vector<std::string>{"loadScriptFile 2", "key 122 9", "key 97 0", "key 0 9"}));
 
     EXPECT_FALSE(viewMan->isParameterRefreshScheduled());
-    viewMan->receiveMessage(nullptr, PresetMessage::kChanged, 0, nullptr);
+    viewMan->receiveMessage(nullptr, GS_Message::kPresetChanged, 0, nullptr);
     EXPECT_TRUE(viewMan->isParameterRefreshScheduled());
     captureLog([&] { viewMan.reset(); });
 }

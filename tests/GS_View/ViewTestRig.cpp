@@ -1,6 +1,6 @@
 #include "tests/GS_View/ViewTestRig.h"
 
-#include "GS_View/Controls/GS_ControlFactories.h"
+#include "GS_View/Controls/common/GS_ControlFactories.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_MemoryRecord.h"

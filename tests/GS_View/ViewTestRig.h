@@ -14,7 +14,7 @@
 // colour words, a graphic that records its draws, rectangle comparison, the text a control
 // writes into a GUI Script and the preferences file of a product.
 
-#include "GS_View/Controls/GS_ControlFactories.h"
+#include "GS_View/Controls/common/GS_ControlFactories.h"
 #include "GS_View/GS_Geometry.h"
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_ViewControl.h"

@@ -5,7 +5,7 @@
 // files, or, with Shift and Control (the Command key), as a promised archive saved through XDS.
 // The pointer is a real one (XTest); time runs on the harness's manual clock.
 #include "GS_Files/GS_ModulePresetList.h"
-#include "GS_View/Controls/GS_View_PresetManager.h"
+#include "GS_View/Controls/presets/GS_View_PresetManager.h"
 #include "GS_View/GS_Cocoa_ViewMan.h"
 #include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"

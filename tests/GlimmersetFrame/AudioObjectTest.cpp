@@ -260,7 +260,7 @@ TEST(AudioObjectNames, ShortIDDisplayNameAndSourceName)
         EXPECT_STREQ(module.shortID, c.shortID) << c.fullName;
 
         GS_parameterModuleInfo info[1];
-        module.receiveMessage(nullptr, GS_AudioObject::kMessageWriteModuleInfo, 0, info);
+        module.receiveMessage(nullptr, GS_Message::kWriteModuleInfo, 0, info);
         EXPECT_STREQ(info[0].displayName, c.displayName) << c.fullName;
 
         GS_ModSourceName source{};
@@ -292,7 +292,7 @@ TEST(AudioObjectNames, OverlongNamesAreCutAtACharacterBoundary)
         EXPECT_EQ(std::string(module.name), c.fullName);
         EXPECT_EQ(std::string(module.shortID), c.shortID);
         GS_parameterModuleInfo info[1];
-        module.receiveMessage(nullptr, GS_AudioObject::kMessageWriteModuleInfo, 0, info);
+        module.receiveMessage(nullptr, GS_Message::kWriteModuleInfo, 0, info);
         EXPECT_EQ(std::string(info[0].displayName), c.displayName) << c.name;
     }
 }
@@ -303,7 +303,7 @@ TEST(AudioObjectNames, ModulationSourcesAreNumberedWhenThereAreSeveral)
     lfo.modulationSourceCount = 2;
     lfo.firstModulationSource = 3;
     GS_ModSourceName table[6] = {};
-    lfo.receiveMessage(nullptr, GS_AudioObject::kMessageNameSources, 0, table);
+    lfo.receiveMessage(nullptr, GS_Message::kNameSources, 0, table);
     EXPECT_STREQ(table[3].name, "Lfo 0");
     EXPECT_STREQ(table[4].name, "Lfo 1");
     for (int i : {3, 4}) {
@@ -502,11 +502,11 @@ TEST(AudioObjectMessages, EngageNumbersModulesSourcesSectionsAndContainers)
     ASSERT_EQ(host.count, 4);
 
     std::int32_t sections = 1, sources = 1, containers = 0;
-    root.sendToHost(0, GS_AudioObject::kMessageNumberSections, 0, &sections);
-    root.sendToHost(0, GS_AudioObject::kMessageNumberSources, 0, &sources);
-    root.sendToHost(0, GS_AudioObject::kMessageNumberContainers, 0, &containers);
+    root.sendToHost(0, GS_Message::kNumberSections, 0, &sections);
+    root.sendToHost(0, GS_Message::kNumberSources, 0, &sources);
+    root.sendToHost(0, GS_Message::kNumberContainers, 0, &containers);
     // The sender does not receive its own broadcast: the engine sends these, not a module.
-    root.receiveMessage(nullptr, GS_AudioObject::kMessageNumberContainers, 0, &containers);
+    root.receiveMessage(nullptr, GS_Message::kNumberContainers, 0, &containers);
     EXPECT_EQ(sources, 6);
     EXPECT_EQ(sections, 6);
     EXPECT_EQ(containers, 2);
@@ -521,20 +521,20 @@ TEST(AudioObjectMessages, EngageNumbersModulesSourcesSectionsAndContainers)
     EXPECT_EQ(plain->containerIndex, -1);
 
     std::int32_t ids = 0;
-    root.receiveMessage(nullptr, GS_AudioObject::kMessageAssignModuleID, 0, &ids);
-    root.sendToHost(0, GS_AudioObject::kMessageAssignModuleID, 0, &ids);
+    root.receiveMessage(nullptr, GS_Message::kAssignModuleID, 0, &ids);
+    root.sendToHost(0, GS_Message::kAssignModuleID, 0, &ids);
     EXPECT_EQ(ids, 4);
     GS_AudioObject* byID[4] = {};
-    root.receiveMessage(nullptr, GS_AudioObject::kMessageRegister, 0, byID);
-    root.sendToHost(0, GS_AudioObject::kMessageRegister, 0, byID);
+    root.receiveMessage(nullptr, GS_Message::kRegister, 0, byID);
+    root.sendToHost(0, GS_Message::kRegister, 0, byID);
     for (GS_AudioObject* module : {static_cast<GS_AudioObject*>(&root), static_cast<GS_AudioObject*>(lfo),
                                    static_cast<GS_AudioObject*>(plain), static_cast<GS_AudioObject*>(env)}) {
         EXPECT_EQ(byID[module->getModuleID()], module);
     }
 
     std::int32_t containerTable[2] = {-1, -1};
-    root.receiveMessage(nullptr, GS_AudioObject::kMessageListContainers, 0, containerTable);
-    root.sendToHost(0, GS_AudioObject::kMessageListContainers, 0, containerTable);
+    root.receiveMessage(nullptr, GS_Message::kListContainers, 0, containerTable);
+    root.sendToHost(0, GS_Message::kListContainers, 0, containerTable);
     EXPECT_EQ(containerTable[0], env->moduleID);
     EXPECT_EQ(containerTable[1], root.moduleID);
 
@@ -542,7 +542,7 @@ TEST(AudioObjectMessages, EngageNumbersModulesSourcesSectionsAndContainers)
     std::memset(info, 0x7F, sizeof info);
     env->group = 2;
     env->hasAliases = true;
-    root.sendToHost(GS_AudioObject::kTypeModule, GS_AudioObject::kMessageWriteModuleInfo, 0, info);
+    root.sendToHost(GS_AudioObject::kTypeModule, GS_Message::kWriteModuleInfo, 0, info);
     const GS_parameterModuleInfo& envInfo = info[env->moduleID];
     EXPECT_STREQ(envInfo.shortID, "ENV");
     EXPECT_STREQ(envInfo.displayName, "Env");
@@ -553,20 +553,20 @@ TEST(AudioObjectMessages, EngageNumbersModulesSourcesSectionsAndContainers)
 
     std::int32_t table[32];
     for (int i = 0; i < 32; ++i) table[i] = 100 + i;
-    lfo->receiveMessage(nullptr, GS_AudioObject::kMessageIntegerTable, 0, table);
+    lfo->receiveMessage(nullptr, GS_Message::kIntegerTable, 0, table);
     EXPECT_EQ(lfo->integerTable[0], 100);
     EXPECT_EQ(lfo->integerTable[31], 131);
 
-    // Message 33 with 25: every module answers the sender with message 25.
+    // Message kAnswerRequest with 25: every module answers the sender with message kModuleCounted.
     struct Counter : GS_Object {
-        void receiveMessage(GS_Object*, std::int32_t message, std::int32_t argument, void*) override
+        void receiveMessage(GS_Object*, GS_Message message, std::int32_t argument, void*) override
         {
-            answers += message == 25 && argument == 33 ? 1 : 0;
+            answers += message == GS_Message::kModuleCounted && argument == 33 ? 1 : 0;
         }
         int answers = 0;
     } counter;
     counter.setHost(&host);
-    counter.sendToHost(GS_AudioObject::kTypeModule, 33, 25, nullptr);
+    counter.sendToHost(GS_AudioObject::kTypeModule, GS_Message::kAnswerRequest, 25, nullptr);
     EXPECT_EQ(counter.answers, 4);
     counter.setHost(nullptr);
     root.setHost(nullptr);
@@ -577,14 +577,14 @@ TEST(AudioObjectMessages, SourceNumbersStopAt46)
     TestModule many("M: many");
     many.modulationSourceCount = 46;
     std::int32_t counter = 1;
-    many.receiveMessage(nullptr, GS_AudioObject::kMessageNumberSources, 0, &counter);
+    many.receiveMessage(nullptr, GS_Message::kNumberSources, 0, &counter);
     EXPECT_EQ(counter, 47);
     EXPECT_EQ(many.usageBits[0], 0x7FFFFFu);
     EXPECT_EQ(many.usageBits[1], 0x7FFFFFu);  // source 46 is bit 22 of the second word
 
     TestModule one("O: one");
     one.modulationSourceCount = 1;
-    EXPECT_DEATH(one.receiveMessage(nullptr, GS_AudioObject::kMessageNumberSources, 0, &counter),
+    EXPECT_DEATH(one.receiveMessage(nullptr, GS_Message::kNumberSources, 0, &counter),
                  "Assert failed at GlimmersetFrame/GS_AudioObject line 670: \"Modulators exceed 46, need to "
                  "increse ModUsageBits\"");
 }
@@ -597,9 +597,9 @@ TEST(AudioObjectMessages, TextCommandsComeFromTheMessageQueue)
     } queue;
     GS_Object stranger;
     TestModule module("M: m");
-    module.receiveMessage(&stranger, GS_AudioObject::kMessageTextCommand, 0, nullptr);
+    module.receiveMessage(&stranger, GS_Message::kTextCommand, 0, nullptr);
     EXPECT_EQ(module.lastCommand, "");
-    module.receiveMessage(&queue, GS_AudioObject::kMessageTextCommand, 0, nullptr);
+    module.receiveMessage(&queue, GS_Message::kTextCommand, 0, nullptr);
     EXPECT_EQ(module.lastCommand, "SUBJECT|text");
 }
 
@@ -922,7 +922,7 @@ TEST(AudioObjectDiagnostics, LogsDiagnosticsAndSideChainOffers)
     TestModule module("M: m");
     float value = 0.0f;
     const std::string out = captureLog([&] {
-        module.receiveMessage(nullptr, GS_AudioObject::kMessageDiagnostics, 0, nullptr);
+        module.receiveMessage(nullptr, GS_Message::kDiagnostics, 0, nullptr);
         module.printTestValue("before");
         module.setTestValuePointer(&value);
         module.printTestValue("zero");

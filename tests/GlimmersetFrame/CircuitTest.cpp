@@ -535,11 +535,11 @@ TEST_F(CircuitTest, Message16FetchesProcessFunctionsAgain)
     const GS_ProcessFunction original = rig.entry(0).processFunction;
     a->processVariant = 2;
     b->processVariant = 2;
-    rig.circuit->receiveMessage(nullptr, 16, 0, a->getParameterBlock());
+    rig.circuit->receiveMessage(nullptr, GS_Message::kParameterBlock, 0, a->getParameterBlock());
     EXPECT_EQ(rig.entry(0).processFunction, &alternativeProcess);
     EXPECT_EQ(rig.entry(1).processFunction, original);
     b->processVariant = 1;
-    rig.circuit->receiveMessage(nullptr, 16, 0, nullptr);
+    rig.circuit->receiveMessage(nullptr, GS_Message::kParameterBlock, 0, nullptr);
     EXPECT_EQ(rig.entry(1).processFunction, nullptr);
 
     // prepare fills in only the missing ones.

@@ -39,9 +39,9 @@ public:
     explicit Recorder(GS_AudioMan* engine) : GS_AudioObject(engine, "FDN: Recorder") {}
     std::int32_t getVoiceStateSize() override { return 16; }
     std::int32_t getParameterBlockSize() override { return 16; }
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override
     {
-        if (message == 8) gEvents.push_back("FDN got message 8");
+        if (message == GS_Message::kTextCommand) gEvents.push_back("FDN got message kTextCommand");
         GS_AudioObject::receiveMessage(sender, message, argument, data);
     }
     void handleTextCommand(const char* subject, const char* text) override
@@ -55,9 +55,9 @@ class ComEngine : public GS_AudioMan {
 public:
     ComEngine() : GS_AudioMan(nullptr, 10) {}
     void createModules() override { addModule(new Recorder(this)); }
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override
     {
-        if (message == 8) {
+        if (message == GS_Message::kTextCommand) {
             if (auto* source = dynamic_cast<GS_InterComSource*>(sender)) {
                 gEvents.push_back(std::string("engine:") + source->getInterComSubject() + "|" +
                                   source->getInterComText());

@@ -18,11 +18,11 @@ using gs::test::HostNotifications;
 // An object of the engine's object host that keeps the numbered messages it receives.
 class MessageRecorder : public GS_Object {
 public:
-    void receiveMessage(GS_Object*, std::int32_t message, std::int32_t argument, void*) override
+    void receiveMessage(GS_Object*, GS_Message message, std::int32_t argument, void*) override
     {
         received.emplace_back(message, argument);
     }
-    std::vector<std::pair<std::int32_t, std::int32_t>> received;
+    std::vector<std::pair<GS_Message, std::int32_t>> received;
 };
 
 class NamedListener : public GS_Object {
@@ -184,7 +184,7 @@ TEST_F(HostLinkTest, RenderModeBroadcastsOnlyChanges)
     EXPECT_EQ(log.find("GS_Message_RenderModeChanged!"), std::string::npos) << log;
     engine->setRenderMode(1);
 
-    EXPECT_EQ(recorder.received, (std::vector<std::pair<std::int32_t, std::int32_t>>{{110, 0}, {110, 1}}));
+    EXPECT_EQ(recorder.received, (std::vector<std::pair<GS_Message, std::int32_t>>{{GS_Message::kRenderModeChanged, 0}, {GS_Message::kRenderModeChanged, 1}}));
     EXPECT_EQ(engine->getRenderMode(), 1);
     recorder.setHost(nullptr);
 }

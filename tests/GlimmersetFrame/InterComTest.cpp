@@ -48,17 +48,17 @@ public:
     Listener(GS_AudioMan* engine, const char* moduleName) : GS_AudioObject(engine, moduleName) {}
     std::int32_t getVoiceStateSize() override { return 0; }
     std::int32_t getParameterBlockSize() override { return 0; }
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override
     {
         messages.push_back(message);
-        if (message == 197) initTexts.emplace_back(static_cast<const char*>(data));
+        if (message == GS_Message::kPluginInitState) initTexts.emplace_back(static_cast<const char*>(data));
         GS_AudioObject::receiveMessage(sender, message, argument, data);
     }
     void handleTextCommand(const char* subject, const char* text) override
     {
         commands.push_back(std::string(subject) + "|" + text);
     }
-    std::vector<std::int32_t> messages;
+    std::vector<GS_Message> messages;
     std::vector<std::string> initTexts;
     std::vector<std::string> commands;
 };
@@ -424,8 +424,8 @@ TEST(EngineMessages, TextCommandsOfTheEngine)
                    "message: BaseLatencyBuffer16\n");
 
     rig.deliver("\\@AudioMan\\#PRESET_CHANGED_VIA_GUI\\+");
-    EXPECT_EQ(rig.first->messages, std::vector<std::int32_t>{90});
-    EXPECT_EQ(rig.second->messages, std::vector<std::int32_t>{90});
+    EXPECT_EQ(rig.first->messages, std::vector<GS_Message>{GS_Message::kPresetChangedByEditor});
+    EXPECT_EQ(rig.second->messages, std::vector<GS_Message>{GS_Message::kPresetChangedByEditor});
 
     rig.deliver("\\@AudioMan\\#SET_PLUGIN_INIT_STATE\\+Author");
     EXPECT_EQ(rig.engine.hookA, std::vector<std::string>{"Author"});
@@ -493,29 +493,29 @@ TEST(EngineMessages, NumberedMessagesOfTheEngine)
 
     // 25: a module answered the count request.
     GS_EngineParts::record(engine).moduleCount = 3;
-    engine.receiveMessage(nullptr, 25, 0, nullptr);
+    engine.receiveMessage(nullptr, GS_Message::kModuleCounted, 0, nullptr);
     EXPECT_EQ(GS_EngineParts::record(engine).moduleCount, 4);
 
     // 32 and 197: the hooks with the data.
     int token = 0;
-    engine.receiveMessage(nullptr, 32, 0, &token);
+    engine.receiveMessage(nullptr, GS_Message::kDiagnostics, 0, &token);
     EXPECT_EQ(engine.hookF, std::vector<void*>{&token});
     char author[] = "Author";
-    engine.receiveMessage(nullptr, 197, 0, author);
+    engine.receiveMessage(nullptr, GS_Message::kPluginInitState, 0, author);
     EXPECT_EQ(engine.hookA, std::vector<std::string>{"Author"});
 
     // 82: the swing grid restarts at the position only when resync is on.
     record.quarterPosition = 7.5;
     record.swingPosition = 3.0;
-    engine.receiveMessage(nullptr, 82, 0, nullptr);
+    engine.receiveMessage(nullptr, GS_Message::kSwingResync, 0, nullptr);
     EXPECT_EQ(record.swingAnchor, 0.0);
     record.swingResync = 1;
-    engine.receiveMessage(nullptr, 82, 0, nullptr);
+    engine.receiveMessage(nullptr, GS_Message::kSwingResync, 0, nullptr);
     EXPECT_EQ(record.swingAnchor, 7.5);
     EXPECT_EQ(record.swingPosition, 0.0);
 
     // 191: the host hears of changed preferences, when it listens.
-    engine.receiveMessage(nullptr, 191, 0, nullptr);
+    engine.receiveMessage(nullptr, GS_Message::kPreferencesChanged, 0, nullptr);
     struct Call {
         std::int32_t code, value;
         void* user;
@@ -524,7 +524,7 @@ TEST(EngineMessages, NumberedMessagesOfTheEngine)
     calls.clear();
     GS_EngineParts::record(engine).hostCallback = [](std::int32_t code, std::int32_t value, void* user) { calls.push_back({code, value, user}); };
     GS_EngineParts::record(engine).hostUserData = &token;
-    engine.receiveMessage(nullptr, 191, 0, nullptr);
+    engine.receiveMessage(nullptr, GS_Message::kPreferencesChanged, 0, nullptr);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].code, 8);
     EXPECT_EQ(calls[0].value, 0);
@@ -532,10 +532,10 @@ TEST(EngineMessages, NumberedMessagesOfTheEngine)
 
     // 33: answered to the sender; 8 from a sender that is no queue: nothing.
     Listener asker(&engine, "Ask: ask");
-    engine.receiveMessage(&asker, 33, 12, &token);
-    EXPECT_EQ(asker.messages, std::vector<std::int32_t>{12});
-    engine.receiveMessage(&asker, 8, 0, nullptr);
-    engine.receiveMessage(&asker, 40, 0, nullptr);
+    engine.receiveMessage(&asker, GS_Message::kAnswerRequest, 12, &token);
+    EXPECT_EQ(asker.messages, std::vector<GS_Message>{GS_Message::kNumberSections});
+    engine.receiveMessage(&asker, GS_Message::kTextCommand, 0, nullptr);
+    engine.receiveMessage(&asker, GS_Message::kWriteScriptProperties, 0, nullptr);
     EXPECT_EQ(asker.messages.size(), 1u);
     EXPECT_TRUE(engine.commands.empty());
     GS_EngineParts::record(engine).processRecord = nullptr;

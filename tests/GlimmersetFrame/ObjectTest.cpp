@@ -17,7 +17,7 @@ namespace {
 struct Delivery {
     std::string receiver;
     const GS_Object* sender;
-    std::int32_t message;
+    GS_Message message;
     std::int32_t argument;
     void* data;
 };
@@ -33,7 +33,7 @@ public:
         typeMask = mask;
     }
 
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override
     {
         if (journal != nullptr) journal->push_back({label, sender, message, argument, data});
         if (onReceive) onReceive(message);
@@ -44,7 +44,7 @@ public:
 
     std::string label;
     Journal* journal;
-    std::function<void(std::int32_t message)> onReceive;
+    std::function<void(GS_Message message)> onReceive;
 };
 
 class Node : public GS_Tree {
@@ -147,11 +147,11 @@ TEST(ObjectBroadcast, ReachesQualifyingObjectsExceptTheSender)
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.mask);
         journal.clear();
-        sender.sendToHost(testCase.mask, 77, -5, &token);
+        sender.sendToHost(testCase.mask, GS_Message::kRootClicked, -5, &token);
         EXPECT_EQ(receiversOf(journal), testCase.receivers);
         for (const Delivery& delivery : journal) {
             EXPECT_EQ(delivery.sender, &sender);
-            EXPECT_EQ(delivery.message, 77);
+            EXPECT_EQ(delivery.message, GS_Message::kRootClicked);
             EXPECT_EQ(delivery.argument, -5);
             EXPECT_EQ(delivery.data, &token);
         }
@@ -167,9 +167,9 @@ TEST(ObjectBroadcast, UsesTheMaskRegisteredNotTheCurrentOne)
     sender.setHost(&host);
     b.setHost(&host);
     b.typeMask = 0x8000;
-    sender.sendToHost(0x8000, 1, 0, nullptr);
+    sender.sendToHost(0x8000, messageFromNumber(1), 0, nullptr);
     EXPECT_TRUE(journal.empty());
-    sender.sendToHost(2, 1, 0, nullptr);
+    sender.sendToHost(2, messageFromNumber(1), 0, nullptr);
     EXPECT_EQ(receiversOf(journal), std::vector<std::string>{"b"});
 }
 
@@ -177,7 +177,7 @@ TEST(ObjectBroadcast, WithoutAHostNothingHappens)
 {
     Journal journal;
     Probe lonely("lonely", 1, &journal);
-    lonely.sendToHost(0, 1, 0, nullptr);
+    lonely.sendToHost(0, messageFromNumber(1), 0, nullptr);
     EXPECT_TRUE(journal.empty());
 }
 
@@ -188,10 +188,10 @@ TEST(ObjectBroadcast, ObjectAddedByAReceiverIsReachedBySameBroadcast)
     Probe sender("sender", 0, &journal), a("a", 1, &journal), late("late", 1, &journal);
     sender.setHost(&host);
     a.setHost(&host);
-    a.onReceive = [&](std::int32_t) {
+    a.onReceive = [&](GS_Message) {
         if (late.host == nullptr) late.setHost(&host);
     };
-    sender.sendToHost(0, 5, 0, nullptr);
+    sender.sendToHost(0, messageFromNumber(5), 0, nullptr);
     EXPECT_EQ(receiversOf(journal), (std::vector<std::string>{"a", "late"}));
 }
 
@@ -201,8 +201,8 @@ TEST(ObjectBroadcast, ReceiverRemovingItselfLetsTheMovedLastEntryMissIt)
     GS_ObjectHost host(256);
     Probe a("a", 1, &journal), b("b", 1, &journal), c("c", 1, &journal), d("d", 1, &journal);
     for (Probe* probe : {&a, &b, &c, &d}) probe->setHost(&host);
-    b.onReceive = [&](std::int32_t) { b.setHost(nullptr); };
-    a.sendToHost(0, 5, 0, nullptr);  // a is the sender here
+    b.onReceive = [&](GS_Message) { b.setHost(nullptr); };
+    a.sendToHost(0, messageFromNumber(5), 0, nullptr);  // a is the sender here
     EXPECT_EQ(receiversOf(journal), (std::vector<std::string>{"b", "c"}));
     EXPECT_EQ(tableOf(host), (std::vector<const GS_Object*>{&a, &d, &c}));
     EXPECT_EQ(b.host, nullptr);
@@ -214,12 +214,12 @@ TEST(ObjectBroadcast, NestedBroadcastCompletesBeforeTheOuterOneGoesOn)
     GS_ObjectHost host(256);
     Probe sender("sender", 0, &journal), a("a", 1, &journal), b("b", 1, &journal);
     for (Probe* probe : {&sender, &a, &b}) probe->setHost(&host);
-    a.onReceive = [&](std::int32_t message) {
-        if (message == 1) a.sendToHost(0, 2, 0, nullptr);
+    a.onReceive = [&](GS_Message message) {
+        if (message == messageFromNumber(1)) a.sendToHost(0, messageFromNumber(2), 0, nullptr);
     };
-    sender.sendToHost(0, 1, 0, nullptr);
+    sender.sendToHost(0, messageFromNumber(1), 0, nullptr);
     std::vector<std::string> order;
-    for (const Delivery& delivery : journal) order.push_back(delivery.receiver + ":" + std::to_string(delivery.message));
+    for (const Delivery& delivery : journal) order.push_back(delivery.receiver + ":" + std::to_string(messageNumber(delivery.message)));
     EXPECT_EQ(order, (std::vector<std::string>{"a:1", "sender:2", "b:2", "b:1"}));
 }
 
@@ -231,13 +231,13 @@ TEST(ObjectBroadcast, TableGrownByAReceiverIsReadAfresh)
     std::vector<std::unique_ptr<Probe>> added;
     sender.setHost(&host);
     a.setHost(&host);
-    a.onReceive = [&](std::int32_t) {
+    a.onReceive = [&](GS_Message) {
         for (int i = 0; i < 30; ++i) {
             added.push_back(std::make_unique<Probe>(fmt::format("n{}", i), 1, &journal));
             added.back()->setHost(&host);
         }
     };
-    const std::string out = gs::test::captureLog([&] { sender.sendToHost(0, 9, 0, nullptr); });
+    const std::string out = gs::test::captureLog([&] { sender.sendToHost(0, messageFromNumber(9), 0, nullptr); });
     EXPECT_EQ(grownCapacitiesIn(out), (std::vector<int>{4, 14, 24}));
     EXPECT_EQ(journal.size(), 30u);
     EXPECT_EQ(host.capacity, 34);
@@ -302,14 +302,46 @@ TEST(ObjectMessages, AnswerRequestIsAnsweredWithTheRequestedNumber)
     Probe sender("sender", 0, &journal), r1("r1", 0x2000, nullptr), r2("r2", 0x2001, nullptr), r3("r3", 1, nullptr);
     for (Probe* probe : {&sender, &r1, &r2, &r3}) probe->setHost(&host);
     int collection = 0;
-    sender.sendToHost(0x2000, 33, 57, &collection);
+    sender.sendToHost(0x2000, GS_Message::kAnswerRequest, messageNumber(GS_Message::kOfferColour), &collection);
     ASSERT_EQ(journal.size(), 2u);
     EXPECT_EQ(journal[0].sender, &r1);
     EXPECT_EQ(journal[1].sender, &r2);
     for (const Delivery& answer : journal) {
-        EXPECT_EQ(answer.message, 57);
-        EXPECT_EQ(answer.argument, 33);
+        EXPECT_EQ(answer.message, GS_Message::kOfferColour);
+        EXPECT_EQ(answer.argument, messageNumber(GS_Message::kAnswerRequest));
         EXPECT_EQ(answer.data, &collection);
+    }
+}
+
+// Guards the one place a plain number turns into a message: the argument of an answer request
+// comes back as the answer's message, the numbers the system defines as the messages they
+// name, and a number nobody defines as itself, which receivers ignore as they always did.
+TEST(ObjectMessages, RequestedNumberBecomesTheAnswersMessage)
+{
+    struct Case {
+        std::int32_t requested;
+        GS_Message answer;
+        const char* why;
+    } cases[] = {
+        {8, GS_Message::kTextCommand, "the InterCom's text, the lowest number a module hears"},
+        {47, GS_Message::kOfferLayeredPanes, "the pane offer that once had four names"},
+        {57, GS_Message::kOfferColour, "what a colour slot's menu asks for"},
+        {64, GS_Message::kToggleGrid, "the grid switch that once had two names"},
+        {200, GS_Message::kViewEnteredWindow, "the highest number the system defines"},
+        {4242, messageFromNumber(4242), "a number nobody defines arrives as itself"},
+        {-1, messageFromNumber(-1), "negative numbers too"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(messageNumber(c.answer), c.requested) << c.why;
+        Journal journal;
+        GS_ObjectHost host(256);
+        Probe asker("asker", 0, &journal), answerer("answerer", 0x4000, nullptr);
+        asker.setHost(&host);
+        answerer.setHost(&host);
+        asker.sendToHost(0x4000, GS_Message::kAnswerRequest, c.requested, nullptr);
+        ASSERT_EQ(journal.size(), 1u) << c.why;
+        EXPECT_EQ(journal[0].message, c.answer) << c.why;
+        EXPECT_EQ(journal[0].argument, messageNumber(GS_Message::kAnswerRequest)) << c.why;
     }
 }
 
@@ -323,16 +355,16 @@ TEST(ObjectMessages, AnswerRequestForNumber33DoesNotBounceForever)
     Probe a("a", 0, &journal), b("b", 0, &journal);
     a.setHost(&host);
     b.setHost(&host);
-    a.sendToHost(0, 33, 33, nullptr);
+    a.sendToHost(0, GS_Message::kAnswerRequest, messageNumber(GS_Message::kAnswerRequest), nullptr);
     EXPECT_EQ(receiversOf(journal), (std::vector<std::string>{"b"}));
     journal.clear();
-    a.sendToHost(0, 33, 57, nullptr);
+    a.sendToHost(0, GS_Message::kAnswerRequest, messageNumber(GS_Message::kOfferColour), nullptr);
     ASSERT_EQ(receiversOf(journal), (std::vector<std::string>{"b", "a"}));
     EXPECT_EQ(journal[1].sender, &b);
-    EXPECT_EQ(journal[1].message, 57);
-    EXPECT_EQ(journal[1].argument, 33);
+    EXPECT_EQ(journal[1].message, GS_Message::kOfferColour);
+    EXPECT_EQ(journal[1].argument, messageNumber(GS_Message::kAnswerRequest));
     journal.clear();
-    b.receiveMessage(nullptr, 33, 5, nullptr);  // nobody to answer
+    b.receiveMessage(nullptr, GS_Message::kAnswerRequest, 5, nullptr);  // nobody to answer
     EXPECT_EQ(receiversOf(journal), (std::vector<std::string>{"b"}));
 }
 
@@ -424,7 +456,7 @@ TEST(ObjectHostShutdown, ReportsEachObjectStillAliveAndReleasesIt)
     EXPECT_EQ(receiversOf(journal), (std::vector<std::string>{"one", "two", "three"}));
     for (const Delivery& delivery : journal) {
         EXPECT_EQ(delivery.sender, nullptr);
-        EXPECT_EQ(delivery.message, 0);
+        EXPECT_EQ(delivery.message, GS_Message::kHostGone);
         EXPECT_EQ(delivery.argument, 0);
         EXPECT_EQ(delivery.data, address);
     }

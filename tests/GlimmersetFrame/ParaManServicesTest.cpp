@@ -138,8 +138,8 @@ TEST(ParaManServices, AChangedStateVersionIsAnnouncedToEveryModule)
     EXPECT_EQ(module->versionMessages, std::vector<std::int32_t>{70000});
     EXPECT_EQ(rig.sync->version, 70000);
 
-    // Message 98 from elsewhere is taken quietly.
-    rig.paraMan->receiveMessage(nullptr, GS_ParaMan::kMessageStateVersion, 80000, nullptr);
+    // Message kStateVersion from elsewhere is taken quietly.
+    rig.paraMan->receiveMessage(nullptr, GS_Message::kStateVersion, 80000, nullptr);
     EXPECT_EQ(rig.paraMan->stateVersion, 80000u);
     EXPECT_EQ(module->versionMessages.size(), 1u);
 }
@@ -152,7 +152,7 @@ TEST(ParaManServices, MessageNinetyOneReadsATextForTheSelectedModule)
     rig.engage();
     rig.set(rig.core("SelMod"), 4.0f);
     char text[] = "#cm=VCF\nCut=0.5\n";
-    captureLog([&] { rig.paraMan->receiveMessage(nullptr, GS_ParaMan::kMessageSelectedState, filter->getModuleID(), text); });
+    captureLog([&] { rig.paraMan->receiveMessage(nullptr, GS_Message::kSelectedState, filter->getModuleID(), text); });
     EXPECT_EQ(filter->floatValue(0), 0.5f) << "read at level 2, hidden parameters included";
     EXPECT_EQ(rig.value(rig.core("SelMod")), 4.0f);
 }

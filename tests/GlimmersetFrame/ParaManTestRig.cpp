@@ -61,10 +61,10 @@ void RigModule::setParameterComplex(std::int32_t* number, const void*, std::int3
     calls.push_back("complex " + std::to_string(*number) + " " + std::to_string(size));
 }
 
-void RigModule::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void RigModule::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
-    if (message == GS_ParaMan::kMessageStateVersion) versionMessages.push_back(argument);
-    if (message == GS_ParaMan::kMessageParameterBlock) ++parameterBlockMessages;
+    if (message == GS_Message::kStateVersion) versionMessages.push_back(argument);
+    if (message == GS_Message::kParameterBlock) ++parameterBlockMessages;
     GS_AudioObject::receiveMessage(sender, message, argument, data);
 }
 
@@ -133,9 +133,9 @@ void ParaManRig::engage()
     GS_AudioMan& e = *engine;
     std::int32_t sections = 1;
     std::int32_t containers = 0;
-    e.sendToHost(GS_AudioObject::kTypeModule, GS_AudioObject::kMessageNumberSections, 0, &sections);
-    e.sendToHost(GS_AudioObject::kTypeModule, GS_AudioObject::kMessageNumberSources, 0, &GS_EngineParts::record(e).modulationSourceCounter);
-    e.sendToHost(GS_AudioObject::kTypeModule, GS_AudioObject::kMessageNumberContainers, 0, &containers);
+    e.sendToHost(GS_AudioObject::kTypeModule, GS_Message::kNumberSections, 0, &sections);
+    e.sendToHost(GS_AudioObject::kTypeModule, GS_Message::kNumberSources, 0, &GS_EngineParts::record(e).modulationSourceCounter);
+    e.sendToHost(GS_AudioObject::kTypeModule, GS_Message::kNumberContainers, 0, &containers);
     const std::int32_t parameterBytes = root->sumParameterBlockSizes();
     const std::int32_t stateBytes = root->sumStateSizes();
 
@@ -157,18 +157,18 @@ void ParaManRig::engage()
     root->setBuffers(stateCursor, parameterCursor, sync);
 
     std::int32_t ids = 0;
-    e.sendToHost(GS_AudioObject::kTypeModule, GS_AudioObject::kMessageAssignModuleID, 0, &ids);
+    e.sendToHost(GS_AudioObject::kTypeModule, GS_Message::kAssignModuleID, 0, &ids);
     GS_EngineParts::record(e).moduleCount = ids;
     auto** modules = static_cast<GS_AudioObject**>(
         GS_MemoryRecord::allocate(static_cast<std::uint64_t>(ids) * sizeof(GS_AudioObject*), kRigSource, 2));
     std::memset(modules, 0, static_cast<std::size_t>(ids) * sizeof(GS_AudioObject*));
-    e.sendToHost(GS_AudioObject::kTypeModule, GS_AudioObject::kMessageRegister, 0, modules);
+    e.sendToHost(GS_AudioObject::kTypeModule, GS_Message::kRegister, 0, modules);
     sync->modulesById = modules;
     sync->moduleIdCount = ids;
     GS_EngineParts::record(e).moduleInfoTable = static_cast<GS_parameterModuleInfo*>(
         GS_MemoryRecord::allocate(static_cast<std::uint64_t>(ids) * sizeof(GS_parameterModuleInfo), kRigSource, 3));
     std::memset(GS_EngineParts::record(e).moduleInfoTable, 0, static_cast<std::size_t>(ids) * sizeof(GS_parameterModuleInfo));
-    e.sendToHost(GS_AudioObject::kTypeModule, GS_AudioObject::kMessageWriteModuleInfo, 0, GS_EngineParts::record(e).moduleInfoTable);
+    e.sendToHost(GS_AudioObject::kTypeModule, GS_Message::kWriteModuleInfo, 0, GS_EngineParts::record(e).moduleInfoTable);
 
     paraMan->setupParameters(sync);
     root->prepareTree();

@@ -66,7 +66,7 @@ public:
     std::int32_t getParameterArray(std::int32_t n, const void** data) override;
     void parameterChanged(std::int32_t* number, float* value, float* sampleRate) override;
     void setParameterComplex(std::int32_t* number, const void* data, std::int32_t size) override;
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     void getModulationSourceName(std::int32_t n, GS_ModSourceName* out) override;
 
     float floatValue(std::int32_t n) const;
@@ -85,8 +85,8 @@ public:
 
     // Calls seen, as "changed <n> <value>" and "complex <n> <size>", in order.
     std::vector<std::string> calls;
-    std::vector<std::int32_t> versionMessages;  // arguments of message 98
-    std::int32_t parameterBlockMessages = 0;    // message 16
+    std::vector<std::int32_t> versionMessages;  // arguments of message kStateVersion
+    std::int32_t parameterBlockMessages = 0;    // message kParameterBlock
     // parameterChanged of parameter `rewriteNumber` writes `rewriteValue` into the value.
     std::int32_t rewriteNumber = -1;
     float rewriteValue = 0.0f;

@@ -4,7 +4,7 @@
 // size in the text claims.
 //
 // The bytes are read at one of the three levels (a preset, a project restore, one module's
-// settings through message 91), chosen by the input's length so that every byte stays part of
+// settings through message kSelectedState), chosen by the input's length so that every byte stays part of
 // the text, into one engine of the state tests' rig, which has a parameter of every kind; then
 // the state that results is written and read back, so that whatever the reader accepted also
 // passes through the writer and the packer. The engine is built once per process and put back
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         break;
     default: {
         std::vector<char> text = terminated(bytes, size);
-        paraMan.receiveMessage(nullptr, GS_ParaMan::kMessageSelectedState, f.rig.fdn->getModuleID(), text.data());
+        paraMan.receiveMessage(nullptr, GS_Message::kSelectedState, f.rig.fdn->getModuleID(), text.data());
         break;
     }
     }

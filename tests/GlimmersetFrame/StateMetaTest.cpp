@@ -217,7 +217,7 @@ TEST(StateMeta, TheReaderTakesTheHeaderIntoTheMetaTextsAndEmptiesTheOthers)
     // One module's settings leave the meta texts alone.
     other.setMeta(2, "kept");
     captureLog([&] {
-        other.paraMan->receiveMessage(nullptr, GS_ParaMan::kMessageSelectedState, other.fdn->getModuleID(),
+        other.paraMan->receiveMessage(nullptr, GS_Message::kSelectedState, other.fdn->getModuleID(),
                                       const_cast<char*>("/*@Meta\nUsage:\n'new'\n*/\n#cm=FDN\nFB=1\n"));
     });
     EXPECT_EQ(other.meta(2), "kept");

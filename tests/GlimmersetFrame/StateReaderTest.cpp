@@ -140,7 +140,7 @@ TEST(StateReader, TheLevelDecidesAboutLockedInstanceAndHiddenParameters)
             const std::string text = std::string("#cm=FDN\n") + c.line + "\n";
             if (level == 2) {
                 captureLog([&] {
-                    rig.paraMan->receiveMessage(nullptr, GS_ParaMan::kMessageSelectedState, rig.fdn->getModuleID(),
+                    rig.paraMan->receiveMessage(nullptr, GS_Message::kSelectedState, rig.fdn->getModuleID(),
                                                 const_cast<char*>(text.c_str()));
                 });
             } else {
@@ -155,7 +155,7 @@ TEST(StateReader, TheLevelDecidesAboutLockedInstanceAndHiddenParameters)
     rig.engage();
     const std::string text = "#cm=PCore\nLED=0.5\n#cm=VCF2\nCut=1\n#cm=FDN\nDry=5\n";
     captureLog([&] {
-        rig.paraMan->receiveMessage(nullptr, GS_ParaMan::kMessageSelectedState, rig.fdn->getModuleID(),
+        rig.paraMan->receiveMessage(nullptr, GS_Message::kSelectedState, rig.fdn->getModuleID(),
                                     const_cast<char*>(text.c_str()));
     });
     EXPECT_EQ(rig.value(rig.core("LED")), 0.0f);
@@ -330,7 +330,7 @@ TEST(StateReader, ModuleAndSourceNamesOfOtherVersions)
         rig.engage();
         const std::string text = std::string("#cm=") + name + "\nCut=0.75\n";
         captureLog([&] {
-            rig.paraMan->receiveMessage(nullptr, GS_ParaMan::kMessageSelectedState, rig.vcf->getModuleID(),
+            rig.paraMan->receiveMessage(nullptr, GS_Message::kSelectedState, rig.vcf->getModuleID(),
                                         const_cast<char*>(text.c_str()));
         });
         EXPECT_EQ(rig.vcf->floatValue(0), 0.75f) << name;

@@ -292,7 +292,7 @@ TEST(StateWriter, OneModuleIsSavedWithTheModulesItEnclosesAndAShortenedName)
 
     // Read back into the module, through the message that reads one module's settings.
     std::memcpy(inner->bytes(1), "wxyz", 4);
-    captureLog([&] { rig.paraMan->receiveMessage(nullptr, GS_ParaMan::kMessageSelectedState, box->getModuleID(), blob.data()); });
+    captureLog([&] { rig.paraMan->receiveMessage(nullptr, GS_Message::kSelectedState, box->getModuleID(), blob.data()); });
     EXPECT_EQ(std::memcmp(inner->bytes(1), "abcd", 4), 0);
 }
 

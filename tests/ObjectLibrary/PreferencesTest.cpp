@@ -563,7 +563,7 @@ TEST(ProductPreferences, WithoutAnEngineNoAssignmentChanges)
     const std::string log = captureLog([&] {
         preferences->receiveCom("ADD_MIDI_ASSIGN", "1:7=FDN:FB, normal, 0, Continuous7bit, No", nullptr);
         preferences->sendUpdateMessage(nullptr);
-        preferences->receiveMessage(nullptr, 191, 0, nullptr);
+        preferences->receiveMessage(nullptr, GS_Message::kPreferencesChanged, 0, nullptr);
     });
     EXPECT_EQ(preferences->getMidiAssignMap()->entryCount, 0);
     EXPECT_NE(log.find("ERROR: GS_PreferencesAudio::receiveCom -> no parameter provider set, can't update midi assign"),

@@ -6,7 +6,7 @@
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_AudioUnit/GS_CocoaView.h"
 #include "GS_View/GS_Cocoa_ViewMan.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
@@ -46,11 +46,11 @@ constexpr const char* kArScript =
 class ArListener : public GS_Object {
 public:
     ArListener() { typeMask = 0x800; }
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override
     {
         if (message == GS_Message::kArchiveProgress) progress = *static_cast<std::shared_ptr<GS_FileArchive::Progress>*>(data);
         if (message == GS_Message::kModuleFoldersChanged) moduleFolders.emplace_back(static_cast<const char*>(data));
-        if (message == 198) ++installed;
+        if (message == GS_Message::kPresetsInstalled) ++installed;
         GS_Object::receiveMessage(sender, message, argument, data);
     }
     std::shared_ptr<GS_FileArchive::Progress> progress;

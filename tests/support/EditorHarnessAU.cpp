@@ -2,7 +2,7 @@
 #include "tests/support/EditorHarnessAU.h"
 
 #include "GS_AudioUnit/GS_CocoaView.h"
-#include "GS_View/Controls/GS_ControlFactories.h"
+#include "GS_View/Controls/common/GS_ControlFactories.h"
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_GuiObject.h"
 #include "GS_View/GS_ViewControl.h"

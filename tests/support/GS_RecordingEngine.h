@@ -95,14 +95,14 @@ public:
     std::vector<std::int32_t> stateFlags;                         // flag of every getStateInfo
     std::vector<std::pair<std::string, bool>> states;             // bytes and mode of every setStateInfo
     std::vector<std::string> imports;                             // bytes of every importStateInfo
-    std::vector<std::pair<std::int32_t, std::int32_t>> messages;  // message, argument of every sendToHost
+    std::vector<std::pair<GS_Message, std::int32_t>> messages;  // message, argument of every sendToHost
     std::int32_t resets = 0;
     std::int32_t standAloneCalls = 0;
     RenderCapture capture;
     std::vector<RoutingCall> routingCalls;                        // every routingChanged
     std::vector<std::string> preferences;                         // "key=value" of every setPreference
     std::vector<std::string> posted;                              // "addressees|subject|text" of every messageToInterCom
-    std::vector<std::string> commands;                            // "subject|text" of every InterCom command (message 8)
+    std::vector<std::string> commands;                            // "subject|text" of every InterCom command (message kTextCommand)
     std::vector<std::string> hookA;                               // text of every extensionHookA
     std::vector<void*> hookF;                                     // data of every extensionHookF
 
@@ -157,7 +157,7 @@ public:
         Base::importStateInfo(data, length);
     }
 
-    void sendToHost(std::uint32_t kindMask, std::int32_t message, std::int32_t argument, void* data) override
+    void sendToHost(std::uint32_t kindMask, GS_Message message, std::int32_t argument, void* data) override
     {
         if (messages.size() < messages.capacity()) messages.emplace_back(message, argument);
         Base::sendToHost(kindMask, message, argument, data);
@@ -187,10 +187,10 @@ public:
         if (!keepInterComPosts) Base::messageToInterCom(addressees, subject, text);
     }
 
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override
     {
         auto* source = dynamic_cast<GS_InterComSource*>(sender);
-        if (message == 8 && source != nullptr) {
+        if (message == GS_Message::kTextCommand && source != nullptr) {
             commands.push_back(std::string(source->getInterComSubject()) + "|" + source->getInterComText());
         }
         Base::receiveMessage(sender, message, argument, data);

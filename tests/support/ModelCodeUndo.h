@@ -6,7 +6,7 @@
 // through both steps. Each step must bring back its own code, and "Random Model" must not be
 // left lit by a restored press.
 
-#include "GS_View/Controls/GS_View_Button.h"
+#include "GS_View/Controls/knobs_buttons/GS_View_Button.h"
 #include "GS_View/GS_Cocoa_TextWidgets.h"
 #include "GS_View/GS_Cocoa_ViewMan.h"
 #include "GlimmersetFrame/GS_AudioManager.h"

@@ -1,13 +1,13 @@
 #pragma once
 // A modulation assigner for tests: it tells the controls which depth belongs to a parameter
-// directly (message 29, as the real assigner does for its routes) and records the sources the
-// controls ask it to show (message 29 with a source and no depth). Its clients draw with its
+// directly (message kShowDepth, as the real assigner does for its routes) and records the sources the
+// controls ask it to show (message kShowDepth with a source and no depth). Its clients draw with its
 // colour slots "ModColour" and "BeamHighlight".
 //
 // THREADS: the test's thread, which is the editor's thread.
 
-#include "GS_View/Controls/GS_View_ModAssigner.h"
-#include "GS_View/Controls/GS_View_ModClient.h"
+#include "GS_View/Controls/text/GS_View_ModAssigner.h"
+#include "GS_View/Controls/common/GS_View_ModClient.h"
 
 #include <cstdint>
 #include <vector>
@@ -26,14 +26,14 @@ public:
     // The clients on `parameterId` show `depth` from now on.
     void show(std::int32_t parameterId, GS_parameter* depth)
     {
-        sendToHost(kControlBit, GS_View_ModClient::kShowDepthMessage, parameterId, depth);
+        sendToHost(kControlBit, GS_Message::kShowDepth, parameterId, depth);
     }
     // Every client that shows a depth stops showing it.
-    void hideAll() { sendToHost(kControlBit, GS_View_ModClient::kShowDepthMessage, -1, nullptr); }
+    void hideAll() { sendToHost(kControlBit, GS_Message::kShowDepth, -1, nullptr); }
 
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override
     {
-        if (message == GS_View_ModClient::kShowDepthMessage && data == nullptr && argument >= 0)
+        if (message == GS_Message::kShowDepth && data == nullptr && argument >= 0)
             sourcesAsked.push_back(argument);
         GS_View_ModAssigner::receiveMessage(sender, message, argument, data);
     }

@@ -2,7 +2,7 @@
 
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ControlsRegistrar.h"
-#include "GS_View/GS_Messages.h"
+#include "GlimmersetFrame/GS_Messages.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 
 #include <algorithm>
@@ -63,7 +63,7 @@ void TestProbe::setParameterValue(std::int32_t i, const void* value)
     }
     GS_ViewControl::setParameterValue(i, value);
 }
-void TestProbe::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+void TestProbe::receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data)
 {
     messages.emplace_back(message, argument);
     if (message == GS_Message::kSelectPage && data != nullptr)

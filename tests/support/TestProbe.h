@@ -46,7 +46,7 @@ public:
     bool keyPressed(std::int32_t character, std::uint32_t modifiers) override;
     void setParameterValue(std::int32_t i, const void* value) override;
     // Records the message, then handles it as any control does.
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     // Marks the probe as one of the kinds a pane's painter treats apart (lights, primitives).
     void addKinds(std::uint32_t typeBits) { typeMask |= typeBits; }
 
@@ -61,8 +61,8 @@ public:
     std::vector<std::string> events;
     std::int32_t paintCount = 0;
     // The numbered messages that reached it: (message, argument), in order.
-    std::vector<std::pair<std::int32_t, std::int32_t>> messages;
-    // The pages selected by message 78, as "<argument> <page name>", in order.
+    std::vector<std::pair<GS_Message, std::int32_t>> messages;
+    // The pages selected by message kSelectPage, as "<argument> <page name>", in order.
     std::vector<std::string> selectedPages;
     // The values that reached the "Value" port, in order.
     std::vector<float> values;

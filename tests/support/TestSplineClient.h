@@ -10,8 +10,8 @@
 //
 // THREADS: the editor's thread.
 
-#include "GS_View/Controls/GS_View_Palette.h"
-#include "GS_View/Controls/GS_View_RangeSlider.h"
+#include "GS_View/Controls/knobs_buttons/GS_View_Palette.h"
+#include "GS_View/Controls/knobs_buttons/GS_View_RangeSlider.h"
 #include "GS_View/GS_ViewControl.h"
 
 #include <cstdint>

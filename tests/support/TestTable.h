@@ -13,7 +13,7 @@
 //
 // THREADS: the editor's thread.
 
-#include "GS_View/Controls/GS_View_AbstractTableControl.h"
+#include "GS_View/Controls/tables/GS_View_AbstractTableControl.h"
 
 #include <cstdint>
 #include <memory>
