@@ -1,7 +1,8 @@
 #pragma once
 // The record reader of the GUI Script syntax: one line of text becomes one record of words,
 // and attributes of the form name='value' are looked up in it. The editor's scripts and the
-// preferences file share this syntax.
+// preferences file share this syntax. Also the one writer of the records that set a setting of
+// a control or a graphic.
 //
 // Words are separated by blanks, tabs and '='. A single quote switches quoting on and off
 // (it is not stored); inside quotes a separator is stored as a blank. "//" comments run to the
@@ -12,6 +13,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 // One record: the words of one line and the numbers converted from one attribute.
 struct GS_ScriptRecord {
@@ -61,3 +64,34 @@ void readScriptRecord(std::int32_t& position, const char* text, std::int32_t end
 // piece of the value into the record's array of its type (at most 16) and gives their count.
 // [any thread but audio]
 const char* getScriptAttribute(GS_ScriptRecord& record, std::int32_t row, std::int32_t* count);
+
+// Whose setting a property record sets: PROPERTY records name a control, GR_PROPERTY records a
+// graphic.
+enum class GS_PropertyOwner { kControl, kGraphic };
+
+// One property record as a GUI Script holds it, line break first:
+// "\nPROPERTY control='<owner>' name='<name>' id='<id>' value='<value>'", or
+// "\nGR_PROPERTY graphic='<owner>' …" for a graphic. Texts go in as given: every writer of
+// these records builds them here, so the bytes of a script stay as they always were.
+// [editor thread]
+inline std::string propertyRecord(GS_PropertyOwner kind, std::string_view owner, std::string_view name,
+                                  std::int32_t id, std::string_view value)
+{
+    std::string record = kind == GS_PropertyOwner::kControl ? "\nPROPERTY control='" : "\nGR_PROPERTY graphic='";
+    record.append(owner).append("' name='").append(name).append("' id='").append(std::to_string(id));
+    return record.append("' value='").append(value).append("'");
+}
+
+// The PROPERTY record of a control's setting.
+inline std::string propertyRecord(std::string_view control, std::string_view name, std::int32_t id,
+                                  std::string_view value)
+{
+    return propertyRecord(GS_PropertyOwner::kControl, control, name, id, value);
+}
+
+// The GR_PROPERTY record of a graphic's setting.
+inline std::string graphicPropertyRecord(std::string_view graphic, std::string_view name, std::int32_t id,
+                                         std::string_view value)
+{
+    return propertyRecord(GS_PropertyOwner::kGraphic, graphic, name, id, value);
+}

@@ -99,7 +99,7 @@ struct PresetRow {
     std::string extension;            // with its dot; empty for an unknown format
     boost::filesystem::path fsFolder;  // empty when no root folder holds dbFolder
     std::string dbFolder;
-    std::int32_t tagID = -1;  // the favourite or junk mark (below 10000), -1 when none
+    std::int32_t tagID = -1;  // the favourite or junk mark (GS_TagIds), -1 when none
 };
 using PresetRows = std::vector<std::unique_ptr<PresetRow>>;
 using PresetRowOrder = std::function<bool(const PresetRow&, const PresetRow&)>;

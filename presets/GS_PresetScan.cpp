@@ -14,6 +14,7 @@
 #include "presets/GS_FolderWalk.h"
 #include "presets/GS_PresetInsertion.h"
 #include "presets/GS_PresetSchema.h"
+#include "presets/GS_TagIds.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <fmt/format.h>
@@ -76,7 +77,7 @@ struct ScanStatistics {
 struct LibraryCount {
     const char* indent;
     const char* label;
-    const char* sql;
+    std::string sql;
 };
 
 const LibraryCount libraryCounts[] = {
@@ -84,9 +85,11 @@ const LibraryCount libraryCounts[] = {
     {"    ", "qvp", "SELECT COUNT(*) FROM main.presets WHERE format=1;"},
     {"    ", "other", "SELECT COUNT(*) FROM main.presets WHERE NOT format=1;"},
     {"  ", "tags in presets", "SELECT COUNT(*) FROM main.tagMap;"},
-    {"    ", "fav", "SELECT COUNT(*) FROM main.tagMap WHERE tagID > 0 AND tagID < 10000;"},
-    {"    ", "junk", "SELECT COUNT(*) FROM main.tagMap WHERE tagID = 0;"},
-    {"    ", "other", "SELECT COUNT(*) FROM main.tagMap WHERE tagID >= 10000;"},
+    {"    ", "fav", "SELECT COUNT(*) FROM main.tagMap WHERE tagID > " + std::to_string(GS_TagIds::kJunk) + " AND " +
+                      GS_TagIds::markCondition("tagID") + ";"},
+    {"    ", "junk", "SELECT COUNT(*) FROM main.tagMap WHERE tagID = " + std::to_string(GS_TagIds::kJunk) + ";"},
+    {"    ", "other",
+     "SELECT COUNT(*) FROM main.tagMap WHERE tagID >= " + std::to_string(GS_TagIds::kFirstGroupTag) + ";"},
     {"  ", "search entries", "SELECT COUNT(*) FROM main.searchHistory;"},
     {"  ", "saved searches", "SELECT COUNT(*) FROM main.savedSearches;"},
     {"  ", "fav dump cache", "SELECT COUNT(*) FROM main.favDump;"},
