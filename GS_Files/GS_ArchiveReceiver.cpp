@@ -1,4 +1,4 @@
-#include "archives/GS_ArchiveReceiver.h"
+#include "GS_Files/GS_ArchiveReceiver.h"
 
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_Files/GS_PresetFolder.h"
@@ -13,7 +13,7 @@
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "archives/GS_SoundSetUnpack.h"
-#include "archives/GS_SoundSetVerify.h"
+#include "presets/GS_SoundSetVerify.h"
 #include "platform/appkit/OpenPanel.h"
 #include "presets/GS_PresetDatabase.h"
 

@@ -21,7 +21,7 @@
 // THREADS: the editor's thread; the completion callback runs on the install worker.
 
 #include "GS_View/GS_DragDrop.h"
-#include "GS_View/GS_TimerClient.h"
+#include "GlimmersetFrame/GS_TimerClient.h"
 #include "archives/GS_FileArchive.h"
 #include "archives/GS_SoundSetInstall.h"
 #include "archives/GS_ThreadContext.h"

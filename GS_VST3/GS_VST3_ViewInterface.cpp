@@ -1,10 +1,10 @@
 #include "GS_VST3/GS_VST3_ViewInterface.h"
 
-#include "GS_AudioUnit/GS_CocoaView.h"
+#include "GS_View/Host/GS_CocoaView.h"
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_VST3/GS_VST3_Processor.h"
 #include "GS_View/Controls/GS_ControlFactories.h"
-#include "GS_View/GS_Cocoa_ViewMan.h"
+#include "GS_View/Host/GS_Cocoa_ViewMan.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_Exception.h"
 #include "GlimmersetFrame/GS_Parameter.h"

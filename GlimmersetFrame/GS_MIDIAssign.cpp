@@ -4,7 +4,7 @@
 // page, one line per assignment. Lines are read up to 127 characters; every field is bounded
 // before it is stored, so a damaged file can only lose lines, never overrun a record.
 
-#include "ObjectLibrary/GS_MIDIAssign.h"
+#include "GlimmersetFrame/GS_MIDIAssign.h"
 
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_FileReplace.h"

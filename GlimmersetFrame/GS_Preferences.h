@@ -23,7 +23,7 @@
 #include "GlimmersetFrame/GS_Object.h"
 #include "GlimmersetFrame/GS_SmartEnum.h"
 #include "GlimmersetFrame/GS_Types.h"
-#include "ObjectLibrary/GS_PreferencesFile.h"
+#include "GlimmersetFrame/GS_PreferencesFile.h"
 
 #include <atomic>
 #include <cstddef>

@@ -1,6 +1,6 @@
-#include "ObjectLibrary/GS_PreferencesFile.h"
+#include "GlimmersetFrame/GS_PreferencesFile.h"
 
-#include "GS_View/GS_ScriptRecord.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_FileReplace.h"
 #include "GlimmersetFrame/GS_FileView.h"

@@ -1,4 +1,4 @@
-#include "GS_Files/GS_String.h"
+#include "GlimmersetFrame/GS_String.h"
 
 #include "GlimmersetFrame/GS_STD.h"
 #include "platform/text/NarrowText.h"

@@ -1,4 +1,4 @@
-#include "GS_View/GS_ValueMenus.h"
+#include "GlimmersetFrame/GS_ValueMenus.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "GS_Files/GS_PresetFolderNames.h"
+#include "presets/GS_PresetFolderNames.h"
 
 namespace {
 

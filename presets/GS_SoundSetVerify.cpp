@@ -1,4 +1,4 @@
-#include "archives/GS_SoundSetVerify.h"
+#include "presets/GS_SoundSetVerify.h"
 
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_NameTables.h"

@@ -1,4 +1,4 @@
-#include "nks/NKS_Mapping.h"
+#include "presets/NKS_Mapping.h"
 
 #include "GlimmersetFrame/GS_NameTables.h"
 #include "presets/GS_Tags.h"

@@ -1,11 +1,11 @@
-#include "nks/NKS_PresetConverter.h"
+#include "presets/NKS_PresetConverter.h"
 
 #include "GlimmersetFrame/GS_PresetMeta.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_TextUtils.h"
 #include "nks/NKS_Data.h"
-#include "nks/NKS_Mapping.h"
-#include "nks/NKS_Vocabulary.h"
+#include "presets/NKS_Mapping.h"
+#include "presets/NKS_Vocabulary.h"
 #include "presets/GS_Tags.h"
 
 #include <algorithm>

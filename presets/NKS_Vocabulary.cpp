@@ -1,4 +1,4 @@
-#include "nks/NKS_Vocabulary.h"
+#include "presets/NKS_Vocabulary.h"
 
 #include <algorithm>
 #include <string_view>

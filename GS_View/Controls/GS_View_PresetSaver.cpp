@@ -2,7 +2,7 @@
 
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_Files/GS_PresetFolderKinds.h"
-#include "GS_Files/GS_PresetFolderNames.h"
+#include "presets/GS_PresetFolderNames.h"
 #include "GS_View/Controls/GS_PlainBox.h"
 #include "GS_View/Controls/GS_View_Label.h"
 #include "GS_View/Controls/GS_View_PresetManager.h"

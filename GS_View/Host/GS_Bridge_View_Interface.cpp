@@ -1,4 +1,4 @@
-#include "GS_View/GS_Bridge_View_Interface.h"
+#include "GS_View/Host/GS_Bridge_View_Interface.h"
 
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GlimmersetFrame/GS_AudioManager.h"

@@ -1,4 +1,4 @@
-#include "GS_AudioUnit/GS_CocoaView.h"
+#include "GS_View/Host/GS_CocoaView.h"
 
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_View/GS_CG_Context.h"

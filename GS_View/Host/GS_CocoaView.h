@@ -23,7 +23,7 @@
 // THREADS: the host's main thread only (events, notifications, the local event monitor, the
 // view manager's timer, drawing). Nothing here locks.
 
-#include "GS_View/GS_Cocoa_ViewMan.h"
+#include "GS_View/Host/GS_Cocoa_ViewMan.h"
 #include "GS_View/GS_DragDrop.h"
 #include "GS_View/GS_Geometry.h"
 #include "GlimmersetFrame/GS_AudioManager.h"

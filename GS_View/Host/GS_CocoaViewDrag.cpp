@@ -6,7 +6,7 @@
 //
 // Everything here is called by the window system; no exception goes back to it.
 
-#include "GS_AudioUnit/GS_CocoaView.h"
+#include "GS_View/Host/GS_CocoaView.h"
 
 #include "GS_View/GS_CG_Graphic.h"
 #include "GS_View/GS_ViewControl.h"

@@ -1,4 +1,4 @@
-#include "GS_View/GS_Cocoa_ViewMan.h"
+#include "GS_View/Host/GS_Cocoa_ViewMan.h"
 
 #include "GS_View/GS_CG_Context.h"
 #include "GS_View/GS_CG_Graphic.h"

@@ -2,9 +2,9 @@
 // a key-view chain that Tab runs round; the save-preset dialog built from such a list and
 // applied; the overwrite question; and the delegate-driven dialog.
 #include "GS_View/GS_Cocoa_Alerts.h"
-#include "GS_View/GS_Cocoa_Dialog.h"
-#include "GS_View/GS_Cocoa_TextWidgets.h"
-#include "GS_View/GS_Cocoa_ViewMan.h"
+#include "GS_View/Host/GS_Cocoa_Dialog.h"
+#include "GS_View/Host/GS_Cocoa_TextWidgets.h"
+#include "GS_View/Host/GS_Cocoa_ViewMan.h"
 
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_View/GS_ModalMessageBox.h"

@@ -1,6 +1,6 @@
 // Native menus: the view manager's flat menu table becomes a tree of native menus, shown
 // modally; the chosen entry goes back through the host view's menu action to the dispatch.
-#include "GS_View/GS_Cocoa_ViewMan.h"
+#include "GS_View/Host/GS_Cocoa_ViewMan.h"
 
 #include "GS_View/GS_CG_Graphic.h"
 #include "GS_View/GS_Menu.h"

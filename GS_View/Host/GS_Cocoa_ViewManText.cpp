@@ -1,7 +1,7 @@
 // Native text entry: a borderless field laid over the control being typed into, its byte limit
 // on the decomposed text, and the round trip of the typed text into the control's buffer.
-#include "GS_View/GS_Cocoa_TextWidgets.h"
-#include "GS_View/GS_Cocoa_ViewMan.h"
+#include "GS_View/Host/GS_Cocoa_TextWidgets.h"
+#include "GS_View/Host/GS_Cocoa_ViewMan.h"
 
 #include "GS_View/GS_CG_Context.h"
 #include "GS_View/GS_Colour.h"

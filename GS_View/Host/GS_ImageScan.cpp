@@ -1,7 +1,7 @@
-#include "GS_View/GS_ImageScan.h"
+#include "GS_View/Host/GS_ImageScan.h"
 
 #include "GS_View/GS_CG_Graphic.h"
-#include "GS_View/GS_Cocoa_ViewMan.h"
+#include "GS_View/Host/GS_Cocoa_ViewMan.h"
 #include "GS_View/GS_Graphic.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_STD.h"

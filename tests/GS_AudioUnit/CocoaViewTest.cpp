@@ -1,7 +1,7 @@
 // The host view in a headless window: the gestures, drags, wheel and keys it hands the view
 // manager, the dirty rectangles it collects and paints, its coordinates, the window hooks and
 // its teardown.
-#include "GS_AudioUnit/GS_CocoaView.h"
+#include "GS_View/Host/GS_CocoaView.h"
 
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_View/GS_Context.h"

@@ -1,8 +1,8 @@
 // Native text entry over the editor's host view: the field laid over a control, its byte limit
 // on the decomposed text, and every way an input ends (keys, focus, clicks, the window).
-#include "GS_AudioUnit/GS_CocoaView.h"
+#include "GS_View/Host/GS_CocoaView.h"
 #include "GS_View/GS_CG_Context.h"
-#include "GS_View/GS_Cocoa_TextWidgets.h"
+#include "GS_View/Host/GS_Cocoa_TextWidgets.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_ViewControl.h"
 #include "platform/appkit/DialogWidgets.h"

@@ -1,11 +1,11 @@
 // Sound sets dragged onto the editor from another application, end to end: the editor in its
 // harness with the product's preset database ready, a drag through the host view, the drop,
 // the worker and the ticks that finish the job.
-#include "archives/GS_ArchiveReceiver.h"
+#include "GS_Files/GS_ArchiveReceiver.h"
 
 #include "GS_Files/GS_ModulePresetList.h"
-#include "GS_AudioUnit/GS_CocoaView.h"
-#include "GS_View/GS_Cocoa_ViewMan.h"
+#include "GS_View/Host/GS_CocoaView.h"
+#include "GS_View/Host/GS_Cocoa_ViewMan.h"
 #include "GS_View/GS_Messages.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GlimmersetFrame/GS_SpecialFolders.h"

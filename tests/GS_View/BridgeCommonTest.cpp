@@ -3,7 +3,7 @@
 // to the "Presets" list, the program-file image, the modulation-selector choice and the small
 // inherited operations.
 #include "GS_Files/GS_ModulePresetList.h"
-#include "GS_View/GS_Bridge_View_Interface.h"
+#include "GS_View/Host/GS_Bridge_View_Interface.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_Parameter.h"

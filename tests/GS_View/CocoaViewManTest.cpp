@@ -2,7 +2,7 @@
 // colour space, the dirty rectangles it turns into invalidations of the host view (cut around
 // a native overlay), the painting of a region, presses and moves, the preset name, sizes and
 // dialogs, its graphics made from files, the general pasteboard and the drag sessions it makes.
-#include "GS_View/GS_Cocoa_ViewMan.h"
+#include "GS_View/Host/GS_Cocoa_ViewMan.h"
 
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_View/GS_CG_Context.h"
@@ -10,7 +10,7 @@
 #include "GS_View/GS_RectOps.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GlimmersetFrame/GS_SpecialFolders.h"
-#include "archives/GS_ArchiveReceiver.h"
+#include "GS_Files/GS_ArchiveReceiver.h"
 #include "platform/appkit/Pasteboard.h"
 #include "platform/appkit/Window.h"
 #include "platform/cf/FileURL.h"

@@ -2,9 +2,9 @@
 // their frames, the categories graphics get, names cut from long file names, the listing order,
 // folder links and deep trees that must not be followed, and that nothing is decoded.
 #include "GS_View/GS_CG_Graphic.h"
-#include "GS_View/GS_Cocoa_ViewMan.h"
+#include "GS_View/Host/GS_Cocoa_ViewMan.h"
 #include "GS_View/GS_Graphic.h"
-#include "GS_View/GS_ImageScan.h"
+#include "GS_View/Host/GS_ImageScan.h"
 #include "platform/graphics/ImageIO.h"
 #include "tests/support/GS_TestSupport.h"
 #include "tests/support/LogCapture.h"

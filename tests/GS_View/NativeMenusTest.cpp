@@ -1,6 +1,6 @@
 // The platform view manager's native menus: the tree the presenter is shown, the chosen entry's
 // way back to the control, Option alternates swapped while the menu is open, and bad tables.
-#include "GS_View/GS_Cocoa_ViewMan.h"
+#include "GS_View/Host/GS_Cocoa_ViewMan.h"
 
 #include "GS_View/GS_ViewControl.h"
 #include "platform/appkit/Menu.h"

@@ -2,7 +2,7 @@
 // window: they pop up on the display, the user's choice (keys and clicks through XTest) reaches
 // the control, Escape tells it nothing was chosen, and holding Alt swaps the Option
 // alternates while the menu is open.
-#include "GS_View/GS_Cocoa_ViewMan.h"
+#include "GS_View/Host/GS_Cocoa_ViewMan.h"
 
 #include "GS_View/GS_ViewControl.h"
 #include "platform/appkit/Menu.h"

@@ -6,7 +6,7 @@
 // The pointer is a real one (XTest); time runs on the harness's manual clock.
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_View/Controls/GS_View_PresetManager.h"
-#include "GS_View/GS_Cocoa_ViewMan.h"
+#include "GS_View/Host/GS_Cocoa_ViewMan.h"
 #include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
 #include "platform/appkit/Pasteboard.h"

@@ -1,4 +1,4 @@
-#include "GS_Files/GS_String.h"
+#include "GlimmersetFrame/GS_String.h"
 
 #include "tests/support/GS_TestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "GlimmersetFrame/GS_AudioManager.h"
-#include "ObjectLibrary/GS_PreferencesFile.h"
-#include "tests/ObjectLibrary/PreferencesProduct.h"
+#include "GlimmersetFrame/GS_PreferencesFile.h"
+#include "tests/GlimmersetFrame/PreferencesProduct.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/GS_TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "nks/NKS_PresetConverter.h"
+#include "presets/NKS_PresetConverter.h"
 
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_NksStateReader.h"

@@ -1,4 +1,4 @@
-#include "archives/GS_SoundSetVerify.h"
+#include "presets/GS_SoundSetVerify.h"
 
 #include "platform/appkit/Workspace.h"
 #include "tests/support/GS_TestSupport.h"

@@ -1,10 +1,10 @@
 // The appearance switch in the VST 2 editor, pressed by window events: its "200%" keeps 10 in
 // "GScale" and tells the host the doubled size of the product skin.
 
-#include "tests/GS_VST/VstTestRig.h"
+#include "tests/GS_VST/common/VstTestRig.h"
 
 #include "GS_Files/GS_ModulePresetList.h"
-#include "GS_View/GS_Cocoa_ViewMan.h"
+#include "GS_View/Host/GS_Cocoa_ViewMan.h"
 #include "platform/appkit/Menu.h"
 #include "tests/support/EditorHarness.h"
 #include "tests/support/GS_TestSupport.h"

@@ -2,7 +2,7 @@
 // and parameter changes from the audio thread. A program of its own, because it replaces the
 // global allocation functions.
 
-#include "tests/GS_VST/VstTestRig.h"
+#include "tests/GS_VST/common/VstTestRig.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

@@ -4,13 +4,13 @@
 // label shows the new code at the next tick. Ticks follow the frame rate, so the push lasts
 // 3 / rate seconds: checked at the slowest and the fastest rate.
 
-#include "tests/GS_VST/VstTestRig.h"
+#include "tests/GS_VST/common/VstTestRig.h"
 
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_VST/common/GS_VST_View_Interface.h"
 #include "GS_View/Controls/GS_View_Button.h"
 #include "GS_View/Controls/GS_View_Label.h"
-#include "GS_View/GS_Cocoa_ViewMan.h"
+#include "GS_View/Host/GS_Cocoa_ViewMan.h"
 #include "tests/support/EditorHarness.h"
 #include "tests/support/GS_TestSupport.h"
 #include "tests/support/LogCapture.h"

@@ -1,12 +1,12 @@
 // The VST 2 editor and its bridge, opened as a host opens them: through the effect's dispatcher,
 // in the harness's headless window, with the effect's host calls recorded by the test host.
 
-#include "tests/GS_VST/VstTestRig.h"
+#include "tests/GS_VST/common/VstTestRig.h"
 
-#include "GS_AudioUnit/GS_CocoaView.h"
+#include "GS_View/Host/GS_CocoaView.h"
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_VST/common/GS_VST_View_Interface.h"
-#include "GS_View/GS_Cocoa_ViewMan.h"
+#include "GS_View/Host/GS_Cocoa_ViewMan.h"
 #include "platform/appkit/Window.h"
 #include "platform/appkit/X11Embedding.h"
 #include "GS_View/GS_GuiObject.h"

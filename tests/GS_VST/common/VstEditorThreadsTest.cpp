@@ -4,10 +4,10 @@
 // share without an atomic or an order between them; in every build it checks that the output
 // stays finite and that the last values reach the host's view of them and the knob.
 
-#include "tests/GS_VST/VstTestRig.h"
+#include "tests/GS_VST/common/VstTestRig.h"
 
 #include "GS_VST/common/GS_VST_Editor.h"
-#include "GS_View/GS_Cocoa_ViewMan.h"
+#include "GS_View/Host/GS_Cocoa_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
 #include "GS_View/GS_ViewControl.h"
 #include "tests/support/BesideTheEditor.h"

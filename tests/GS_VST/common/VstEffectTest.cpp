@@ -1,7 +1,7 @@
 // The VST 2 effect's creation, identity, capabilities, pins, speaker arrangements, editor size
 // and destruction.
 
-#include "tests/GS_VST/VstTestRig.h"
+#include "tests/GS_VST/common/VstTestRig.h"
 #include "GlimmersetFrame/GS_EngineParts.h"
 #include "tests/support/GS_ScopedEnv.h"
 #include "tests/support/LogCapture.h"

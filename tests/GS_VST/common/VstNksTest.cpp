@@ -1,6 +1,6 @@
 // The NKS extension of the VST 2 effect: property requests and the notifications to the host.
 
-#include "tests/GS_VST/VstTestRig.h"
+#include "tests/GS_VST/common/VstTestRig.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The VST 2 effect's parameters, program, chunks and engine notifications.
 
-#include "tests/GS_VST/VstTestRig.h"
+#include "tests/GS_VST/common/VstTestRig.h"
 #include "tests/support/LogCapture.h"
 
 #include "GlimmersetFrame/GS_FileView.h"

@@ -1,7 +1,7 @@
 // The VST 2 effect's audio path: render mode, channel pointers, transport, the state calls,
 // MIDI events, pin connections and the processor's floating-point mode.
 
-#include "tests/GS_VST/VstTestRig.h"
+#include "tests/GS_VST/common/VstTestRig.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/GS_HostileInput.h"
 #include "tests/support/GS_TestSupport.h"

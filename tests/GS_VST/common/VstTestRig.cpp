@@ -1,4 +1,4 @@
-#include "tests/GS_VST/VstTestRig.h"
+#include "tests/GS_VST/common/VstTestRig.h"
 
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_Types.h"
