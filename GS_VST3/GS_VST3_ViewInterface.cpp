@@ -10,7 +10,7 @@
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "platform/appkit/Window.h"
-#include "platform/appkit/X11Embedding.h"
+#include "platform/x11/X11Embedding.h"
 #include "platform/graphics/ColourSpace.h"
 #include "platform/graphics/ImageIO.h"
 #include "platform/machine/MonotonicClock.h"

@@ -11,7 +11,7 @@
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "platform/appkit/Window.h"
-#include "platform/appkit/X11Embedding.h"
+#include "platform/x11/X11Embedding.h"
 #include "platform/graphics/ColourSpace.h"
 #include "platform/runloop/RunLoop.h"
 

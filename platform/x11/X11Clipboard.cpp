@@ -1,6 +1,6 @@
-#include "platform/appkit/X11Clipboard.h"
+#include "platform/x11/X11Clipboard.h"
 
-#include "platform/appkit/X11Events.h"
+#include "platform/x11/X11Events.h"
 #include "platform/text/NarrowText.h"
 
 #include <xcb/xcb.h>

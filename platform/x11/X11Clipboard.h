@@ -18,7 +18,7 @@
 //
 // Thread: the presenter's (the host's GUI thread); a read blocks it for kAnswerWait at most.
 
-#include "platform/appkit/X11Presenter.h"
+#include "platform/x11/X11Presenter.h"
 
 #include <chrono>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "platform/appkit/X11ColourProfile.h"
+#include "platform/x11/X11ColourProfile.h"
 
 #include <xcb/xcb.h>
 

@@ -1,7 +1,7 @@
-#include "platform/appkit/X11Dialogs.h"
+#include "platform/x11/X11Dialogs.h"
 
 #include "platform/appkit/Window.h"
-#include "platform/appkit/X11Modal.h"
+#include "platform/x11/X11Modal.h"
 #include "platform/folders/UserFolders.h"
 #include "platform/graphics/Raster.h"
 #include "platform/graphics/Text.h"

@@ -30,7 +30,7 @@
 
 #include "platform/appkit/Alert.h"
 #include "platform/appkit/OpenPanel.h"
-#include "platform/appkit/X11Presenter.h"
+#include "platform/x11/X11Presenter.h"
 
 #include <cstddef>
 #include <vector>

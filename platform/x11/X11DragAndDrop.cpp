@@ -1,8 +1,8 @@
-#include "platform/appkit/X11DragAndDrop.h"
+#include "platform/x11/X11DragAndDrop.h"
 
 #include "platform/appkit/Pasteboard.h"
-#include "platform/appkit/X11Events.h"
-#include "platform/appkit/X11Modal.h"
+#include "platform/x11/X11Events.h"
+#include "platform/x11/X11Modal.h"
 #include "platform/machine/MonotonicClock.h"
 
 #include <xcb/xcb.h>

@@ -41,7 +41,7 @@
 
 #include "platform/appkit/Dragging.h"
 #include "platform/appkit/Window.h"
-#include "platform/appkit/X11Presenter.h"
+#include "platform/x11/X11Presenter.h"
 
 #include <array>
 #include <cstddef>

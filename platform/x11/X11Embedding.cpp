@@ -1,10 +1,10 @@
-#include "platform/appkit/X11Embedding.h"
+#include "platform/x11/X11Embedding.h"
 
 #include "platform/appkit/Pasteboard.h"
 #include "platform/appkit/TextField.h"
-#include "platform/appkit/X11Dialogs.h"
-#include "platform/appkit/X11DragAndDrop.h"
-#include "platform/appkit/X11Menu.h"
+#include "platform/x11/X11Dialogs.h"
+#include "platform/x11/X11DragAndDrop.h"
+#include "platform/x11/X11Menu.h"
 
 #include <xcb/xcb.h>
 

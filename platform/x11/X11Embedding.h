@@ -37,10 +37,10 @@
 // Thread: the window's thread (the host's GUI thread); nothing here locks.
 
 #include "platform/appkit/Window.h"
-#include "platform/appkit/X11Clipboard.h"
-#include "platform/appkit/X11ColourProfile.h"
-#include "platform/appkit/X11Events.h"
-#include "platform/appkit/X11Presenter.h"
+#include "platform/x11/X11Clipboard.h"
+#include "platform/x11/X11ColourProfile.h"
+#include "platform/x11/X11Events.h"
+#include "platform/x11/X11Presenter.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "platform/appkit/X11Events.h"
+#include "platform/x11/X11Events.h"
 
 #include <xcb/xcb.h>
 

@@ -22,7 +22,7 @@
 // Thread: the presenter's (the host's GUI thread).
 
 #include "platform/appkit/Window.h"
-#include "platform/appkit/X11Presenter.h"
+#include "platform/x11/X11Presenter.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "platform/appkit/X11Menu.h"
+#include "platform/x11/X11Menu.h"
 
 #include "platform/appkit/Menu.h"
 #include "platform/appkit/Window.h"
-#include "platform/appkit/X11Modal.h"
-#include "platform/appkit/X11Presenter.h"
+#include "platform/x11/X11Modal.h"
+#include "platform/x11/X11Presenter.h"
 #include "platform/graphics/Raster.h"
 #include "platform/graphics/Text.h"
 

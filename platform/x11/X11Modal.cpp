@@ -1,7 +1,7 @@
-#include "platform/appkit/X11Modal.h"
+#include "platform/x11/X11Modal.h"
 
 #include "platform/appkit/Window.h"
-#include "platform/appkit/X11Events.h"
+#include "platform/x11/X11Events.h"
 
 #include <xcb/xcb.h>
 

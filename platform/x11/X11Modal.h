@@ -8,7 +8,7 @@
 //
 // Thread: the presenter's (the host's GUI thread).
 
-#include "platform/appkit/X11Presenter.h"
+#include "platform/x11/X11Presenter.h"
 #include "platform/graphics/ColourSpace.h"
 
 #include <algorithm>

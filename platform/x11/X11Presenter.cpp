@@ -1,4 +1,4 @@
-#include "platform/appkit/X11Presenter.h"
+#include "platform/x11/X11Presenter.h"
 
 #include <xcb/shm.h>
 #include <xcb/xcb.h>

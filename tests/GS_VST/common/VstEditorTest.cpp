@@ -8,7 +8,7 @@
 #include "GS_VST/common/GS_VST_View_Interface.h"
 #include "GS_View/Host/GS_Cocoa_ViewMan.h"
 #include "platform/appkit/Window.h"
-#include "platform/appkit/X11Embedding.h"
+#include "platform/x11/X11Embedding.h"
 #include "GS_View/GS_GuiObject.h"
 #include "GS_View/GS_ViewControl.h"
 #include "platform/runloop/RunLoop.h"

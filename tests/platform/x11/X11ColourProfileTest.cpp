@@ -4,7 +4,7 @@
 // profile describes, when it opens and at each change. A profile that goes, or is refused with
 // one line, leaves device RGB.
 
-#include "platform/appkit/X11Embedding.h"
+#include "platform/x11/X11Embedding.h"
 
 #include "platform/graphics/ColourSpace.h"
 #include "tests/support/TestColourProfile.h"

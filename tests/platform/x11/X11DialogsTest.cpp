@@ -6,13 +6,13 @@
 
 #include "platform/appkit/Alert.h"
 #include "platform/appkit/OpenPanel.h"
-#include "platform/appkit/X11Dialogs.h"
-#include "platform/appkit/X11Embedding.h"
+#include "platform/x11/X11Dialogs.h"
+#include "platform/x11/X11Embedding.h"
 
 #include "platform/graphics/Text.h"
 #include "platform/runloop/RunLoop.h"
-#include "tests/platform/X11HandFixture.h"
-#include "tests/platform/X11InputDriver.h"
+#include "tests/platform/x11/X11HandFixture.h"
+#include "tests/platform/x11/X11InputDriver.h"
 #include "tests/support/GS_TestSupport.h"
 #include "tests/support/XvfbDisplay.h"
 

@@ -6,11 +6,11 @@
 
 #include "platform/appkit/Dragging.h"
 #include "platform/appkit/Pasteboard.h"
-#include "platform/appkit/X11DragAndDrop.h"
-#include "platform/appkit/X11Embedding.h"
+#include "platform/x11/X11DragAndDrop.h"
+#include "platform/x11/X11Embedding.h"
 #include "platform/runloop/ManualClock.h"
 
-#include "tests/platform/X11HandFixture.h"
+#include "tests/platform/x11/X11HandFixture.h"
 #include "tests/support/GS_TestSupport.h"
 #include "tests/support/XdndPeer.h"
 #include "tests/support/XvfbDisplay.h"

@@ -2,10 +2,10 @@
 // shows, presses in the X window reach the views, only drawn or exposed areas are sent, sizes
 // follow, and the host's window going away ends the embedding quietly.
 
-#include "platform/appkit/X11Embedding.h"
+#include "platform/x11/X11Embedding.h"
 
 #include "platform/graphics/Raster.h"
-#include "tests/platform/X11HandFixture.h"
+#include "tests/platform/x11/X11HandFixture.h"
 #include "tests/support/XvfbDisplay.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // X events of the editor's window as the window system's events: synthetic events off the wire
 // through the translator, and real ones from a virtual X server through the presenter.
 
-#include "platform/appkit/X11Events.h"
-#include "platform/appkit/X11Presenter.h"
+#include "platform/x11/X11Events.h"
+#include "platform/x11/X11Presenter.h"
 #include "tests/support/XvfbDisplay.h"
 
 #include <gtest/gtest.h>

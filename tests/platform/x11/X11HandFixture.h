@@ -3,8 +3,8 @@
 // the test's own, the host's side of it and a hand on it (XTest), and a pump that waits for the
 // window to have taken what the hand did.
 
-#include "platform/appkit/X11Embedding.h"
-#include "tests/platform/X11InputDriver.h"
+#include "platform/x11/X11Embedding.h"
+#include "tests/platform/x11/X11InputDriver.h"
 #include "tests/support/XvfbDisplay.h"
 
 #include <gtest/gtest.h>

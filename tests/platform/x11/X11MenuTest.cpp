@@ -6,14 +6,14 @@
 // which the menu's loop runs each time it waits.
 
 #include "platform/appkit/Menu.h"
-#include "platform/appkit/X11Embedding.h"
-#include "platform/appkit/X11Menu.h"
+#include "platform/x11/X11Embedding.h"
+#include "platform/x11/X11Menu.h"
 
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Text.h"
 #include "platform/runloop/RunLoop.h"
-#include "tests/platform/X11HandFixture.h"
-#include "tests/platform/X11InputDriver.h"
+#include "tests/platform/x11/X11HandFixture.h"
+#include "tests/platform/x11/X11InputDriver.h"
 #include "tests/support/XvfbDisplay.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // X11 window: Control is the Mac's Command (shortcuts, Command-click, Command-drag), Super its
 // Control and Alt its Option, for presses, drags and keys alike.
 
-#include "platform/appkit/X11Embedding.h"
+#include "platform/x11/X11Embedding.h"
 
-#include "tests/platform/X11HandFixture.h"
-#include "tests/platform/X11InputDriver.h"
+#include "tests/platform/x11/X11HandFixture.h"
+#include "tests/platform/x11/X11InputDriver.h"
 #include "tests/support/XvfbDisplay.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // read back from the server, refusals of bad displays, windows and visuals, and what a
 // presenter leaves behind.
 
-#include "platform/appkit/X11Presenter.h"
+#include "platform/x11/X11Presenter.h"
 #include "tests/support/XvfbDisplay.h"
 
 #include <gtest/gtest.h>

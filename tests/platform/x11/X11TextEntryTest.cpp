@@ -7,10 +7,10 @@
 
 #include "platform/appkit/Pasteboard.h"
 #include "platform/appkit/TextField.h"
-#include "platform/appkit/X11Embedding.h"
+#include "platform/x11/X11Embedding.h"
 
-#include "tests/platform/X11HandFixture.h"
-#include "tests/platform/X11InputDriver.h"
+#include "tests/platform/x11/X11HandFixture.h"
+#include "tests/platform/x11/X11InputDriver.h"
 #include "tests/support/XvfbDisplay.h"
 #include "tools/vst3host/ClipboardOwner.h"
 
