@@ -2,7 +2,7 @@
 // the standard properties both answer alike, parameters, notifications, presets and state.
 
 #include "GS_AudioUnit/GS_AU_EngineLink.h"
-#include "GS_AudioUnit/GS_CocoaView.h"
+#include "GS_View/Host/GS_CocoaView.h"
 
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_AudioObject.h"

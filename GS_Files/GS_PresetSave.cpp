@@ -20,7 +20,7 @@
 #include "GlimmersetFrame/GS_TextUtils.h"
 #include "nks/NKS_Data.h"
 #include "nks/NKS_File.h"
-#include "nks/NKS_PresetConverter.h"
+#include "presets/NKS_PresetConverter.h"
 #include "platform/folders/RegularFile.h"
 #include "platform/fsevents/OwnWrites.h"
 #include "presets/GS_PresetDatabase.h"

@@ -5,7 +5,7 @@
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_TextUtils.h"
-#include "GS_View/GS_ScriptRecord.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <algorithm>
 #include <cstring>

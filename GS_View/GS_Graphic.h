@@ -8,7 +8,7 @@
 
 #include "GS_View/GS_GuiObject.h"
 #include "GS_View/GS_Geometry.h"
-#include "GS_View/GS_ScriptRecord.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -11,7 +11,7 @@
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_TextUtils.h"
-#include "GS_View/GS_ScriptRecord.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <cstring>
 #include <string>

@@ -1,6 +1,6 @@
 #include "presets/GS_FavouritesFile.h"
 
-#include "GS_Files/GS_PresetFolderNames.h"
+#include "presets/GS_PresetFolderNames.h"
 #include "GlimmersetFrame/GS_FileReplace.h"
 #include "GlimmersetFrame/GS_FileView.h"
 #include "GlimmersetFrame/GS_NameTables.h"

@@ -17,7 +17,7 @@
 // Marks and tags set while the state is not Ready are lost to a running full scan, which puts
 // back only the marks it dumped when it started: the preset lists write them in state 6 only.
 
-#include "GS_View/GS_TimerClient.h"
+#include "GlimmersetFrame/GS_TimerClient.h"
 #include "archives/GS_FilesystemObserver.h"
 #include "presets/GS_FavouritesFile.h"
 #include "presets/GS_FileLock.h"

@@ -8,7 +8,7 @@
 // Threads: loaded by the opener before the scan thread starts; afterwards only read, by the scan
 // thread and the user-interface thread. No lock of its own. Never the audio thread.
 
-#include "nks/NKS_Mapping.h"
+#include "presets/NKS_Mapping.h"
 #include "presets/GS_Sqlite.h"
 
 #include <cstdint>

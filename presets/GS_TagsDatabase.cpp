@@ -1,6 +1,6 @@
 #include "presets/GS_TagsDatabase.h"
 
-#include "GS_Files/GS_PresetFolderNames.h"
+#include "presets/GS_PresetFolderNames.h"
 #include "GlimmersetFrame/GS_NameTables.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "presets/GS_TagIds.h"

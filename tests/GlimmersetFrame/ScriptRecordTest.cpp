@@ -1,4 +1,4 @@
-#include "GS_View/GS_ScriptRecord.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 
 #include "GS_View/GS_ViewControl.h"
 #include "GlimmersetFrame/GS_CFormat.h"
-#include "GS_View/GS_ScriptRecord.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 #include "GS_View/Controls/common/GS_View_ModClient.h"
 
-#include "GS_View/Controls/GS_ModMatrix.h"
+#include "GS_View/GS_ModMatrix.h"
 #include "GS_View/Controls/text/GS_View_ModAssigner.h"
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_Context.h"

@@ -12,7 +12,7 @@
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
-#include "GS_View/GS_ScriptRecord.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <fmt/format.h>
 

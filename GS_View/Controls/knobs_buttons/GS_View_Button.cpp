@@ -19,9 +19,9 @@
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "GlimmersetFrame/GS_TextUtils.h"
-#include "archives/GS_ArchiveReceiver.h"
+#include "GS_Files/GS_ArchiveReceiver.h"
 #include "platform/appkit/Workspace.h"
-#include "GS_View/GS_ScriptRecord.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <cmath>
 #include <cstring>

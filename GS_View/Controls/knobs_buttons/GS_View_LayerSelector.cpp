@@ -9,7 +9,7 @@
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
-#include "GS_View/GS_ScriptRecord.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,8 +13,8 @@
 #include "GlimmersetFrame/GS_MemoryRecord.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
-#include "ObjectLibrary/GS_Preferences.h"
-#include "GS_View/GS_ScriptRecord.h"
+#include "GlimmersetFrame/GS_Preferences.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <algorithm>
 #include <cmath>

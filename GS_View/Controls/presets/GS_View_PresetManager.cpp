@@ -17,7 +17,7 @@
 #include "GlimmersetFrame/GS_TextUtils.h"
 #include "platform/appkit/Workspace.h"
 #include "presets/GS_PresetDatabase.h"
-#include "GS_View/GS_ScriptRecord.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <fmt/format.h>
 

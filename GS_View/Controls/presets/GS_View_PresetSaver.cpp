@@ -2,7 +2,7 @@
 
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_Files/GS_PresetFolderKinds.h"
-#include "GS_Files/GS_PresetFolderNames.h"
+#include "presets/GS_PresetFolderNames.h"
 #include "GS_View/Controls/common/GS_PlainBox.h"
 #include "GS_View/Controls/text/GS_View_Label.h"
 #include "GS_View/Controls/presets/GS_View_PresetManager.h"
@@ -26,7 +26,7 @@
 #include "platform/appkit/Workspace.h"
 #include "presets/GS_PresetDatabase.h"
 #include "presets/GS_PresetFileKinds.h"
-#include "GS_View/GS_ScriptRecord.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <algorithm>
 #include <cmath>

@@ -18,11 +18,11 @@
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_TextUtils.h"
-#include "ObjectLibrary/GS_Preferences.h"
+#include "GlimmersetFrame/GS_Preferences.h"
 #include "platform/appkit/Workspace.h"
 #include "presets/GS_PresetDatabase.h"
 #include "presets/GS_PresetFileKinds.h"
-#include "GS_View/GS_ScriptRecord.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <fmt/format.h>
 

@@ -6,7 +6,7 @@
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_STD.h"
-#include "GS_View/GS_ScriptRecord.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <algorithm>
 #include <cmath>

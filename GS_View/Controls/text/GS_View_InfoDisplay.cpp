@@ -21,7 +21,7 @@
 #include "platform/machine/MonotonicClock.h"
 #include "presets/GS_PresetDatabase.h"
 #include "presets/GS_PresetFileKinds.h"
-#include "GS_View/GS_ScriptRecord.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <fmt/format.h>
 

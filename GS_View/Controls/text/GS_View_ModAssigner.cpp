@@ -1,6 +1,6 @@
 #include "GS_View/Controls/text/GS_View_ModAssigner.h"
 
-#include "GS_View/Controls/GS_ModMatrix.h"
+#include "GS_View/GS_ModMatrix.h"
 #include "GS_View/Controls/panes/GS_RootView.h"
 #include "GS_View/Controls/common/GS_View_ModClient.h"
 #include "GS_View/Controls/text/GS_View_TextInput.h"
@@ -14,7 +14,7 @@
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
-#include "GS_View/GS_ScriptRecord.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <algorithm>
 #include <cmath>
