@@ -14,6 +14,7 @@
 #include "GlimmersetFrame/GS_FileView.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_TextUtils.h"
 #include "nks/NKS_PresetState.h"
 #include "platform/cf/PropertyList.h"
 #include "platform/machine/FourCharCode.h"
