@@ -685,13 +685,19 @@ private:
     // The text of the engine's "PCore" string parameter `name` (empty without one).
     std::string engineText(const char* name) const;
 
+    // What the ticks read (the list's own and its preset manager's), side by side: the
+    // database, the hand-over flag of a pending preset, the folder list's and the recount's
+    // states.
+    std::shared_ptr<GS_Presets::Database> database;
+    std::atomic<bool> pending{false};
+    bool folderListOutdated = false;
+    std::int32_t countUpdateState = 1;
     std::string moduleName;
     std::string moduleShortName;
     std::string presetFolderName;
     std::string presetFolderShortName;
     std::int32_t kind;
     std::unique_ptr<PresetRootFolder> rootFolder;
-    std::shared_ptr<GS_Presets::Database> database;
     bool needsFullUpdate = true;
     // The domain folder the list opened on before its database was ready; empty otherwise.
     std::string openingDomainPath;
@@ -712,9 +718,7 @@ private:
     std::int32_t echoCount = 0;
     bool noGenerationalSave = false;
     bool noUserFolderSave = false;
-    bool folderListOutdated = false;
     std::unique_ptr<PresetBrowserPreferences> preferences;
-    std::int32_t countUpdateState = 1;
     std::vector<FolderRow> countRows;  // of a running recount (state 2)
     std::uint64_t treeGeneration = 0;  // raised whenever folders leave the tree
     std::function<std::chrono::steady_clock::time_point()> countClock;
@@ -725,7 +729,6 @@ private:
     bool foldersMark = false;
     std::string pendingName;
     std::string pendingExtension;
-    std::atomic<bool> pending{false};
     std::int32_t databaseState = 0;
 
     // Saving (GS_PresetSave.cpp).

@@ -69,8 +69,8 @@ std::int32_t viewUpdateCountdown = 0;
 GS_Cocoa_ViewMan::GS_Cocoa_ViewMan(GS_View_Interface* editorInterface, HostCallback hostCallback, void* hostData,
                                    GS_CocoaHostView* view)
     : GS_ViewMan(editorInterface, hostCallback, hostData),
-      mContext(std::make_unique<GS_CG_Context>(&noNativeContext, &prepareNothing, view)),
-      mView(view)
+      mView(view),
+      mContext(std::make_unique<GS_CG_Context>(&noNativeContext, &prepareNothing, view))
 {
     // Pictures load as they are drawn until the window's colour space asks for a load.
     initialImageLoadRequest = false;

@@ -316,8 +316,12 @@ private:
     // parameters after it, and the author to setAuthorName.
     void applyMetaTexts();
 
+    // What every tick reads, in one line of its own: the view it updates, the context it draws
+    // into, and the colour space it compares with the screen's.
+    alignas(64) GS_CocoaHostView* mView = nullptr;
     std::unique_ptr<GS_CG_Context> mContext;
-    GS_CocoaHostView* mView = nullptr;
+    std::shared_ptr<const gs::plat::graphics::ColourSpace> mColorSpace;
+    GS_LogOnce colourSpaceRefusal;
     std::unique_ptr<gs::plat::RunLoopTimer> mViewTimer;
     std::shared_ptr<gs::plat::RunLoop> mViewTimerLoop;  // the loop the timer was added to
     gs::plat::appkit::Box* mDialogBox = nullptr;  // the native dialog's box while one is open, held
@@ -340,6 +344,4 @@ private:
     bool mPresetListRescanned = false;
     bool windowIsKey = false;
     std::optional<vec2> hostPointer;  // view pixels of the host view's latest pointer event
-    std::shared_ptr<const gs::plat::graphics::ColourSpace> mColorSpace;
-    GS_LogOnce colourSpaceRefusal;
 };

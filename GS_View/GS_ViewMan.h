@@ -836,8 +836,37 @@ protected:
     // The editor's thread: the thread that built the view manager.
     bool onEditorThread() const { return std::this_thread::get_id() == editorThread; }
 
-    bool deleting = false;
+    // What a tick reads before it finds nothing to do lies side by side, from a line of its
+    // own on: after a host's work between frames has pushed the editor out of the caches, an
+    // idle tick then waits for three lines of the view manager instead of one for every field.
+    // The message boxes first: a queue's emptiness is read in its first line.
+    alignas(64) std::deque<std::unique_ptr<GS_View_IModalMessageBox>> messageBoxQueue;  // first in, first out
     GS_View_Interface* editorInterface = nullptr;
+    GS_ViewControl* timerChainHead = nullptr;
+    GS_ViewControl* valuePollers = nullptr;  // inside the timer chain
+    GS_ViewControl* wheelGestureControl = nullptr;
+    std::unique_ptr<GS_View_IModalMessageBox> messageBoxOnScreen;
+    // The engine's change count the last tick's reads saw, and whether the next tick reads
+    // every value whatever the count says.
+    std::optional<std::uint32_t> valueChangesSeen;
+    bool valuePollRequested = true;
+    bool deleting = false;
+    bool absolutelyNoDrawing = false;
+    bool inTick = false;
+    bool parameterRefreshScheduled = false;
+    bool modulatorUpdateRequested = true;
+    bool timerChainUpdateScheduled = false;
+    bool dirtyRegionHeld = false;  // some slot may hold a rectangle: an idle flush looks at none
+    bool imageLoadRequested = false;
+    bool tickingTimerClients = false;
+    std::atomic<bool> redrawRequested{false};
+    std::int32_t presetAutoStep = 0;
+    std::int32_t pendingScriptPosition = -1;
+    std::int32_t guiScaleCountdown = 5;
+    std::int32_t drawStartSlot = 0;
+    std::vector<GS_TimerClient*> timerClients;          // not owned
+    std::vector<GS_TimerClient*> deferredTimerRemovals;  // removed during a round
+    // Read by the tick only when the fields above tell it there is something to do.
     HostCallback hostCallback = nullptr;
     void* hostData = nullptr;
     GS_Graphic* firstGraphic = nullptr;  // owns the chain
@@ -849,18 +878,9 @@ protected:
     GS_parameter* recentParameters[10] = {};
     std::int32_t recentPosition = 0;
     GS_ViewControl* designatedControl = nullptr;
-    GS_ViewControl* timerChainHead = nullptr;
-    GS_ViewControl* valuePollers = nullptr;  // inside the timer chain
-    // The engine's change count the last tick's reads saw, and whether the next tick reads
-    // every value whatever the count says.
-    std::optional<std::uint32_t> valueChangesSeen;
-    bool valuePollRequested = true;
     std::unique_ptr<GS_ObjectHost> objectHost;
     GS_View_ControlsRegistrar* registrar = nullptr;
     GS_Rect dirtyRects[kDirtyRectCount] = {};
-    bool dirtyRegionHeld = false;  // some slot may hold a rectangle: an idle flush looks at none
-    bool timerChainUpdateScheduled = false;
-    bool modulatorUpdateRequested = true;
     bool fullModulatorUpdate = false;
     std::int32_t complexRefreshParameter = 0;
     char currentPage[32] = {};
@@ -874,7 +894,6 @@ protected:
     bool cloneKeepsConnections = false;
     bool constructionHistory = false;
     bool liveScale = false;
-    bool parameterRefreshScheduled = false;
     std::int32_t editorValue = 0;
     GS_ViewControl* firstSelected = nullptr;
     GS_ViewControl* setupRoot = nullptr;
@@ -884,10 +903,8 @@ protected:
     std::unique_ptr<GS_ViewControl*[]> overlaps;
     std::filesystem::path paths[kPathKinds];
     std::int32_t uniqueIdCounter = 0;
-    std::int32_t pendingScriptPosition = -1;
     std::int32_t currentTheme = 0;
     std::uint32_t colourSpaceGeneration = 0;
-    bool imageLoadRequested = false;
     bool redrawAfterImageLoad = false;
     bool initialImageLoadRequest = true;
     bool presetDatabaseReady = false;
@@ -911,27 +928,17 @@ protected:
     void* textInputUserData = nullptr;
     std::int32_t textInputOpenCount = 0;
     std::string nextTextInputCaption;  // taken by the next openTextInput
-    bool absolutelyNoDrawing = false;
-    bool inTick = false;
     // The set-up running now, and the work it has used.
     bool settingUp = false;
     std::int64_t setupWork = 0;
-    std::int32_t presetAutoStep = 0;
-    std::int32_t guiScaleCountdown = 5;
     GS_LogOnce tickRefusal;  // the line of a tick refused (disconnected, no drawing), once a run
     bool dirty = false;
-    std::int32_t drawStartSlot = 0;
     GS_Rect updateRect{};
     GS_Rect textInputRect{};
-    std::atomic<bool> redrawRequested{false};
     std::thread::id editorThread;
-    std::vector<GS_TimerClient*> timerClients;          // not owned
-    std::vector<GS_TimerClient*> deferredTimerRemovals;  // removed during a round
-    bool tickingTimerClients = false;
     bool holdsInstanceRecord = false;  // this editor's one use of its product's record
     std::vector<GS_LayoutClient*> layoutClients;  // not owned; null while removed during a pass
     bool layoutPass = false;
-    GS_ViewControl* wheelGestureControl = nullptr;
     std::int32_t gestureCountdown = 0;
     GS_UndoObject* undoHistory = nullptr;  // owns the chain of steps, oldest first
     GS_UndoObject* openUndo = nullptr;     // owns the change being recorded with its children
@@ -957,8 +964,6 @@ protected:
     GS_Menu::Menu* heldMenuModel = nullptr;  // owned while the menu is open
     std::filesystem::path currentScriptPath;  // the script file the view shows
     std::filesystem::path setupPath;          // where the writer saves the whole script
-    std::deque<std::unique_ptr<GS_View_IModalMessageBox>> messageBoxQueue;  // first in, first out
-    std::unique_ptr<GS_View_IModalMessageBox> messageBoxOnScreen;
     std::unique_ptr<GS_Dialog::Delegate> dialogDelegate;
     std::int32_t presetDialogValue = 0;  // remembered by openSavePresetDialog
     std::vector<AlternativeScript> alternativeScripts;  // the known scripts, in the order added

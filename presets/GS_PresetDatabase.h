@@ -430,7 +430,6 @@ public:
     void writeMarksCopy();
     // Fills main.favDump from the copy, when there is one; failures are logged.
     void restoreMarksFromCopy();
-    bool marksChanged = false;
 
     // --- the favourites file (".nolt-fav") ---
 
@@ -468,8 +467,6 @@ public:
     RootFolders rootFolders;
     GS_Tags::Description tagDescription;
     GS_FileLock lock;
-    std::atomic<std::int32_t> state{Closed};
-    std::int32_t notifiedState = Rebuilding;  // so that a first change to Rebuilding is not reported
     bool notifying = false;                   // while notifyStateChange calls the delegates
     std::vector<DatabaseUpdatesDelegate*> delegates;  // not owned
 
@@ -513,6 +510,9 @@ public:
     // A rebuild is unfinished or found the scan holding the caches: the timer goes on with it
     // and tells the delegates when it is stored. Beside what else the timer reads on every tick.
     bool folderCacheRebuildOwed = false;
+    bool marksChanged = false;  // a mark changed since the copy was last written (writeMarksCopy)
+    std::int32_t notifiedState = Rebuilding;  // so that a first change to Rebuilding is not reported
+    std::atomic<std::int32_t> state{Closed};
     std::uint64_t scanStateReads = 0;
     // A scan ended without updating the database (an error, not a requested stop). Set by the
     // scan's thread; the folder tree view reports it once and clears it.

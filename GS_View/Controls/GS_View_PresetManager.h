@@ -164,8 +164,12 @@ private:
     bool clickOnName(const vec2& point, std::uint32_t modifiers, PresetFolder* folder);
     bool useColour(GS_Context* context, std::int32_t slot);
 
+    // What every tick reads, side by side.
     ModulePresetList* presetList = nullptr;
+    std::chrono::steady_clock::time_point dragStartTime{};
+    std::int32_t autoScroll = 0;
     bool announcePending = false;
+    bool mouseDragging = false;
     char labelText[kLabelTextCapacity] = {};
     std::int32_t labelTextAlignment = 0;
     std::int32_t labelTextVAlignment = 1;
@@ -185,11 +189,8 @@ private:
     std::string dropTargetPath;
     std::string dragFolderPath;
     std::string menuFolderPath;
-    bool mouseDragging = false;
     float rowIndent = 16;
     float textDistance = 12;
-    std::chrono::steady_clock::time_point dragStartTime{};
-    std::int32_t autoScroll = 0;
     std::vector<std::string> promisedPaths;
     std::int32_t dragType = 0;
     std::string pendingAction;

@@ -46,7 +46,7 @@ class RunLoopObserver;
 // Called on the loop's owner thread with the timer and the context it was created with.
 using RunLoopTimerCallback = void (*)(RunLoopTimer* timer, void* info);
 
-class RunLoopTimer {
+class alignas(64) RunLoopTimer {
 public:
     // A timer that first fires at `firstFire` (monotonic nanoseconds) and then every
     // `intervalSeconds`; an interval of 0 or less fires once and leaves the loop. [any thread]
@@ -113,7 +113,9 @@ private:
     std::weak_ptr<RunLoop> ownerLoop;
 };
 
-class RunLoop : public std::enable_shared_from_this<RunLoop> {
+// Aligned to a cache line, as its timers are: a host's work between two frames pushes the loop
+// out of the caches, and a due pass then waits for two lines of the loop and one of each timer.
+class alignas(64) RunLoop : public std::enable_shared_from_this<RunLoop> {
 public:
     // The calling thread's loop, created on first use. The thread and every timer added to
     // the loop keep it alive. [any thread: its own loop]
@@ -190,17 +192,19 @@ private:
     // Sets nextDue from the timers' ticks. [under the lock]
     void noteEarliestTick();
 
+    // What a pass reads, in the two lines the loop begins with (see the class): the lock,
+    // the owner, and what the pass looks at before it takes the lock (the earliest tick of the
+    // timers, never without one, and whether tasks were posted; both written under the lock),
+    // then what it reads under the lock.
+    mutable std::mutex mutex;
     const std::thread::id owner;
-    // What a pass looks at before it takes the lock: the earliest tick of the timers (never
-    // without one) and whether tasks were posted; both written under the lock.
     std::atomic<std::uint64_t> nextDue;
     std::atomic<bool> tasksPosted{false};
-    mutable std::mutex mutex;
-    std::condition_variable changed;  // a callback returned, or the timers or the tasks changed
     std::int32_t removalsWaiting = 0;  // other threads waiting for a callback to return
+    std::uint64_t passes = 0;
     std::vector<Scheduled> timers;
     std::vector<std::function<void()>> posted;  // in posting order
-    std::uint64_t passes = 0;
+    std::condition_variable changed;  // a callback returned, or the timers or the tasks changed
     std::vector<RunLoopObserver*> observers;  // owner thread only; sorted by order, stable
 };
 
