@@ -507,7 +507,7 @@ OSStatus GS_AU_EngineLink::engineVersion() const
 void GS_AU_EngineLink::editorViewDescription(AudioComponentDescription* outDescription) noexcept
 {
     if (outDescription == nullptr) return;
-    *outDescription = AudioComponentDescription{fourCC("auvw"), fourCC("nlQV"), fourCC("NOfX"), 0, 0};
+    *outDescription = AudioComponentDescription{fourCharCode("auvw"), fourCharCode("nlQV"), fourCharCode("NOfX"), 0, 0};
 }
 
 // --- notifications, presets, state -----------------------------------------------------------

@@ -14,8 +14,10 @@
 #include "GlimmersetFrame/GS_FileView.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_TextUtils.h"
 #include "nks/NKS_PresetState.h"
 #include "platform/cf/PropertyList.h"
+#include "platform/machine/FourCharCode.h"
 #include "presets/GS_PresetDatabase.h"
 
 #include <fmt/format.h>
@@ -52,14 +54,6 @@ std::uint32_t bigEndian32(const char* bytes)
     std::uint32_t value = 0;
     for (int i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[i]);
     return value;
-}
-
-constexpr std::uint32_t fourCharacters(const char (&code)[5])
-{
-    return (static_cast<std::uint32_t>(static_cast<unsigned char>(code[0])) << 24) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(code[1])) << 16) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(code[2])) << 8) |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(code[3]));
 }
 
 }  // namespace
@@ -129,10 +123,10 @@ std::string checkTfxHeader(const char* data, std::size_t size, std::uint32_t plu
         std::uint32_t expected;
     } fields[] = {
         {4, "version", 1},
-        {8, "manufacturer", fourCharacters("NOfX")},
-        {12, "product", fourCharacters("nlQV")},
+        {8, "manufacturer", gs::plat::fourCharCode("NOfX")},
+        {12, "product", gs::plat::fourCharCode("nlQV")},
         {16, "pluginID", pluginID},
-        {20, "chunk ID", fourCharacters("nolt")},
+        {20, "chunk ID", gs::plat::fourCharCode("nolt")},
     };
     for (const auto& f : fields) {
         const std::uint32_t found = bigEndian32(data + f.offset);

@@ -22,11 +22,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 namespace {
@@ -372,7 +370,6 @@ std::string MidiAssignMap::fileText(GS_IParameterProvider* provider, std::int32_
 void MidiAssignMap::writeFile(const boost::filesystem::path& path, GS_IParameterProvider* provider)
 {
     std::lock_guard<std::mutex> fileGuard(fileLock());
-    bool shortWrite = false;
     std::int32_t pagesWritten = 0;
     std::int32_t entriesWritten = 0;
     const std::string content = fileText(provider, &pagesWritten, &entriesWritten);
@@ -386,21 +383,11 @@ void MidiAssignMap::writeFile(const boost::filesystem::path& path, GS_IParameter
         if (pagesWritten > 0) GS_STD::printf("// writing PAGE Layout\n\n");
         if (entriesWritten > 0) GS_STD::printf("// writing Controller List\n\n");
         boost::filesystem::create_directories(path.parent_path());
-        GS_FileReplace::replaceViaTemporary(path, [&](const boost::filesystem::path& temporary) {
-            std::FILE* file = std::fopen(temporary.c_str(), "wb");
-            if (file == nullptr) throw std::runtime_error("can't open");
-            GS_STD::printf("WRITING midiAssignFile");
-            const std::size_t written = std::fwrite(content.data(), 1, content.size(), file);
-            const bool closed = std::fclose(file) == 0;
-            if (written != content.size() || !closed) {
-                // A short file must not replace the user's assignments.
-                GS_STD::printf("write bytes to midimap file failed a bit");
-                shortWrite = true;
-                throw std::runtime_error("short write");
-            }
-        });
+        GS_FileReplace::replaceWithText(path, content, [] { GS_STD::printf("WRITING midiAssignFile"); });
     } catch (const std::exception& e) {
-        if (!shortWrite) GS_STD::printf("Can't open midiAssignFile for writing");
+        // A short file never replaces the user's assignments: the old one stays.
+        const bool shortWrite = dynamic_cast<const GS_FileReplace::CannotWrite*>(&e) != nullptr;
+        GS_STD::printf("%s", shortWrite ? "write bytes to midimap file failed a bit" : "Can't open midiAssignFile for writing");
         GS_STD::printf("%s", fmt::format("midiAssignFile {} not replaced - {}", path.string(), e.what()).c_str());
         return;
     }

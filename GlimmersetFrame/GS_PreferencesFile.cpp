@@ -15,11 +15,9 @@
 #include <fmt/format.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -103,14 +101,8 @@ bool replaceTextFile(const boost::filesystem::path& target, std::string_view con
         return false;
     }
     boost::filesystem::create_directories(target.parent_path());
-    GS_FileReplace::replaceViaTemporary(target, [&](const boost::filesystem::path& temporary) {
-        std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(temporary.c_str(), "wb"), &std::fclose);
-        if (!file) throw std::runtime_error("can't create " + temporary.string());
+    GS_FileReplace::replaceWithText(target, content, [openedLog] {
         if (openedLog != nullptr) GS_STD::printf("%s", openedLog);
-        if (std::fwrite(content.data(), 1, content.size(), file.get()) != content.size()) {
-            throw std::runtime_error("can't write " + temporary.string());
-        }
-        if (std::fclose(file.release()) != 0) throw std::runtime_error("can't close " + temporary.string());
     });
     return true;
 }

@@ -82,8 +82,8 @@ OSStatus hostedEntry(ComponentParameters* params, void* storage)
     return ComponentEntry(kHostedClass, params, storage);
 }
 
-const AudioComponentDescription kFactoryDescription{kAudioUnitType_Effect, fourCC("hfac"), fourCC("Test"), 0, 0};
-const AudioComponentDescription kEntryDescription{kAudioUnitType_Effect, fourCC("hent"), fourCC("Test"), 0, 0};
+const AudioComponentDescription kFactoryDescription{kAudioUnitType_Effect, fourCharCode("hfac"), fourCharCode("Test"), 0, 0};
+const AudioComponentDescription kEntryDescription{kAudioUnitType_Effect, fourCharCode("hent"), fourCharCode("Test"), 0, 0};
 
 // What a listener heard, in order.
 struct Heard {
@@ -183,9 +183,9 @@ TEST_F(AudioUnitHostingTest, ComponentsAreFoundByDescriptionAndMadeThroughEither
         AudioComponentDescription wanted;
         OSType found;
     } lookups[] = {
-        {{kAudioUnitType_Effect, fourCC("hent"), fourCC("Test"), 0, 0}, fourCC("hent")},
-        {{0, fourCC("hfac"), 0, 0, 0}, fourCC("hfac")},
-        {{kAudioUnitType_Effect, fourCC("hent"), fourCC("Else"), 0, 0}, 0},
+        {{kAudioUnitType_Effect, fourCharCode("hent"), fourCharCode("Test"), 0, 0}, fourCharCode("hent")},
+        {{0, fourCharCode("hfac"), 0, 0, 0}, fourCharCode("hfac")},
+        {{kAudioUnitType_Effect, fourCharCode("hent"), fourCharCode("Else"), 0, 0}, 0},
         {{kAudioUnitType_MusicDevice, 0, 0, 0, 0}, 0},
     };
     for (const auto& row : lookups) {

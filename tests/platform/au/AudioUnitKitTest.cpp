@@ -59,7 +59,7 @@ const UnitClass kEffectClass{UnitKind::Effect, sizeof(KitEffect), alignof(KitEff
 OpaqueAudioComponentInstance testInstance()
 {
     OpaqueAudioComponentInstance instance{};
-    instance.description = {fourCC("aumf"), fourCC("test"), fourCC("Demo"), 0, 0};
+    instance.description = {fourCharCode("aumf"), fourCharCode("test"), fourCharCode("Demo"), 0, 0};
     return instance;
 }
 
@@ -123,7 +123,7 @@ TEST(AudioUnitKitTest, PlugInRecordsOfferTheSelectorsOfTheirKind)
     ASSERT_EQ(record->Open(record, &instance), noErr);
     auto* unit = dynamic_cast<KitEffect*>(UnitOfPlugInRecord(record));
     ASSERT_NE(unit, nullptr);
-    EXPECT_EQ(unit->GetComponentDescription().componentSubType, fourCC("test"));
+    EXPECT_EQ(unit->GetComponentDescription().componentSubType, fourCharCode("test"));
 
     const auto midi = reinterpret_cast<MusicDeviceMIDIEventProc>(record->Lookup(kMusicDeviceMIDIEventSelect));
     ASSERT_NE(midi, nullptr);
@@ -179,7 +179,7 @@ TEST(AudioUnitKitTest, ElementsScopesAndFormats)
         {"16 bits", [](AudioStreamBasicDescription& f) { f.mBitsPerChannel = 16; }},
         {"rate 0", [](AudioStreamBasicDescription& f) { f.mSampleRate = 0.0; }},
         {"65 channels", [](AudioStreamBasicDescription& f) { f.mChannelsPerFrame = 65; }},
-        {"another format", [](AudioStreamBasicDescription& f) { f.mFormatID = fourCC("aac "); }},
+        {"another format", [](AudioStreamBasicDescription& f) { f.mFormatID = fourCharCode("aac "); }},
     };
     for (const auto& [what, spoil] : refused) {
         AudioStreamBasicDescription format = canonicalStreamFormat(48000.0, 2);
@@ -281,7 +281,7 @@ TEST(AudioUnitKitTest, TheKitsStateDictionary)
     EXPECT_EQ(target.GetOutput(0)->GetName()->text(), "Plate");
 
     OpaqueAudioComponentInstance other = testInstance();
-    other.description.componentSubType = fourCC("tesu");
+    other.description.componentSubType = fourCharCode("tesu");
     KitEffect stranger(&other);
     EXPECT_EQ(stranger.RestoreState(state, false), kAudioUnitErr_InvalidPropertyValue);
     EXPECT_FALSE(stranger.GlobalElement()->HasParameter(4));
