@@ -32,7 +32,7 @@ const GS_ViewControl_PortDescriptor kGridPorts[] = {{0, "Grid Structure", 1, kGr
 
 constexpr std::int32_t kGridPopupMenu = 0;
 constexpr std::int32_t kGridEditMenu = 0x7FFFFFFF;
-constexpr std::int32_t kAttachPaneMessage = 47;
+constexpr std::int32_t kGridAttachPaneMessage = 47;
 constexpr std::size_t kNameLength = sizeof(GridCell::name) - 1;
 const char* const kInputTitles[] = {"Input 1", "Input 2", "Input 3", "Input 4"};
 const char* const kSideChainTitles[] = {"SideChain 1", "SideChain 2", "SideChain 3", "SideChain 4"};
@@ -414,7 +414,7 @@ bool GS_View_Grid::buildEditMenu(vec2* where, bool withHeader)
     const std::int32_t racks = viewMan->addSubMenu(0, "Attach Rack", nullptr, false);
     offerControlsOfType(*this, racks, "Rack", clientRack);
     const std::int32_t panes = viewMan->addSubMenu(0, "Attach Pane", nullptr, false);
-    sendToHost(kControlBit, kAttachPaneMessage, panes, clientPane);
+    sendToHost(kControlBit, kGridAttachPaneMessage, panes, clientPane);
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
 }
 
