@@ -158,7 +158,7 @@ TuningTable buildTuningTable(std::string_view text)
 
 namespace {
 
-void logLine(const std::string& line) { GS_STD::printf("%s", line.c_str()); }
+void logLoadLine(const std::string& line) { GS_STD::printf("%s", line.c_str()); }
 
 // The file name of `path` split at its last dot: the name before it and the extension from it
 // (with the dot). A name without dot has no extension.
@@ -181,7 +181,7 @@ std::unique_ptr<GS_FileView::Buffer::Impl> mapPresetFile(ModulePresetList& list,
     std::string refusal;
     std::unique_ptr<GS_FileView::Buffer::Impl> view =
         GS_FileView::FileMap::Impl::load(boost::filesystem::path(path), GS_FileView::kPresetFileCap, &refusal);
-    if (view == nullptr && list.checkFileExists(path)) logLine(fmt::format("Error reading {}: {}", path, refusal));
+    if (view == nullptr && list.checkFileExists(path)) logLoadLine(fmt::format("Error reading {}: {}", path, refusal));
     return view;
 }
 
@@ -273,7 +273,7 @@ void ModulePresetList::loadPreset(const PresetListItem& shownItem)
         addToSelection(item);
         announceLoad();
     } catch (const std::exception& error) {
-        logLine(fmt::format("Error: could not load preset '{}': {}", shownItem.getName(), error.what()));
+        logLoadLine(fmt::format("Error: could not load preset '{}': {}", shownItem.getName(), error.what()));
     }
 }
 
@@ -303,7 +303,7 @@ void ModulePresetList::loadPresetFile(const std::string& path)
         send(GS_Message::kPresetSelectionChanged, 0, this);
         announceLoad();
     } catch (const std::exception& error) {
-        logLine(fmt::format("Error: could not load path {}: {}", path, error.what()));
+        logLoadLine(fmt::format("Error: could not load path {}: {}", path, error.what()));
     }
 }
 
@@ -318,7 +318,7 @@ bool ModulePresetList::loadFileIntoEngine(const std::string& path)
         } else if (kind == kModuleStateKind || kind == kTuningKind) {
             try {
                 if (kind == kTuningKind && (!parameterBound || parameterIndexPlusOne <= 0)) {
-                    logLine("Error can't load tuning: Tune Parameter ID not set.");
+                    logLoadLine("Error can't load tuning: Tune Parameter ID not set.");
                     return false;
                 }
                 const std::unique_ptr<GS_FileView::Buffer::Impl> file = mapPresetFile(*this, path);
@@ -344,7 +344,7 @@ bool ModulePresetList::loadFileIntoEngine(const std::string& path)
                     handedOn = true;
                 }
             } catch (const std::exception& error) {
-                logLine(fmt::format("Error while loading '{}': {}", path, error.what()));
+                logLoadLine(fmt::format("Error while loading '{}': {}", path, error.what()));
                 return false;
             }
         } else {
@@ -352,7 +352,7 @@ bool ModulePresetList::loadFileIntoEngine(const std::string& path)
         }
         checkPresetVersion();
     } catch (const std::exception&) {
-        logLine(fmt::format("Error: could not load path {}\n", path));
+        logLoadLine(fmt::format("Error: could not load path {}\n", path));
     }
     return handedOn;
 }
@@ -362,7 +362,7 @@ bool ModulePresetList::handOnState(const char* bytes, std::size_t size)
     GS_View_Interface* editor = editorInterface();
     if (editor == nullptr || bytes == nullptr || size == 0) return false;
     if (size > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-        logLine(fmt::format("Error: a state of {} bytes is too large to load.", size));
+        logLoadLine(fmt::format("Error: a state of {} bytes is too large to load.", size));
         return false;
     }
     editor->setStateInfo(bytes, size, moduleName.c_str());
@@ -417,53 +417,53 @@ bool ModulePresetList::loadPatch(const std::string& path, bool* stateHandedOn)
                 handedOn = handOnState(data, size);
                 result = true;
             } catch (const std::exception& error) {
-                logLine(fmt::format("exception while trying to load qvp file: {}", error.what()));
+                logLoadLine(fmt::format("exception while trying to load qvp file: {}", error.what()));
             }
         } else if (extension == ".fxp") {
             try {
                 if (size < kFxpProgramHeaderSize) {
-                    logLine(fmt::format("Error reading {}: file too short. file: {} header: {}.", path, size,
+                    logLoadLine(fmt::format("Error reading {}: file too short. file: {} header: {}.", path, size,
                                         kFxpProgramHeaderSize));
                 } else {
                     handedOn = handOnState(data + kFxpProgramHeaderSize, size - kFxpProgramHeaderSize);
                     result = true;
                 }
             } catch (const std::exception& error) {
-                logLine(fmt::format("exception while trying to load VST2/fxp file: {}", error.what()));
+                logLoadLine(fmt::format("exception while trying to load VST2/fxp file: {}", error.what()));
             }
         } else if (extension == ".vstpreset") {
             try {
-                logLine("loading .vstpreset...");
+                logLoadLine("loading .vstpreset...");
                 const GS_PresetLoad::VstPresetListing listing = GS_PresetLoad::readVstPresetListing(data, size);
-                if (!listing.read || listing.entries.empty()) logLine("loading failed obviously.");
+                if (!listing.read || listing.entries.empty()) logLoadLine("loading failed obviously.");
                 // The controller state belongs to the editor side of another host interface: it
                 // is reported, never applied.
                 if (const GS_PresetLoad::VstPresetEntry* controller = listing.find("Cont")) {
-                    logLine("loading the controller state...");
-                    logLine(fmt::format("size: {}", controller->size));
+                    logLoadLine("loading the controller state...");
+                    logLoadLine(fmt::format("size: {}", controller->size));
                 }
                 if (const GS_PresetLoad::VstPresetEntry* component = listing.find("Comp")) {
-                    logLine("loading the component state...");
-                    logLine(fmt::format("size: {}", component->size));
+                    logLoadLine("loading the component state...");
+                    logLoadLine(fmt::format("size: {}", component->size));
                     std::string refusal;
                     if (const auto state = GS_PresetLoad::vstPresetComponentState(size, data, *component, &refusal))
                         handedOn = handOnState(data + state->offset, state->size);
                     else
-                        logLine(fmt::format("Error reading {}: {}.", path, refusal));
+                        logLoadLine(fmt::format("Error reading {}: {}.", path, refusal));
                 }
                 result = true;
             } catch (const std::exception& error) {
-                logLine(fmt::format("exception while trying to load VST3/vstpreset file: {}", error.what()));
+                logLoadLine(fmt::format("exception while trying to load VST3/vstpreset file: {}", error.what()));
             }
         } else if (extension == ".nksf" || extension == ".nksfx") {
             try {
                 const std::uint32_t pluginID = productPluginID();
                 if (pluginID == 0) {
-                    logLine(fmt::format("Error reading {}: no plug-in id for this product to compare with.", path));
+                    logLoadLine(fmt::format("Error reading {}: no plug-in id for this product to compare with.", path));
                 } else {
                     const NksPresetContents contents = readNksPreset(boost::filesystem::path(path), pluginID);
                     if (contents.pluginID != pluginID) {
-                        logLine(fmt::format("Error reading {}: pluginID mismatch. expected: {} file: {}.", path,
+                        logLoadLine(fmt::format("Error reading {}: pluginID mismatch. expected: {} file: {}.", path,
                                             pluginID, contents.pluginID));
                     } else {
                         handedOn = handOnState(contents.state.data(), contents.state.size());
@@ -471,14 +471,14 @@ bool ModulePresetList::loadPatch(const std::string& path, bool* stateHandedOn)
                     }
                 }
             } catch (const std::exception& error) {
-                logLine(fmt::format("exception while trying to load nksf: {}", error.what()));
+                logLoadLine(fmt::format("exception while trying to load nksf: {}", error.what()));
             }
         } else if (extension == ".aupreset") {
             bool decoded = false;
             const auto state = gs::plat::propertyListDictionaryData(data, size, "GS_STATE", &decoded);
             if (state) handedOn = handOnState(reinterpret_cast<const char*>(state->data()), state->size());
-            else if (decoded) logLine("ERROR: could not extract state data from AU preset.");
-            else logLine("ERROR: decoding AU preset failed.");
+            else if (decoded) logLoadLine("ERROR: could not extract state data from AU preset.");
+            else logLoadLine("ERROR: decoding AU preset failed.");
             result = true;
         } else if (extension == ".tfx") {
             try {
@@ -487,13 +487,13 @@ bool ModulePresetList::loadPatch(const std::string& path, bool* stateHandedOn)
                     pluginID == 0 ? fmt::format("Error reading {}: no plug-in id for this product to compare with.", path)
                                   : GS_PresetLoad::checkTfxHeader(data, size, pluginID, path);
                 if (!problem.empty()) {
-                    logLine(problem);
+                    logLoadLine(problem);
                 } else {
                     handedOn = handOnState(data + GS_PresetLoad::kTfxHeaderSize, size - GS_PresetLoad::kTfxHeaderSize);
                     result = true;
                 }
             } catch (const std::exception& error) {
-                logLine(fmt::format("exception while trying to load tfx file: {}", error.what()));
+                logLoadLine(fmt::format("exception while trying to load tfx file: {}", error.what()));
             }
         }
     }

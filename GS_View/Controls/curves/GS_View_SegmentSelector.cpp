@@ -13,23 +13,23 @@
 
 namespace {
 
-constexpr GS_ViewControl_PortDescriptor kSelectorPorts[] = {
+constexpr GS_ViewControl_PortDescriptor kSegmentPorts[] = {
     {0, "Select A", 1, GS_PortKinds::kInteger}, {1, "Select B", 1, GS_PortKinds::kInteger},
     {2, "Select C", 1, GS_PortKinds::kInteger}, {3, "Select D", 1, GS_PortKinds::kInteger},
     {4, "Meter A", 1, GS_PortKinds::kMeter},    {5, "Meter B", 1, GS_PortKinds::kMeter},
     {6, "Meter C", 1, GS_PortKinds::kMeter},    {7, "Meter D", 1, GS_PortKinds::kMeter},
 };
 constexpr std::int32_t kMeterPort = GS_View_SegmentSelector::kRows;
-constexpr GS_ViewControl_PortDescriptor kSelectorListeners[] = {
+constexpr GS_ViewControl_PortDescriptor kSegmentListeners[] = {
     {0, "Row 1", 1, GS_PortKinds::kInteger},
     {1, "Row 2", 1, GS_PortKinds::kInteger},
     {2, "Row 3", 1, GS_PortKinds::kInteger},
     {3, "Row 4", 1, GS_PortKinds::kInteger},
 };
-const FixedString32 kSelectorColours[] = {"Background", "Border", "SelectFrame", "Row1", "Row2", "Row3", "Row4"};
-enum SelectorColour { kSelBackground, kSelBorder, kSelectFrame, kRowColour };
-const FixedString32 kSelectorGraphics[] = {"Background", "Row1", "Row2", "Row3", "Row4"};
-enum SelectorGraphic { kSelBackgroundGraphic, kRowGraphic };
+const FixedString32 kSegmentColours[] = {"Background", "Border", "SelectFrame", "Row1", "Row2", "Row3", "Row4"};
+enum SegmentColour { kSelBackground, kSelBorder, kSelectFrame, kRowColour };
+const FixedString32 kSegmentGraphics[] = {"Background", "Row1", "Row2", "Row3", "Row4"};
+enum SegmentGraphic { kSelBackgroundGraphic, kRowGraphic };
 
 // The nearest whole number of an engine value; 0 for a value that is no number or lies beyond
 // the integers.
@@ -53,7 +53,7 @@ GS_View_SegmentSelector::GS_View_SegmentSelector(GS_ViewMan* owner, const GS_Rec
     shapeNames = {FixedString32("square"), FixedString32("circle"), FixedString32("")};
     setLabelName("SegmentSelector");
     factory = &GS_View_SegmentSelector::create;
-    initialize(0, 8, kSelectorPorts, kRows, kSelectorListeners, 7, kSelectorColours, 5, kSelectorGraphics, true);
+    initialize(0, 8, kSegmentPorts, kRows, kSegmentListeners, 7, kSegmentColours, 5, kSegmentGraphics, true);
 }
 
 GS_ViewControl* GS_View_SegmentSelector::create(GS_ViewMan* owner, GS_Rect* rect)
