@@ -82,10 +82,10 @@ GS_parameter* recordAt(GS_ParaMan* paraMan, std::int32_t index)
 std::int32_t recordInt(const GS_parameter& record, std::int32_t kind)
 {
     switch (kind) {
-    case GS_PropertyKind::Type: return kindOf(record);
-    case GS_PropertyKind::Id: return record.ParamID;
-    case GS_PropertyKind::ModuleId: return record.moduleID;
-    case GS_PropertyKind::ModSource: {
+    case GS_ScriptPropertyKind::Type: return kindOf(record);
+    case GS_ScriptPropertyKind::Id: return record.ParamID;
+    case GS_ScriptPropertyKind::ModuleId: return record.moduleID;
+    case GS_ScriptPropertyKind::ModSource: {
         constexpr std::uint32_t kDefaults = GS_ParamFlags::markedSourceDefault | GS_ParamFlags::firstListedDefault;
         constexpr std::uint32_t kSelector = GS_ParamFlags::sourceSelector;
         const bool selector = (record.flags & (kDefaults | kSelector)) == kSelector;
@@ -98,16 +98,16 @@ std::int32_t recordInt(const GS_parameter& record, std::int32_t kind)
 float recordFloat(GS_ParaMan* paraMan, const GS_parameter& record, std::int32_t kind)
 {
     switch (kind) {
-    case GS_PropertyKind::Value: return paraMan->getParameterValue(record.ParamID, false);
-    case GS_PropertyKind::Min: return record.minValue;
-    case GS_PropertyKind::Max: return record.maxValue;
+    case GS_ScriptPropertyKind::Value: return paraMan->getParameterValue(record.ParamID, false);
+    case GS_ScriptPropertyKind::Min: return record.minValue;
+    case GS_ScriptPropertyKind::Max: return record.maxValue;
     default: return static_cast<float>(recordInt(record, kind));
     }
 }
 
 std::int32_t recordIntOfKind(GS_ParaMan* paraMan, const GS_parameter& record, std::int32_t kind)
 {
-    if (kind == GS_PropertyKind::Value || kind == GS_PropertyKind::Min || kind == GS_PropertyKind::Max)
+    if (kind == GS_ScriptPropertyKind::Value || kind == GS_ScriptPropertyKind::Min || kind == GS_ScriptPropertyKind::Max)
         return GS_MachineCompiler::toInt(recordFloat(paraMan, record, kind));
     return recordInt(record, kind);
 }
@@ -221,7 +221,7 @@ GS_AnyParamProperty::GS_AnyParamProperty(std::int32_t count, std::int32_t proper
     : moduleCount(std::clamp(count, 0, kSegments)), kind(propertyKind), paraMan(manager)
 {
     std::copy(indices, indices + moduleCount, moduleIndices);
-    integerResult = (kind == GS_PropertyKind::Value || kind == GS_PropertyKind::Min || kind == GS_PropertyKind::Max) ? 0 : 1;
+    integerResult = (kind == GS_ScriptPropertyKind::Value || kind == GS_ScriptPropertyKind::Min || kind == GS_ScriptPropertyKind::Max) ? 0 : 1;
 }
 
 GS_AudioObject* GS_AnyParamProperty::resolveModule()
@@ -256,7 +256,7 @@ float GS_AnyParamProperty::getFloat()
 void GS_AnyParamProperty::setInt(std::int32_t value) { setFloat(static_cast<float>(value)); }
 void GS_AnyParamProperty::setFloat(float value)
 {
-    if (kind != GS_PropertyKind::Value) return;
+    if (kind != GS_ScriptPropertyKind::Value) return;
     GS_parameter* record = resolveParameter();
     if (!record || kindOf(*record) == k_meter || isComplex(*record)) return;
     if (record->flags & (GS_ParamFlags::hidden | GS_ParamFlags::noSnapshot)) return;
@@ -314,7 +314,7 @@ float GS_ParamProperty::getFloat()
 void GS_ParamProperty::setInt(std::int32_t value) { setFloat(static_cast<float>(value)); }
 void GS_ParamProperty::setFloat(float value)
 {
-    if (kind != GS_PropertyKind::Value) return;
+    if (kind != GS_ScriptPropertyKind::Value) return;
     GS_parameter* record = recordAt(paraMan, resolveIndex());
     if (!record || kindOf(*record) == k_meter || isComplex(*record)) return;
     if (record->type == k_target) {
@@ -494,7 +494,7 @@ GSM_ObjectProperty* ParamKeyWords::findGlobal(std::int32_t count)
     if (equal(s1, "numModules") || equal(s1, "numParameters")) {
         property = new GS_GlobalProperty(equal(s1, "numModules") ? 0 : 1, engineOf(paraMan));
     } else {
-        std::int32_t kind = GS_PropertyKind::Value;
+        std::int32_t kind = GS_ScriptPropertyKind::Value;
         if (count == 3) {
             kind = propertyKind(segments[2]);
             if (kind < 0) return nullptr;
@@ -506,9 +506,9 @@ GSM_ObjectProperty* ParamKeyWords::findGlobal(std::int32_t count)
         table->firstStride = 1;
         table->firstRecords[0] = 0;
         const GS_parameter* first = recordAt(paraMan, 0);
-        const bool intKind = kind != GS_PropertyKind::Value && kind != GS_PropertyKind::Min && kind != GS_PropertyKind::Max;
+        const bool intKind = kind != GS_ScriptPropertyKind::Value && kind != GS_ScriptPropertyKind::Min && kind != GS_ScriptPropertyKind::Max;
         const bool intRecord = first && (first->type == k_int || first->type == k_target);
-        table->integerResult = (intKind || (kind != GS_PropertyKind::Value && intRecord)) ? 1 : 0;
+        table->integerResult = (intKind || (kind != GS_ScriptPropertyKind::Value && intRecord)) ? 1 : 0;
         property = table;
     }
     addAccessor(property);
@@ -602,8 +602,8 @@ GSM_ObjectProperty* ParamKeyWords::findFamily(const char* name, std::int32_t cou
         family->firstRecords[k] = k == 0 ? firstIndex : paraMan->findParameterInModule(indices[k], firstName);
     }
     const GS_parameter* record = recordAt(paraMan, firstIndex);
-    const bool intKind = kind == GS_PropertyKind::Type || kind == GS_PropertyKind::Id ||
-                         kind == GS_PropertyKind::ModuleId || kind == GS_PropertyKind::ModSource;
+    const bool intKind = kind == GS_ScriptPropertyKind::Type || kind == GS_ScriptPropertyKind::Id ||
+                         kind == GS_ScriptPropertyKind::ModuleId || kind == GS_ScriptPropertyKind::ModSource;
     family->integerResult = (intKind || (record && (record->type == k_int || record->type == k_target))) ? 1 : 0;
     addAccessor(family);
     return family;
@@ -632,7 +632,7 @@ GSM_ObjectProperty* ParamKeyWords::findObject(const char* name)
         return property;
     }
     if (equal(s1, "Parameter@")) {
-        std::int32_t kind = GS_PropertyKind::Value;
+        std::int32_t kind = GS_ScriptPropertyKind::Value;
         if (n == 3) {
             kind = propertyKind(segments[2]);
             if (kind < 0) return nullptr;
@@ -650,11 +650,11 @@ GSM_ObjectProperty* ParamKeyWords::findObject(const char* name)
         if (n == 3 && propertyKind(segments[2]) < 0) GS_STD::printf("Cannot directly access parameters of Module[]/n");
         return nullptr;
     }
-    if (n == 2) return findFamily(name, count, indices, s1, nullptr, GS_PropertyKind::Value);
+    if (n == 2) return findFamily(name, count, indices, s1, nullptr, GS_ScriptPropertyKind::Value);
     if (n == 3) {
         const std::int32_t kind = propertyKind(segments[2]);
         if (kind >= 0) return findFamily(name, count, indices, s1, nullptr, kind);
-        return findFamily(name, count, indices, s1, segments[2], GS_PropertyKind::Value);
+        return findFamily(name, count, indices, s1, segments[2], GS_ScriptPropertyKind::Value);
     }
     if (n == 4) {
         const std::int32_t kind = propertyKind(segments[3]);

@@ -85,9 +85,9 @@ public:
 };
 
 // Property kinds: the last segment of a parameter name (kind 0 when there is none).
-namespace GS_PropertyKind {
+namespace GS_ScriptPropertyKind {
 enum : std::int32_t { Value = 0, Type = 1, Id = 2, Min = 3, Max = 4, ModuleId = 5, ModSource = 6 };
-}  // namespace GS_PropertyKind
+}  // namespace GS_ScriptPropertyKind
 
 // "Global.numModules" (kind 0) and "Global.numParameters" (kind 1). Read-only.
 class GS_GlobalProperty : public GSM_ObjectProperty {
