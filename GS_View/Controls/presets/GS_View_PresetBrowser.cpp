@@ -18,6 +18,7 @@
 #include "presets/GS_PresetDatabase.h"
 #include "presets/GS_Search.h"
 #include "presets/GS_SearchLists.h"
+#include "platform/machine/FourCharCode.h"
 
 #include <fmt/format.h>
 
@@ -68,14 +69,6 @@ constexpr const char* kPieceNames[] = {
     "_ShowTagInspectorButton", "_RestoreButton", "_RestoreLabel", "_DisplayPathLabel", "_SearchTextInput",
     "_DatabaseUpdateIndicator", "_FolderUpButton"};
 static_assert(std::size(kPieceNames) == kPieces && kPieces == GS_View_PresetBrowser::kPieceCount);
-
-constexpr std::uint32_t commandCode(const char (&text)[5])
-{
-    return (static_cast<std::uint32_t>(static_cast<unsigned char>(text[0])) << 24) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(text[1])) << 16) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(text[2])) << 8) |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(text[3]));
-}
 
 // The lists name themselves in their messages by their short name ("main" for the product's
 // "Presets"), other senders by the module name: either names the list.
@@ -270,9 +263,9 @@ void GS_View_PresetBrowser::connectSubViews()
 {
     pieces.forget();
     ModulePresetList* presets = list();
-    giveCaption(piece<GS_View_Button>(kDirectoryButton), commandCode("pbSD"), "DIRECTORY", false);
-    giveCaption(piece<GS_View_Button>(kSearchButton), commandCode("pbSS"), "SEARCH", false);
-    giveCaption(piece<GS_View_Button>(kRestoreButton), commandCode("resP"), "RESTORE", false);
+    giveCaption(piece<GS_View_Button>(kDirectoryButton), gs::plat::fourCharCode("pbSD"), "DIRECTORY", false);
+    giveCaption(piece<GS_View_Button>(kSearchButton), gs::plat::fourCharCode("pbSS"), "SEARCH", false);
+    giveCaption(piece<GS_View_Button>(kRestoreButton), gs::plat::fourCharCode("resP"), "RESTORE", false);
     // The small buttons keep the commands their script gives them and carry short captions of
     // what they do, which a skin shows by giving the button a text colour.
     for (const auto& [which, caption] : {std::pair{kShowJunkButton, "JUNK"}, std::pair{kShowTagInspectorButton, "TAGS"},
