@@ -24,9 +24,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,15 +74,8 @@ bool replaceFile(const std::filesystem::path& target, const std::function<void(s
         return false;
     }
     try {
-        GS_FileReplace::replaceViaTemporary(
-            boost::filesystem::path(target.native()), [&](const boost::filesystem::path& temporary) {
-                std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(temporary.c_str(), "wb"), &std::fclose);
-                if (!file) throw std::runtime_error("can't create " + temporary.string());
-                write(file.get());
-                const bool failed = std::ferror(file.get()) != 0;
-                if (std::fclose(file.release()) != 0 || failed)
-                    throw std::runtime_error("can't write " + temporary.string());
-            });
+        GS_FileReplace::replaceThroughFile(boost::filesystem::path(target.native()),
+                                           [&](std::FILE* file) { write(file); });
     } catch (const std::exception& error) {
         GS_STD::printf("ERROR: writing '%s' failed - %s", target.c_str(), error.what());
         return false;

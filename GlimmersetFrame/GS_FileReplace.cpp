@@ -71,15 +71,24 @@ void replaceViaTemporary(const boost::filesystem::path& target,
     }
 }
 
-void replaceWithText(const boost::filesystem::path& target, std::string_view text, const std::function<void()>& opened)
+void replaceThroughFile(const boost::filesystem::path& target, const std::function<void(std::FILE* file)>& write)
 {
     replaceViaTemporary(target, [&](const boost::filesystem::path& temporary) {
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(temporary.c_str(), "wb"), &std::fclose);
         if (!file) throw CannotCreate("can't create " + temporary.string());
-        if (opened) opened();
-        const bool whole = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
+        write(file.get());
+        const bool failed = std::ferror(file.get()) != 0;
         // Closing flushes: a full disk may show only here.
-        if (std::fclose(file.release()) != 0 || !whole) throw CannotWrite("can't write " + temporary.string());
+        if (std::fclose(file.release()) != 0 || failed) throw CannotWrite("can't write " + temporary.string());
+    });
+}
+
+void replaceWithText(const boost::filesystem::path& target, std::string_view text, const std::function<void()>& opened)
+{
+    replaceThroughFile(target, [&](std::FILE* file) {
+        if (opened) opened();
+        // A short write sets the stream's error mark, which replaceThroughFile checks.
+        std::fwrite(text.data(), 1, text.size(), file);
     });
 }
 

@@ -12,6 +12,7 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include <cstdio>
 #include <functional>
 #include <stdexcept>
 #include <string_view>
@@ -39,7 +40,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Replaces `target` by `text` through replaceViaTemporary. `opened`, when given, is called once
+// Replaces `target` through replaceViaTemporary by what `write` puts into the temporary file,
+// opened for writing; a write error the stream noted, or a failed close, counts as not whole.
+// Throws: CannotCreate, CannotWrite, whatever `write` throws, and what replaceViaTemporary
+// throws; the target is then unchanged. [any thread; not the audio thread]
+void replaceThroughFile(const boost::filesystem::path& target, const std::function<void(std::FILE* file)>& write);
+
+// Replaces `target` by `text` through replaceThroughFile. `opened`, when given, is called once
 // the temporary file is open, before the text goes in.
 // Throws: CannotCreate, CannotWrite, whatever `opened` throws, and what replaceViaTemporary
 // throws; the target is then unchanged. [any thread; not the audio thread]
