@@ -9,8 +9,8 @@
 // The fixtures are made once per process in a folder under TMPDIR and removed at exit; every
 // benchmark runs a fixed number of iterations.
 
-#include "bench/BenchFolder.h"
-#include "bench/SurfaceFloor.h"
+#include "bench/support/BenchFolder.h"
+#include "bench/support/SurfaceFloor.h"
 #include "bench/ZipListingPeer.h"
 
 #include "archives/GS_FSEventObserver.h"

@@ -10,7 +10,7 @@
 #include "GlimmersetFrame/GS_Messages.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_Parameter.h"
-#include "bench/SurfaceFloor.h"
+#include "bench/support/SurfaceFloor.h"
 #include "tests/support/TestViewInterface.h"
 
 #include <benchmark/benchmark.h>

@@ -21,7 +21,7 @@
 #include "ObjectLibrary/GS_DelayNetHandover.h"
 #include "ObjectLibrary/GS_DelayNetWorks.h"
 #include "bench/ReverbUnderTest.h"
-#include "bench/SurfaceFloor.h"
+#include "bench/support/SurfaceFloor.h"
 #include "bench/ThreadTiming.h"
 
 #include <benchmark/benchmark.h>

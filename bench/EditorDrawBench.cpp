@@ -18,10 +18,10 @@
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_ParaMan.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
-#include "bench/EngineView.h"
+#include "bench/support/EngineView.h"
 #include "bench/FullRedraw.h"
-#include "bench/StartFolders.h"
-#include "bench/SurfaceFloor.h"
+#include "bench/support/StartFolders.h"
+#include "bench/support/SurfaceFloor.h"
 
 #include <benchmark/benchmark.h>
 

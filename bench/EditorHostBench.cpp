@@ -21,8 +21,8 @@
 // not count.
 
 #include "GS_View/GS_ViewControl.h"
-#include "bench/HostedEditor.h"
-#include "bench/SurfaceFloor.h"
+#include "bench/support/HostedEditor.h"
+#include "bench/support/SurfaceFloor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,8 +12,8 @@
 
 #include "GS_VST/common/GS_VST_edit.h"
 #include "GlimmersetFrame/GS_SpecialFolders.h"
-#include "bench/StartFolders.h"
-#include "bench/SurfaceFloor.h"
+#include "bench/support/StartFolders.h"
+#include "bench/support/SurfaceFloor.h"
 #include "platform/machine/MonotonicClock.h"
 #include "tools/vst2host/Vst2TestHost.h"
 

@@ -9,8 +9,8 @@
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_ParaMan.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
-#include "bench/EngineView.h"
-#include "bench/SurfaceFloor.h"
+#include "bench/support/EngineView.h"
+#include "bench/support/SurfaceFloor.h"
 
 #include <benchmark/benchmark.h>
 

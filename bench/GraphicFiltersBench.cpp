@@ -15,7 +15,7 @@
 #include "GS_View/Controls/common/GS_ControlFactories.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ViewMan.h"
-#include "bench/SurfaceFloor.h"
+#include "bench/support/SurfaceFloor.h"
 #include "tests/support/TestViewInterface.h"
 
 #include <benchmark/benchmark.h>

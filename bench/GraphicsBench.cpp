@@ -5,7 +5,7 @@
 // path and scaled picture 3 ms each.
 
 #include "GS_View/GS_Context.h"
-#include "bench/SurfaceFloor.h"
+#include "bench/support/SurfaceFloor.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Raster.h"
 

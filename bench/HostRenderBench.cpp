@@ -15,7 +15,7 @@
 
 #include "GS_VST/common/GS_VST_edit.h"
 #include "bench/ReverbUnderTest.h"
-#include "bench/SurfaceFloor.h"
+#include "bench/support/SurfaceFloor.h"
 #include "bench/ThreadTiming.h"
 #include "tools/vst2host/Vst2TestHost.h"
 

@@ -12,7 +12,7 @@
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_Parameter.h"
-#include "bench/SurfaceFloor.h"
+#include "bench/support/SurfaceFloor.h"
 #include "tests/support/TestViewInterface.h"
 
 #include <benchmark/benchmark.h>

@@ -11,8 +11,8 @@
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
-#include "bench/EngineView.h"
-#include "bench/SurfaceFloor.h"
+#include "bench/support/EngineView.h"
+#include "bench/support/SurfaceFloor.h"
 
 #include <benchmark/benchmark.h>
 

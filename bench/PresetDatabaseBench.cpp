@@ -18,9 +18,9 @@
 //   tick under 16 ms, in floors of bench/SurfaceFloor.h (the host's interface never waits).
 
 #include "ObjectLibrary/Quorivane_AudioMan.h"
-#include "bench/BenchFolder.h"
+#include "bench/support/BenchFolder.h"
 #include "bench/RenderLoop.h"
-#include "bench/SurfaceFloor.h"
+#include "bench/support/SurfaceFloor.h"
 #include "presets/GS_PresetDatabase.h"
 #include "presets/GS_PresetQueries.h"
 #include "presets/GS_PresetSchema.h"

@@ -11,9 +11,9 @@
 #include "GS_View/GS_DragDrop.h"
 #include "GlimmersetFrame/GS_FilesystemSupport.h"
 #include "archives/GS_FileArchive.h"
-#include "bench/BenchFolder.h"
+#include "bench/support/BenchFolder.h"
 #include "bench/PresetBenchDatabase.h"
-#include "bench/SurfaceFloor.h"
+#include "bench/support/SurfaceFloor.h"
 #include "presets/GS_PresetDatabase.h"
 #include "presets/GS_PresetFileKinds.h"
 

@@ -11,9 +11,9 @@
 // one close, written under a temporary name and renamed) against libzip adding the same files
 // with one close (budgets 1.2 and 2).
 #include "GS_Files/GS_ModulePresetList.h"
-#include "bench/BenchFolder.h"
+#include "bench/support/BenchFolder.h"
 #include "bench/PresetBenchDatabase.h"
-#include "bench/SurfaceFloor.h"
+#include "bench/support/SurfaceFloor.h"
 #include "presets/GS_MetaHeader.h"
 #include "presets/GS_PresetDatabase.h"
 #include "presets/GS_TagsDatabase.h"

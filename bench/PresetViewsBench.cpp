@@ -12,10 +12,10 @@
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
-#include "bench/BenchFolder.h"
-#include "bench/EngineView.h"
+#include "bench/support/BenchFolder.h"
+#include "bench/support/EngineView.h"
 #include "bench/PresetBenchDatabase.h"
-#include "bench/SurfaceFloor.h"
+#include "bench/support/SurfaceFloor.h"
 #include "presets/GS_PresetDatabase.h"
 
 #include <benchmark/benchmark.h>

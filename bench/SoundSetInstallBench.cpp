@@ -9,8 +9,8 @@
 // install writes into the run's own home (SandboxedMain.cpp). Fixed iterations, few: the peer
 // flushes each file to disk, which on a slow disk costs milliseconds.
 
-#include "bench/BenchFolder.h"
-#include "bench/SurfaceFloor.h"
+#include "bench/support/BenchFolder.h"
+#include "bench/support/SurfaceFloor.h"
 
 #include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "archives/GS_SoundSetInstall.h"

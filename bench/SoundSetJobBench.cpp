@@ -23,10 +23,10 @@
 // The fixtures are made once per process in a folder under TMPDIR and removed at exit; every
 // benchmark runs a fixed number of iterations.
 
-#include "bench/BenchFolder.h"
+#include "bench/support/BenchFolder.h"
 #include "bench/OneCloseZip.h"
 #include "bench/ProcessMemory.h"
-#include "bench/SurfaceFloor.h"
+#include "bench/support/SurfaceFloor.h"
 #include "bench/ZipListingPeer.h"
 
 #include "archives/GS_FileArchive.h"

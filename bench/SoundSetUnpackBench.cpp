@@ -14,9 +14,9 @@
 // The fixtures are made once per process under TMPDIR and removed at exit; the install writes
 // into the run's own home (SandboxedMain.cpp).
 
-#include "bench/BenchFolder.h"
+#include "bench/support/BenchFolder.h"
 #include "bench/ProcessMemory.h"
-#include "bench/SurfaceFloor.h"
+#include "bench/support/SurfaceFloor.h"
 
 #include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "archives/GS_SoundSetInstall.h"

@@ -10,7 +10,7 @@
 #include "GS_View/Controls/curves/GS_UnorderedSplineEditor.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ViewMan.h"
-#include "bench/SurfaceFloor.h"
+#include "bench/support/SurfaceFloor.h"
 #include "tests/support/TestViewInterface.h"
 
 #include <benchmark/benchmark.h>

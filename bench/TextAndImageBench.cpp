@@ -6,7 +6,7 @@
 
 #include "GS_View/GS_CG_Graphic.h"
 #include "GS_View/GS_ViewMan.h"
-#include "bench/SurfaceFloor.h"
+#include "bench/support/SurfaceFloor.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageIO.h"
 #include "platform/graphics/Raster.h"

@@ -3,7 +3,7 @@
 // of work timed against each other in the thread's processor time, and the median of single
 // timings (a timing now and then waits for a core that other processes hold).
 
-#include "bench/SurfaceFloor.h"
+#include "bench/support/SurfaceFloor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,8 +5,8 @@
 // that takes the status of every entry of the same tree in the same run.
 
 #include "GS_View/Controls/text/GS_WavetableTree.h"
-#include "bench/BenchFolder.h"
-#include "bench/SurfaceFloor.h"
+#include "bench/support/BenchFolder.h"
+#include "bench/support/SurfaceFloor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -25,7 +25,7 @@
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "bench/FullRedraw.h"
-#include "bench/SurfaceFloor.h"
+#include "bench/support/SurfaceFloor.h"
 #include "platform/machine/MonotonicClock.h"
 #include "platform/runloop/RunLoop.h"
 

@@ -4,7 +4,7 @@
 
 #include "tools/vst3host/HostObjects.h"
 #include "tools/vst3host/HostRunLoop.h"
-#include "tools/vst3host/HostWindow.h"
+#include "tools/vst3host/hostwindow/HostWindow.h"
 #include "tests/support/GS_TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include "tests/platform/x11/X11HandFixture.h"
 #include "tests/platform/x11/X11InputDriver.h"
 #include "tests/support/XvfbDisplay.h"
-#include "tools/vst3host/ClipboardOwner.h"
+#include "tools/vst3host/hostwindow/ClipboardOwner.h"
 
 #include <xcb/xcb.h>
 

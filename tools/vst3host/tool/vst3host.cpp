@@ -12,10 +12,10 @@
 //   vst3host --plugin <bundle> --snapshot <prefix>
 
 #include "tools/vst3host/HostObjects.h"
-#include "tools/vst3host/HostWindow.h"
+#include "tools/vst3host/hostwindow/HostWindow.h"
 #include "tools/vst3host/PluginInstance.h"
 #include "tools/vst3host/PluginModule.h"
-#include "tools/vst3host/StateText.h"
+#include "tools/vst3host/hoststate/StateText.h"
 #include "tools/vst3host/Wav.h"
 #include "platform/vst3/PlugView.h"
 

@@ -34,8 +34,8 @@
 // Without --skin the window's checks read the skin the plug-in finds where it is installed.
 
 #include "tools/vst2host/Vst2TestHost.h"
-#include "tools/vst3host/HostWindow.h"
-#include "tools/vst3host/StateText.h"
+#include "tools/vst3host/hostwindow/HostWindow.h"
+#include "tools/vst3host/hoststate/StateText.h"
 
 
 #include <algorithm>

@@ -14,8 +14,8 @@
 // line per row on standard output; everything else goes to standard error.
 
 #include "GlimmersetFrame/GS_STD.h"
-#include "bench/BriefReport.h"
-#include "bench/StartFolders.h"
+#include "bench/support/BriefReport.h"
+#include "bench/support/StartFolders.h"
 
 #include <benchmark/benchmark.h>
 

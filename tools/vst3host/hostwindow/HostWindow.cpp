@@ -1,6 +1,6 @@
-#include "tools/vst3host/HostWindow.h"
+#include "tools/vst3host/hostwindow/HostWindow.h"
 
-#include "tools/vst3host/ClipboardOwner.h"
+#include "tools/vst3host/hostwindow/ClipboardOwner.h"
 
 #include "platform/folders/UserFolders.h"
 #include "platform/graphics/ImageIO.h"

@@ -23,8 +23,8 @@
 // Where Xvfb cannot start, the rows that need it are reported as errors with the reason, and
 // the program still ends normally.
 
-#include "bench/HostedEditor.h"
-#include "bench/SurfaceFloor.h"
+#include "bench/support/HostedEditor.h"
+#include "bench/support/SurfaceFloor.h"
 #include "platform/x11/X11Embedding.h"
 #include "platform/x11/X11Presenter.h"
 #include "tests/support/XvfbDisplay.h"

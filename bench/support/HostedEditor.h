@@ -7,8 +7,8 @@
 #include "GS_View/Host/GS_Cocoa_ViewMan.h"
 #include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
-#include "bench/EngineView.h"
-#include "bench/StartFolders.h"
+#include "bench/support/EngineView.h"
+#include "bench/support/StartFolders.h"
 #include "platform/appkit/Window.h"
 #include "platform/graphics/ColourSpace.h"
 

@@ -3,7 +3,7 @@
 // folders point into it while the benchmark runs, never at the user's; the folder "Scripts"
 // of the home holds the product's GUI Script.
 
-#include "bench/BenchFolder.h"
+#include "bench/support/BenchFolder.h"
 
 #include <cstdlib>
 #include <filesystem>

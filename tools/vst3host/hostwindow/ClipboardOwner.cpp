@@ -1,4 +1,4 @@
-#include "tools/vst3host/ClipboardOwner.h"
+#include "tools/vst3host/hostwindow/ClipboardOwner.h"
 
 #include <xcb/xcb.h>
 

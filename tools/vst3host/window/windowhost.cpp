@@ -34,10 +34,10 @@
 
 #include "tools/vst3host/HostObjects.h"
 #include "tools/vst3host/HostRunLoop.h"
-#include "tools/vst3host/HostWindow.h"
+#include "tools/vst3host/hostwindow/HostWindow.h"
 #include "tools/vst3host/PluginInstance.h"
 #include "tools/vst3host/PluginModule.h"
-#include "tools/vst3host/StateText.h"
+#include "tools/vst3host/hoststate/StateText.h"
 
 #include "platform/vst3/LinuxRunLoop.h"
 #include "platform/vst3/PlugView.h"

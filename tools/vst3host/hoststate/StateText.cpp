@@ -1,4 +1,4 @@
-#include "tools/vst3host/StateText.h"
+#include "tools/vst3host/hoststate/StateText.h"
 
 #include "GlimmersetFrame/GS_MemoryRecord.h"
 #include "GlimmersetFrame/GS_ParaManState.h"

@@ -1,4 +1,4 @@
-#include "bench/BriefReport.h"
+#include "bench/support/BriefReport.h"
 
 #include <array>
 #include <cmath>
