@@ -540,12 +540,12 @@ TEST_F(LayoutTest, PropertyTablesDescribeTheFieldsWithTheirStartingValues)
             EXPECT_EQ(row.name, expected[static_cast<std::size_t>(i)]) << t.type;
             EXPECT_EQ(row.step, 1) << t.type << " " << row.name;
             ASSERT_NE(row.member, nullptr);
-            if (row.kind == 0) {
+            if (row.kind == GS_PropertyKind::kFloat) {
                 EXPECT_EQ(*static_cast<float*>(row.member), row.defaultValue) << t.type << " " << row.name;
-            } else if (row.kind == 3) {
+            } else if (row.kind == GS_PropertyKind::kBool) {
                 EXPECT_EQ(*static_cast<bool*>(row.member), row.defaultValue != 0) << t.type << " " << row.name;
             } else {
-                ASSERT_EQ(row.kind, 1) << t.type << " " << row.name;
+                ASSERT_EQ(row.kind, GS_PropertyKind::kInteger) << t.type << " " << row.name;
                 EXPECT_EQ(*static_cast<std::int32_t*>(row.member), static_cast<std::int32_t>(row.defaultValue))
                     << t.type << " " << row.name;
                 std::int32_t names = 0;

@@ -13,7 +13,7 @@ namespace gs::test {
 
 struct PropertyRow {
     const char* name;
-    std::int32_t kind;
+    GS_PropertyKind kind;
     float minimum, maximum, defaultValue;
 };
 

@@ -148,7 +148,7 @@ TEST_F(ControlLinkTest, TheRegistryMakesALinkWithItsSlotsAndTable)
         {"isMidiLearnable", 1}, {"switchProportionalCtrl", 0}, {"forwardRightClick", 0}};
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_STREQ(table[i].name, rows[i].first);
-        EXPECT_EQ(table[i].kind, 3);
+        EXPECT_EQ(table[i].kind, GS_PropertyKind::kBool);
         EXPECT_FLOAT_EQ(table[i].defaultValue, rows[i].second);
     }
     captureLog([&] { delete link; });

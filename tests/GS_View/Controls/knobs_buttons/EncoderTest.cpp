@@ -479,7 +479,8 @@ TEST_F(EncoderTest, PadModeRoundTrip)
     EXPECT_TRUE(e->wantsTimer());
     GS_PropertyDescriptor table[4];
     ASSERT_EQ(e->getProperties(table), 1);
-    gs::test::expectPropertyRows(table, {{"Pad Mode", 3, 0, 1, 0}});
+    using enum GS_PropertyKind;
+    gs::test::expectPropertyRows(table, {{"Pad Mode", kBool, 0, 1, 0}});
 
     const struct {
         const char* value;

@@ -876,12 +876,13 @@ TEST_F(KeyboardV2Test, SettingsGoThroughGuiScripts)
     ASSERT_NE(first, nullptr);
     GS_PropertyDescriptor table[8];
     ASSERT_EQ(first->getProperties(table), 6);
-    gs::test::expectPropertyRows(table, {{"cs_pos_norm", 0, 0, 1, 0.13f},
-                                         {"ds_pos_norm", 0, 0, 1, 0.30f},
-                                         {"fs_pos_norm", 0, 0, 1, 0.55f},
-                                         {"gs_pos_norm", 0, 0, 1, 0.71f},
-                                         {"as_pos_norm", 0, 0, 1, 0.87f},
-                                         {"velocityEffectOnAlpha", 0, 0, 1, 0}});
+    using enum GS_PropertyKind;
+    gs::test::expectPropertyRows(table, {{"cs_pos_norm", kFloat, 0, 1, 0.13f},
+                                         {"ds_pos_norm", kFloat, 0, 1, 0.30f},
+                                         {"fs_pos_norm", kFloat, 0, 1, 0.55f},
+                                         {"gs_pos_norm", kFloat, 0, 1, 0.71f},
+                                         {"as_pos_norm", kFloat, 0, 1, 0.87f},
+                                         {"velocityEffectOnAlpha", kFloat, 0, 1, 0}});
     std::string written = gs::test::ownPropertyRecords(first);
     const std::string name = first->getName();
     EXPECT_TRUE(gs::test::contains(written,

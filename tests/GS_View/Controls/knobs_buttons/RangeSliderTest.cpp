@@ -403,12 +403,13 @@ TEST_F(RangeSliderTest, PropertyRowsAndRecords)
     GS_View_RangeSlider* s = slider("PROPERTY control='Range' name='client' id='0' value='Spline'\n");
     GS_PropertyDescriptor table[16];
     ASSERT_EQ(s->getProperties(table), 6);
-    gs::test::expectPropertyRows(table, {{"triangle Height", 0, 3, 16, 6},
-                                         {"Glue Distance", 0, 3, 24, 6},
-                                         {"Vertical", 3, 0, 1, 1},
-                                         {"Flip Triangles", 3, 0, 1, 0},
-                                         {"Drag Middle", 3, 0, 1, 0},
-                                         {"Slidable", 3, 0, 1, 0}});
+    using enum GS_PropertyKind;
+    gs::test::expectPropertyRows(table, {{"triangle Height", kFloat, 3, 16, 6},
+                                         {"Glue Distance", kFloat, 3, 24, 6},
+                                         {"Vertical", kBool, 0, 1, 1},
+                                         {"Flip Triangles", kBool, 0, 1, 0},
+                                         {"Drag Middle", kBool, 0, 1, 0},
+                                         {"Slidable", kBool, 0, 1, 0}});
     std::string written;
     captureLog([&] { written = gs::test::writtenProperties(s); });
     EXPECT_TRUE(contains(written, "name='Glue Distance'"));

@@ -385,10 +385,11 @@ TEST_F(StateButtonTest, ThePropertyTableAndNoSlots)
 
     GS_PropertyDescriptor table[16];
     ASSERT_EQ(b->getProperties(table), 8);
+    using enum GS_PropertyKind;
     gs::test::expectPropertyRows(table, {
-        {"FontSize", 0, 7, 100, 9},      {"FontVOffset", 0, -20, 20, -2},  {"FontAlignment", 1, 0, 2, 1},
-        {"FontVAlignment", 1, 0, 2, 1},  {"Resize Type H", 1, 0, 1, 0},    {"Resize Type V", 1, 0, 1, 0},
-        {"Weight H", 0, 1, 1000, 100},   {"Weight V", 0, 1, 1000, 100},
+        {"FontSize", kFloat, 7, 100, 9},      {"FontVOffset", kFloat, -20, 20, -2},  {"FontAlignment", kInteger, 0, 2, 1},
+        {"FontVAlignment", kInteger, 0, 2, 1},  {"Resize Type H", kInteger, 0, 1, 0},    {"Resize Type V", kInteger, 0, 1, 0},
+        {"Weight H", kFloat, 1, 1000, 100},   {"Weight V", kFloat, 1, 1000, 100},
     });
     EXPECT_STREQ(table[4].enumerationNames[1].c_str(), "Flexible");
 }

@@ -210,12 +210,13 @@ TEST_F(DisplayTest, ThePropertyTable)
     GS_View_Display* d = display();
     GS_PropertyDescriptor table[16];
     ASSERT_EQ(d->getProperties(table), 10);
+    using enum GS_PropertyKind;
     gs::test::expectPropertyRows(table, {
-        {"FontSize", 0, 7, 100, 9},           {"FontVOffset", 0, -20, 20, -2},
-        {"FontAlignment", 1, 0, 2, 1},        {"FontVAlignment", 1, 0, 2, 1},
-        {"Value Menu upside down", 3, 0, 1, 0}, {"Sort Menu alphabetically", 3, 0, 1, 0},
-        {"normedMouseTravel", 1, 0, 100, 0},  {"inactiveValue", 1, -100, 100, 0},
-        {"only On-Off Feedback", 3, 0, 1, 0}, {"Drag Mode", 1, 0, 2, 0},
+        {"FontSize", kFloat, 7, 100, 9},           {"FontVOffset", kFloat, -20, 20, -2},
+        {"FontAlignment", kInteger, 0, 2, 1},        {"FontVAlignment", kInteger, 0, 2, 1},
+        {"Value Menu upside down", kBool, 0, 1, 0}, {"Sort Menu alphabetically", kBool, 0, 1, 0},
+        {"normedMouseTravel", kInteger, 0, 100, 0},  {"inactiveValue", kInteger, -100, 100, 0},
+        {"only On-Off Feedback", kBool, 0, 1, 0}, {"Drag Mode", kInteger, 0, 2, 0},
     });
     EXPECT_STREQ(table[9].enumerationNames[1].c_str(), "force drag");
     EXPECT_STREQ(table[9].enumerationNames[3].c_str(), "");

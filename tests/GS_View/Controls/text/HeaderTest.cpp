@@ -544,20 +544,21 @@ TEST_F(HeaderTest, ANewHeaderHasItsSlotsAndTable)
 
     GS_PropertyDescriptor table[iView_PropertyInterface::kMaxProperties];
     const std::int32_t n = h->getProperties(table);
+    using enum GS_PropertyKind;
     const struct {
         const char* name;
-        std::int32_t kind;
+        GS_PropertyKind kind;
         float maximum;
         float defaultValue;
         std::vector<std::string> names;
     } rows[] = {
-        {"text truncation", 1, 1, 0, {"none", "left"}},
-        {"render style", 1, 1, 0, {"none", "undeline"}},
-        {"triangle position", 1, 2, 0, {"none", "left", "right"}},
-        {"Resize Type H", 1, 1, 0, {"Fixed", "Flexible"}},
-        {"Resize Type V", 1, 1, 0, {"Fixed", "Flexible"}},
-        {"Weight H", 0, 1000, 100, {}},
-        {"Weight V", 0, 1000, 100, {}},
+        {"text truncation", kInteger, 1, 0, {"none", "left"}},
+        {"render style", kInteger, 1, 0, {"none", "undeline"}},
+        {"triangle position", kInteger, 2, 0, {"none", "left", "right"}},
+        {"Resize Type H", kInteger, 1, 0, {"Fixed", "Flexible"}},
+        {"Resize Type V", kInteger, 1, 0, {"Fixed", "Flexible"}},
+        {"Weight H", kFloat, 1000, 100, {}},
+        {"Weight V", kFloat, 1000, 100, {}},
     };
     ASSERT_EQ(n, 7);
     for (std::int32_t i = 0; i < n; ++i) {

@@ -966,11 +966,12 @@ TEST_F(LabelTest, ThePropertyTable)
     GS_View_Label* label = makeLabel({0, 0, 100, 20});
     GS_PropertyDescriptor table[16];
     ASSERT_EQ(label->getProperties(table), 11);
+    using enum GS_PropertyKind;
     gs::test::expectPropertyRows(table, {
-        {"FontSize", 0, 7, 100, 9},         {"FontVOffset", 0, -20, 20, -2},  {"FontAlignment", 1, 0, 2, 1},
-        {"FontVAlignment", 1, 0, 2, 1},     {"clickThrough", 3, 0, 1, 0},     {"text truncation", 1, 0, 1, 0},
-        {"user edit", 3, 0, 1, 1},          {"Resize Type H", 1, 0, 1, 0},    {"Resize Type V", 1, 0, 1, 0},
-        {"Weight H", 0, 1, 1000, 100},      {"Weight V", 0, 1, 1000, 100},
+        {"FontSize", kFloat, 7, 100, 9},         {"FontVOffset", kFloat, -20, 20, -2},  {"FontAlignment", kInteger, 0, 2, 1},
+        {"FontVAlignment", kInteger, 0, 2, 1},     {"clickThrough", kBool, 0, 1, 0},     {"text truncation", kInteger, 0, 1, 0},
+        {"user edit", kBool, 0, 1, 1},          {"Resize Type H", kInteger, 0, 1, 0},    {"Resize Type V", kInteger, 0, 1, 0},
+        {"Weight H", kFloat, 1, 1000, 100},      {"Weight V", kFloat, 1, 1000, 100},
     });
     EXPECT_STREQ(table[5].enumerationNames[1].c_str(), "left");
     EXPECT_STREQ(table[5].enumerationNames[2].c_str(), "");

@@ -392,16 +392,17 @@ TEST_F(TextInputTest, ANewInputHasItsSlotsAndTable)
 
     GS_PropertyDescriptor table[iView_PropertyInterface::kMaxProperties];
     const std::int32_t n = t->getProperties(table);
+    using enum GS_PropertyKind;
     const struct {
         const char* name;
-        std::int32_t kind;
+        GS_PropertyKind kind;
         float maximum;
         float defaultValue;
     } rows[] = {
-        {"FontSize", 0, 100, 9},         {"FontVOffset", 0, 20, -2},    {"FontAlignment", 1, 2, 1},
-        {"FontVAlignment", 1, 2, 1},     {"text truncation", 1, 1, 0}, {"empty string replace", 2, 64, 0},
-        {"Resize Type H", 1, 1, 0},      {"Resize Type V", 1, 1, 0},   {"Weight H", 0, 1000, 100},
-        {"Weight V", 0, 1000, 100},
+        {"FontSize", kFloat, 100, 9},         {"FontVOffset", kFloat, 20, -2},    {"FontAlignment", kInteger, 2, 1},
+        {"FontVAlignment", kInteger, 2, 1},     {"text truncation", kInteger, 1, 0}, {"empty string replace", kString, 64, 0},
+        {"Resize Type H", kInteger, 1, 0},      {"Resize Type V", kInteger, 1, 0},   {"Weight H", kFloat, 1000, 100},
+        {"Weight V", kFloat, 1000, 100},
     };
     ASSERT_EQ(n, 10);
     for (std::int32_t i = 0; i < n; ++i) {

@@ -118,8 +118,9 @@ TEST_F(ValueDisplayTest, TheRegistryMakesAValueDisplayWithItsSlotsAndTable)
 
     GS_PropertyDescriptor table[iView_PropertyInterface::kMaxProperties];
     ASSERT_EQ(d->getProperties(table), 6);
-    gs::test::expectPropertyRows(table, {{"FontSize", 0, 7, 100, 9},        {"FontVOffset", 0, -20, 20, -2}, {"FontAlignment", 1, 0, 2, 1},
-                {"FontVAlignment", 1, 0, 2, 1},    {"Decimal Places", 1, 0, 10, 0}, {"Text Format", 1, 0, 1, 0}});
+    using enum GS_PropertyKind;
+    gs::test::expectPropertyRows(table, {{"FontSize", kFloat, 7, 100, 9},        {"FontVOffset", kFloat, -20, 20, -2}, {"FontAlignment", kInteger, 0, 2, 1},
+                {"FontVAlignment", kInteger, 0, 2, 1},    {"Decimal Places", kInteger, 0, 10, 0}, {"Text Format", kInteger, 0, 1, 0}});
     ASSERT_NE(table[5].enumerationNames, nullptr);
     EXPECT_STREQ(table[5].enumerationNames[0].text, "None");
     EXPECT_STREQ(table[5].enumerationNames[1].text, "Seconds");
