@@ -17,6 +17,7 @@
 #include "GS_Files/GS_PresetManager.h"
 #include "GS_Files/GS_PresetSave.h"
 #include "GS_Files/GS_PresetSelection.h"
+#include "GS_View/GS_PresetBrowserPreferences.h"
 #include "GS_View/GS_PreferencesView.h"
 #include "GlimmersetFrame/GS_TimerClient.h"
 #include "archives/GS_FilesystemObserver.h"
@@ -51,48 +52,6 @@ inline constexpr const char* kPresetList = "Presets";
 
 // The text before the first "/" of `name` (the whole text when it has none).
 std::string moduleBaseName(const char* name);
-
-// A preset file name split into preset name and extension at its last dot that is not its
-// first character (no such dot: the whole text and an empty extension). Names shorter than 5
-// characters are not split: false, `name` and `extension` untouched.
-bool splitPresetFileName(const char* fileName, std::string& name, std::string& extension);
-
-// The preference group of the preset browser's settings.
-inline constexpr const char* kPresetBrowserGroup = "PresetBrowser";
-
-// The preset browser's twelve preference records (group "PresetBrowser", module id 0, scope 1,
-// options "NO", "YES"): "ShowJunk", "ShowEmptyFolders", "ShowTagInspector",
-// "ShowPresetInspector", "Always Save Into User Folder", "Generational Save",
-// "Duplicate Names Folder", "Scan On Startup", "Profile Preset Scan", "Slow Preset Scan",
-// "Show Folder Icons", "Consolidate Library". [process lifetime]
-constexpr std::int32_t kPresetBrowserPreferenceCount = 12;
-const PreferenceRecord* presetBrowserPreferenceRecords();
-
-// A boolean kept in step with one stored preference of the editor of `viewMan`: option 1 of
-// its record ("YES") means true, anything else false. It registers with the preference's entry
-// when it is made and leaves every entry when it goes; the change callback hears only real
-// changes.
-class PreferencesSyncedValue : public GS_View_IPreferenceListener {
-public:
-    PreferencesSyncedValue(GS_ViewMan* viewMan, const PreferenceRecord* descriptor,
-                           std::function<void(bool)> onChange = {});
-    ~PreferencesSyncedValue() override;
-    PreferencesSyncedValue(const PreferencesSyncedValue&) = delete;
-    PreferencesSyncedValue& operator=(const PreferencesSyncedValue&) = delete;
-
-    // The group is compared as well as the key: a key of the same name in another group must
-    // not move this value.
-    bool listensToPreference(const char* group, const char* key) override;
-    // Takes `value` (the text of option 1 is true); the change callback runs when it changed.
-    void preferenceChanged(const char* key, const char* value) override;
-
-    // The text that stands for `on`: option 1 or option 0 of the record.
-    const char* textFor(bool on) const;
-
-    bool value = false;
-    const PreferenceRecord* descriptor;
-    std::function<void(bool)> onChange;
-};
 
 // The twelve browser preferences of a list, in the order of presetBrowserPreferenceRecords.
 struct PresetBrowserPreferences {

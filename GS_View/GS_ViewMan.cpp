@@ -1,6 +1,5 @@
 #include "GS_View/GS_ViewMan.h"
 
-#include "GS_Files/GS_ModulePresetList.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ControlsRegistrar.h"

@@ -4,12 +4,12 @@
 // the pictures made again, an audio preference goes to the engine), the engine's text
 // messages addressed to it, the preferences pane and the MIDI assignment file.
 
-#include "GS_Files/GS_ModulePresetList.h"
 #include "GS_View/GS_EditorPreferenceRecords.h"
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_GuiObject.h"
 #include "GS_View/GS_ModalMessageBox.h"
 #include "GS_View/GS_PreferencesView.h"
+#include "GS_View/GS_PresetBrowserPreferences.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"

@@ -26,6 +26,23 @@ constexpr const char* kDispatcher = "GS_View_Interface::processInterComMessages"
 
 }  // namespace
 
+bool splitPresetFileName(const char* fileName, std::string& name, std::string& extension)
+{
+    if (fileName == nullptr) return false;
+    const std::string text(fileName);
+    if (text.size() < 5) return false;
+    // A leading dot belongs to the name: ".abcd" is a name without extension.
+    const std::size_t dot = text.rfind('.');
+    if (dot == std::string::npos || dot == 0) {
+        name = text;
+        extension.clear();
+    } else {
+        name = text.substr(0, dot);
+        extension = text.substr(dot + 1);
+    }
+    return true;
+}
+
 GS_View_Interface::GS_View_Interface(GS_AudioMan* audioManager) : engine(audioManager) {}
 
 GS_View_Interface::~GS_View_Interface()

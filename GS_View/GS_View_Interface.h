@@ -69,6 +69,11 @@ struct Interface {
 
 }  // namespace GS_View_Modulation
 
+// A preset file name split into preset name and extension at its last dot that is not its
+// first character (no such dot: the whole text and an empty extension). Names shorter than 5
+// characters are not split: false, `name` and `extension` untouched.
+bool splitPresetFileName(const char* fileName, std::string& name, std::string& extension);
+
 // One row of the patch export's mapping: a parameter (module and parameter short names) and
 // the property of the receiving device it becomes. A table ends with a row whose module name
 // is empty.
