@@ -2,7 +2,7 @@
 // the standard properties both answer alike, parameters, notifications, presets and state.
 
 #include "GS_AudioUnit/GS_AU_EngineLink.h"
-#include "GS_AudioUnit/GS_CocoaView.h"
+#include "GS_View/Host/GS_CocoaView.h"
 
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_AudioObject.h"
@@ -507,7 +507,7 @@ OSStatus GS_AU_EngineLink::engineVersion() const
 void GS_AU_EngineLink::editorViewDescription(AudioComponentDescription* outDescription) noexcept
 {
     if (outDescription == nullptr) return;
-    *outDescription = AudioComponentDescription{fourCC("auvw"), fourCC("nlQV"), fourCC("NOfX"), 0, 0};
+    *outDescription = AudioComponentDescription{fourCharCode("auvw"), fourCharCode("nlQV"), fourCharCode("NOfX"), 0, 0};
 }
 
 // --- notifications, presets, state -----------------------------------------------------------

@@ -2,7 +2,7 @@
 
 #include "GS_AudioUnit/GS_AU_EngineLink.h"
 #include "GS_Files/GS_ModulePresetList.h"
-#include "GS_Files/GS_String.h"
+#include "GlimmersetFrame/GS_String.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_Parameter.h"

@@ -20,7 +20,7 @@
 // clears the instance tag first, so that a late callback holding the bridge's address refuses
 // it.
 
-#include "GS_View/GS_Bridge_View_Interface.h"
+#include "GS_View/Host/GS_Bridge_View_Interface.h"
 #include "platform/au/AUHosting.h"
 
 #include <cstddef>

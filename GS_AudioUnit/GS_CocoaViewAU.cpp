@@ -4,8 +4,8 @@
 
 #include "GS_AudioUnit/GS_AU_EngineLink.h"
 #include "GS_AudioUnit/GS_AU_View_Interface.h"
-#include "GS_AudioUnit/GS_CocoaView.h"
-#include "GS_View/GS_Cocoa_ViewMan.h"
+#include "GS_View/Host/GS_CocoaView.h"
+#include "GS_View/Host/GS_Cocoa_ViewMan.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "platform/au/AUHosting.h"

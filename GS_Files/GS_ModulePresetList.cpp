@@ -1,6 +1,6 @@
 #include "GS_Files/GS_ModulePresetList.h"
 
-#include "GS_Files/GS_PresetFolderNames.h"
+#include "presets/GS_PresetFolderNames.h"
 #include "GS_Files/GS_PresetManager.h"
 #include "GS_View/GS_DragDrop.h"
 #include "GS_View/GS_ViewControl.h"
@@ -11,7 +11,7 @@
 #include "GlimmersetFrame/GS_NameTables.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_TextUtils.h"
-#include "ObjectLibrary/GS_Preferences.h"
+#include "GlimmersetFrame/GS_Preferences.h"
 #include "presets/GS_PresetDatabase.h"
 #include "presets/GS_PresetFileKinds.h"
 

@@ -18,7 +18,7 @@
 #include "GS_Files/GS_PresetSave.h"
 #include "GS_Files/GS_PresetSelection.h"
 #include "GS_View/GS_PreferencesView.h"
-#include "GS_View/GS_TimerClient.h"
+#include "GlimmersetFrame/GS_TimerClient.h"
 #include "archives/GS_FilesystemObserver.h"
 #include "presets/GS_PresetDatabase.h"
 

@@ -5,7 +5,7 @@
 #include "GS_Files/GS_PresetFolderKinds.h"
 
 #include "GS_Files/GS_ModulePresetList.h"
-#include "GS_Files/GS_PresetFolderNames.h"
+#include "presets/GS_PresetFolderNames.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "archives/GS_SafeNames.h"

@@ -16,6 +16,7 @@
 #include "GlimmersetFrame/GS_ControllerLayout.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_TextUtils.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <fmt/format.h>
@@ -67,6 +68,19 @@ private:
     bool armed = false;
 };
 
+// The extension of the files a conversion to `saveFormat` writes.
+std::string convertedExtension(GS_View_Interface* editor, std::int32_t saveFormat, bool synth)
+{
+    if (saveFormat == kSaveNks) return synth ? ".nksf" : ".nksfx";
+    if (saveFormat == kSaveHostFormat) {
+        const char* bridge = editor->getPresetFileExtension();
+        const std::string text = bridge != nullptr ? bridge : "";
+        return !text.empty() && text.front() == '.' ? text : "." + text;
+    }
+    if (saveFormat == kSaveJukeboxPatch) return ".repatch";
+    return ".qvp";
+}
+
 }  // namespace
 
 bool ModulePresetList::convertPresets(const std::vector<PresetListItem>& rows)
@@ -87,16 +101,7 @@ bool ModulePresetList::convertPresets(const std::vector<PresetListItem>& rows)
         return false;
     }
 
-    const std::string extension = [&]() -> std::string {
-        if (saveFormat == kSaveNks) return description.isSynth ? ".nksf" : ".nksfx";
-        if (saveFormat == kSaveHostFormat) {
-            const char* bridge = editor->getPresetFileExtension();
-            const std::string text = bridge != nullptr ? bridge : "";
-            return !text.empty() && text.front() == '.' ? text : "." + text;
-        }
-        if (saveFormat == kSaveJukeboxPatch) return ".repatch";
-        return ".qvp";
-    }();
+    const std::string extension = convertedExtension(editor, saveFormat, description.isSynth);
 
     // The snapshot is a record that never joins the history.
     GS_ViewControl_StateUndo snapshot(viewMan, "preset");

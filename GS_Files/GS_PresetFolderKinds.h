@@ -340,7 +340,7 @@ private:
     std::int64_t tagID;
 };
 
-// "[no Tags]": the presets without a tag above 19999. Presets dropped on it lose every tag of a
+// "[no Tags]": the presets without a tag past group 1. Presets dropped on it lose every tag of a
 // tag group ("Remove All Tags").
 class PresetUntaggedFolder : public PresetQueryFolder {
 public:

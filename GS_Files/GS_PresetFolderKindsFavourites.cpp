@@ -9,7 +9,7 @@
 #include "GS_Files/GS_PresetFolderKinds.h"
 
 #include "GS_Files/GS_ModulePresetList.h"
-#include "GS_Files/GS_PresetFolderNames.h"
+#include "presets/GS_PresetFolderNames.h"
 #include "GS_View/GS_Cocoa_Alerts.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_LogOnce.h"

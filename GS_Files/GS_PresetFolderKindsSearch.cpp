@@ -18,6 +18,7 @@
 #include "presets/GS_PresetQueries.h"
 #include "presets/GS_Search.h"
 #include "presets/GS_Sqlite.h"
+#include "presets/GS_TagIds.h"
 
 #include <fmt/format.h>
 
@@ -148,9 +149,10 @@ GS_Presets::SqlQuery PresetSearchItemFolder::makeQuery(bool count) const
     const std::optional<std::int64_t> tagOfRoot = rootFolder != nullptr ? rootFolder->getTagID() : std::nullopt;
     const bool rootTag = tagOfRoot.has_value();
     const std::int64_t rootTagID = rootTag ? *tagOfRoot : 0;
-    GS_Presets::SqlQuery query(count ? "SELECT COUNT(p.presetID) FROM main.presets p WHERE "
+    GS_Presets::SqlQuery query(count ? std::string("SELECT COUNT(p.presetID) FROM main.presets p WHERE ")
                                      : "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p LEFT "
-                                       "JOIN main.tagMap m ON m.presetID = p.presetID AND m.tagID < 10000 WHERE ");
+                                       "JOIN main.tagMap m ON m.presetID = p.presetID AND " +
+                                           GS_TagIds::markCondition("m.tagID") + " WHERE ");
     query.append(GS_Presets::makePathGlobCondition(displayRoot.empty() || rootTag ? std::string("/") : displayRoot,
                                                    "p.path"));
 
@@ -164,10 +166,10 @@ GS_Presets::SqlQuery PresetSearchItemFolder::makeQuery(bool count) const
 
     // The excluded tags, and Junk while it is not shown.
     if (!search->tagsExcluded.empty() || !showJunk) {
+        const std::string junk = showJunk ? std::string() : std::to_string(GS_TagIds::kJunk) + ",";
         const std::string tags = search->tagsExcluded.empty()
-                                     ? std::string("tm.tagID=0")
-                                     : "tm.tagID IN (" + std::string(showJunk ? "" : "0,") +
-                                           GS_Presets::joinIds(search->tagsExcluded, ",") + ")";
+                                     ? GS_TagIds::junkCondition("tm.tagID")
+                                     : "tm.tagID IN (" + junk + GS_Presets::joinIds(search->tagsExcluded, ",") + ")";
         query.text += count ? " AND p.presetID NOT IN (SELECT DISTINCT(tm.presetID) FROM main.tagMap tm WHERE " + tags + ")"
                             : " AND p.presetID NOT IN (SELECT tm.presetID FROM main.tagMap tm WHERE " + tags +
                                   " GROUP BY tm.presetID)";

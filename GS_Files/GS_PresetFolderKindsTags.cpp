@@ -1,10 +1,9 @@
 // The folders of tags: one tag, the presets without a tag of a group ("[no Tags]"), and the
 // presets whose name repeats ("Duplicate Names").
 //
-// Tag IDs: below 10000 the favourite marks (0 Junk), then one block of 10000 per tag group. A
-// preset counts as untagged while it has no tag above 19999, so the tags of the first group
-// after the favourites (10000 to 19999) leave it in "[no Tags]", while dropping it there removes
-// every tag from 10000 up.
+// A preset counts as untagged while it has no tag past group 1 (GS_TagIds), so the tags of the
+// first group after the marks leave it in "[no Tags]", while dropping it there removes every
+// tag of every group.
 #include "GS_Files/GS_PresetFolderKinds.h"
 
 #include "GS_Files/GS_ModulePresetList.h"
@@ -15,6 +14,7 @@
 #include "presets/GS_PresetFileKinds.h"
 #include "presets/GS_PresetQueries.h"
 #include "presets/GS_Sqlite.h"
+#include "presets/GS_TagIds.h"
 
 #include <fmt/format.h>
 
@@ -29,9 +29,6 @@ namespace presetTagFolders {
 void logLine(const std::string& text) { GS_STD::printf("%s\n", text.c_str()); }
 
 bool isPatchPath(const std::filesystem::path& path) { return GS_Presets::isPatchFile(path.string()); }
-
-// The first tag-group ID: tags from here up belong to groups, below are marks.
-constexpr std::int64_t kFirstGroupTag = 10000;
 
 // The dragged presets of a drop: the paths of the first item of the list's preset type and how
 // many of them the tree knows. None (0 known) for a promise or no such item.
@@ -93,12 +90,13 @@ std::optional<std::pair<std::int64_t, std::int64_t>> replacedRange(const GS_Tags
     return std::make_pair(lowest, highest);
 }
 
-// Whether the preset has a tag of a tag group (10000 and up); a failed read counts as none.
+// Whether the preset has a tag of a tag group (not a mark); a failed read counts as none.
 bool hasGroupTag(GS_Presets::Database::Impl& impl, std::int64_t presetID)
 {
+    static const std::string groupTagCount = "SELECT COUNT(tagID) FROM main.tagMap WHERE presetID=? AND tagID >= " +
+                                             std::to_string(GS_TagIds::kFirstGroupTag) + ";";
     try {
-        GS_Sqlite::Statement statement(impl.connection,
-                                       "SELECT COUNT(tagID) FROM main.tagMap WHERE presetID=? AND tagID >= 10000;");
+        GS_Sqlite::Statement statement(impl.connection, groupTagCount);
         statement.bind(1, presetID);
         return statement.step() && statement.getInt64(0) > 0;
     } catch (const std::exception& error) {
@@ -110,7 +108,8 @@ bool hasGroupTag(GS_Presets::Database::Impl& impl, std::int64_t presetID)
 // The condition of "[no Tags]".
 GS_Presets::SqlQuery untaggedCondition()
 {
-    return {"p.presetID NOT IN (SELECT DISTINCT tm.presetID FROM main.tagMap tm WHERE tm.tagID > 19999)"};
+    return {"p.presetID NOT IN (SELECT DISTINCT tm.presetID FROM main.tagMap tm WHERE tm.tagID > " +
+            std::to_string(GS_TagIds::lastIdOfGroup(1)) + ")"};
 }
 
 // The display root the duplicate-name statements restrict themselves to; none for the root.
@@ -318,7 +317,7 @@ bool PresetUntaggedFolder::performDrop(GS_DragDrop::Session* session)
         GS_Clipboard::Item* item = PresetDropTerms::firstItemOfType(*session, PresetDropTerms::listPresetType(*list));
         if (item == nullptr || item->promised) return false;
         // Refused outside the ready state (a scan would lose the change); logged there.
-        return list->removeTagRange(PresetDropTerms::pathTexts(*item), presetTagFolders::kFirstGroupTag,
+        return list->removeTagRange(PresetDropTerms::pathTexts(*item), GS_TagIds::kFirstGroupTag,
                                     std::numeric_limits<std::int64_t>::max(), 2) > 0;
     } catch (const std::exception& error) {
         presetTagFolders::logLine(fmt::format("The drop on '{}' was refused: {}", getName(), error.what()));
@@ -356,7 +355,8 @@ GS_Presets::SqlQuery PresetDoubleNameFolder::makeListQuery(ModulePresetList& lis
 {
     // The root restricts the presets listed, not the names that repeat.
     GS_Presets::SqlQuery query("SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p LEFT JOIN "
-                               "main.tagMap m ON m.presetID = p.presetID AND m.tagID < 10000 WHERE ");
+                               "main.tagMap m ON m.presetID = p.presetID AND " +
+                               GS_TagIds::markCondition("m.tagID") + " WHERE ");
     if (const auto root = presetTagFolders::restrictingRoot(list)) {
         query.append(GS_Presets::makePathGlobCondition(*root, "p.path"));
         query.text += " AND ";

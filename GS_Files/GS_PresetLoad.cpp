@@ -14,8 +14,10 @@
 #include "GlimmersetFrame/GS_FileView.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_TextUtils.h"
 #include "nks/NKS_PresetState.h"
 #include "platform/cf/PropertyList.h"
+#include "platform/machine/FourCharCode.h"
 #include "presets/GS_PresetDatabase.h"
 
 #include <fmt/format.h>
@@ -52,14 +54,6 @@ std::uint32_t bigEndian32(const char* bytes)
     std::uint32_t value = 0;
     for (int i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[i]);
     return value;
-}
-
-constexpr std::uint32_t fourCharacters(const char (&code)[5])
-{
-    return (static_cast<std::uint32_t>(static_cast<unsigned char>(code[0])) << 24) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(code[1])) << 16) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(code[2])) << 8) |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(code[3]));
 }
 
 }  // namespace
@@ -129,10 +123,10 @@ std::string checkTfxHeader(const char* data, std::size_t size, std::uint32_t plu
         std::uint32_t expected;
     } fields[] = {
         {4, "version", 1},
-        {8, "manufacturer", fourCharacters("NOfX")},
-        {12, "product", fourCharacters("nlQV")},
+        {8, "manufacturer", gs::plat::fourCharCode("NOfX")},
+        {12, "product", gs::plat::fourCharCode("nlQV")},
         {16, "pluginID", pluginID},
-        {20, "chunk ID", fourCharacters("nolt")},
+        {20, "chunk ID", gs::plat::fourCharCode("nolt")},
     };
     for (const auto& f : fields) {
         const std::uint32_t found = bigEndian32(data + f.offset);
@@ -164,7 +158,7 @@ TuningTable buildTuningTable(std::string_view text)
 
 namespace {
 
-void logLine(const std::string& line) { GS_STD::printf("%s", line.c_str()); }
+void logLoadLine(const std::string& line) { GS_STD::printf("%s", line.c_str()); }
 
 // The file name of `path` split at its last dot: the name before it and the extension from it
 // (with the dot). A name without dot has no extension.
@@ -187,7 +181,7 @@ std::unique_ptr<GS_FileView::Buffer::Impl> mapPresetFile(ModulePresetList& list,
     std::string refusal;
     std::unique_ptr<GS_FileView::Buffer::Impl> view =
         GS_FileView::FileMap::Impl::load(boost::filesystem::path(path), GS_FileView::kPresetFileCap, &refusal);
-    if (view == nullptr && list.checkFileExists(path)) logLine(fmt::format("Error reading {}: {}", path, refusal));
+    if (view == nullptr && list.checkFileExists(path)) logLoadLine(fmt::format("Error reading {}: {}", path, refusal));
     return view;
 }
 
@@ -279,7 +273,7 @@ void ModulePresetList::loadPreset(const PresetListItem& shownItem)
         addToSelection(item);
         announceLoad();
     } catch (const std::exception& error) {
-        logLine(fmt::format("Error: could not load preset '{}': {}", shownItem.getName(), error.what()));
+        logLoadLine(fmt::format("Error: could not load preset '{}': {}", shownItem.getName(), error.what()));
     }
 }
 
@@ -309,7 +303,7 @@ void ModulePresetList::loadPresetFile(const std::string& path)
         send(GS_Message::kPresetSelectionChanged, 0, this);
         announceLoad();
     } catch (const std::exception& error) {
-        logLine(fmt::format("Error: could not load path {}: {}", path, error.what()));
+        logLoadLine(fmt::format("Error: could not load path {}: {}", path, error.what()));
     }
 }
 
@@ -324,7 +318,7 @@ bool ModulePresetList::loadFileIntoEngine(const std::string& path)
         } else if (kind == kModuleStateKind || kind == kTuningKind) {
             try {
                 if (kind == kTuningKind && (!parameterBound || parameterIndexPlusOne <= 0)) {
-                    logLine("Error can't load tuning: Tune Parameter ID not set.");
+                    logLoadLine("Error can't load tuning: Tune Parameter ID not set.");
                     return false;
                 }
                 const std::unique_ptr<GS_FileView::Buffer::Impl> file = mapPresetFile(*this, path);
@@ -350,7 +344,7 @@ bool ModulePresetList::loadFileIntoEngine(const std::string& path)
                     handedOn = true;
                 }
             } catch (const std::exception& error) {
-                logLine(fmt::format("Error while loading '{}': {}", path, error.what()));
+                logLoadLine(fmt::format("Error while loading '{}': {}", path, error.what()));
                 return false;
             }
         } else {
@@ -358,7 +352,7 @@ bool ModulePresetList::loadFileIntoEngine(const std::string& path)
         }
         checkPresetVersion();
     } catch (const std::exception&) {
-        logLine(fmt::format("Error: could not load path {}\n", path));
+        logLoadLine(fmt::format("Error: could not load path {}\n", path));
     }
     return handedOn;
 }
@@ -368,7 +362,7 @@ bool ModulePresetList::handOnState(const char* bytes, std::size_t size)
     GS_View_Interface* editor = editorInterface();
     if (editor == nullptr || bytes == nullptr || size == 0) return false;
     if (size > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-        logLine(fmt::format("Error: a state of {} bytes is too large to load.", size));
+        logLoadLine(fmt::format("Error: a state of {} bytes is too large to load.", size));
         return false;
     }
     editor->setStateInfo(bytes, size, moduleName.c_str());
@@ -423,53 +417,53 @@ bool ModulePresetList::loadPatch(const std::string& path, bool* stateHandedOn)
                 handedOn = handOnState(data, size);
                 result = true;
             } catch (const std::exception& error) {
-                logLine(fmt::format("exception while trying to load qvp file: {}", error.what()));
+                logLoadLine(fmt::format("exception while trying to load qvp file: {}", error.what()));
             }
         } else if (extension == ".fxp") {
             try {
                 if (size < kFxpProgramHeaderSize) {
-                    logLine(fmt::format("Error reading {}: file too short. file: {} header: {}.", path, size,
+                    logLoadLine(fmt::format("Error reading {}: file too short. file: {} header: {}.", path, size,
                                         kFxpProgramHeaderSize));
                 } else {
                     handedOn = handOnState(data + kFxpProgramHeaderSize, size - kFxpProgramHeaderSize);
                     result = true;
                 }
             } catch (const std::exception& error) {
-                logLine(fmt::format("exception while trying to load VST2/fxp file: {}", error.what()));
+                logLoadLine(fmt::format("exception while trying to load VST2/fxp file: {}", error.what()));
             }
         } else if (extension == ".vstpreset") {
             try {
-                logLine("loading .vstpreset...");
+                logLoadLine("loading .vstpreset...");
                 const GS_PresetLoad::VstPresetListing listing = GS_PresetLoad::readVstPresetListing(data, size);
-                if (!listing.read || listing.entries.empty()) logLine("loading failed obviously.");
+                if (!listing.read || listing.entries.empty()) logLoadLine("loading failed obviously.");
                 // The controller state belongs to the editor side of another host interface: it
                 // is reported, never applied.
                 if (const GS_PresetLoad::VstPresetEntry* controller = listing.find("Cont")) {
-                    logLine("loading the controller state...");
-                    logLine(fmt::format("size: {}", controller->size));
+                    logLoadLine("loading the controller state...");
+                    logLoadLine(fmt::format("size: {}", controller->size));
                 }
                 if (const GS_PresetLoad::VstPresetEntry* component = listing.find("Comp")) {
-                    logLine("loading the component state...");
-                    logLine(fmt::format("size: {}", component->size));
+                    logLoadLine("loading the component state...");
+                    logLoadLine(fmt::format("size: {}", component->size));
                     std::string refusal;
                     if (const auto state = GS_PresetLoad::vstPresetComponentState(size, data, *component, &refusal))
                         handedOn = handOnState(data + state->offset, state->size);
                     else
-                        logLine(fmt::format("Error reading {}: {}.", path, refusal));
+                        logLoadLine(fmt::format("Error reading {}: {}.", path, refusal));
                 }
                 result = true;
             } catch (const std::exception& error) {
-                logLine(fmt::format("exception while trying to load VST3/vstpreset file: {}", error.what()));
+                logLoadLine(fmt::format("exception while trying to load VST3/vstpreset file: {}", error.what()));
             }
         } else if (extension == ".nksf" || extension == ".nksfx") {
             try {
                 const std::uint32_t pluginID = productPluginID();
                 if (pluginID == 0) {
-                    logLine(fmt::format("Error reading {}: no plug-in id for this product to compare with.", path));
+                    logLoadLine(fmt::format("Error reading {}: no plug-in id for this product to compare with.", path));
                 } else {
                     const NksPresetContents contents = readNksPreset(boost::filesystem::path(path), pluginID);
                     if (contents.pluginID != pluginID) {
-                        logLine(fmt::format("Error reading {}: pluginID mismatch. expected: {} file: {}.", path,
+                        logLoadLine(fmt::format("Error reading {}: pluginID mismatch. expected: {} file: {}.", path,
                                             pluginID, contents.pluginID));
                     } else {
                         handedOn = handOnState(contents.state.data(), contents.state.size());
@@ -477,14 +471,14 @@ bool ModulePresetList::loadPatch(const std::string& path, bool* stateHandedOn)
                     }
                 }
             } catch (const std::exception& error) {
-                logLine(fmt::format("exception while trying to load nksf: {}", error.what()));
+                logLoadLine(fmt::format("exception while trying to load nksf: {}", error.what()));
             }
         } else if (extension == ".aupreset") {
             bool decoded = false;
             const auto state = gs::plat::propertyListDictionaryData(data, size, "GS_STATE", &decoded);
             if (state) handedOn = handOnState(reinterpret_cast<const char*>(state->data()), state->size());
-            else if (decoded) logLine("ERROR: could not extract state data from AU preset.");
-            else logLine("ERROR: decoding AU preset failed.");
+            else if (decoded) logLoadLine("ERROR: could not extract state data from AU preset.");
+            else logLoadLine("ERROR: decoding AU preset failed.");
             result = true;
         } else if (extension == ".tfx") {
             try {
@@ -493,13 +487,13 @@ bool ModulePresetList::loadPatch(const std::string& path, bool* stateHandedOn)
                     pluginID == 0 ? fmt::format("Error reading {}: no plug-in id for this product to compare with.", path)
                                   : GS_PresetLoad::checkTfxHeader(data, size, pluginID, path);
                 if (!problem.empty()) {
-                    logLine(problem);
+                    logLoadLine(problem);
                 } else {
                     handedOn = handOnState(data + GS_PresetLoad::kTfxHeaderSize, size - GS_PresetLoad::kTfxHeaderSize);
                     result = true;
                 }
             } catch (const std::exception& error) {
-                logLine(fmt::format("exception while trying to load tfx file: {}", error.what()));
+                logLoadLine(fmt::format("exception while trying to load tfx file: {}", error.what()));
             }
         }
     }

@@ -20,7 +20,7 @@
 #include "GlimmersetFrame/GS_TextUtils.h"
 #include "nks/NKS_Data.h"
 #include "nks/NKS_File.h"
-#include "nks/NKS_PresetConverter.h"
+#include "presets/NKS_PresetConverter.h"
 #include "platform/folders/RegularFile.h"
 #include "platform/fsevents/OwnWrites.h"
 #include "presets/GS_PresetDatabase.h"
@@ -195,6 +195,58 @@ private:
     GS_View_Interface* editor;
     const GS_parameter* record;
 };
+
+// Whether a save may write `path`: when `asking` (a file is there), the user chose to back it
+// up or overwrite it (logged with `kind`, the kind of file); a backup that failed, or a file
+// no answer allowed that does not take a test write, refuses with a log line and the
+// save-failed box.
+bool readyToWrite(GS_ViewMan& viewMan, const boost::filesystem::path& path, bool asking, const char* kind)
+{
+    bool testWrite = true;
+    if (asking) {
+        const std::int32_t answer = viewMan.confirmOverwrite(path.string());
+        if (answer == 0) return false;
+        try {
+            if (answer == 1) {
+                GS_STD::printf("backing up %s @ path '%s'", kind, path.c_str());
+                MPL_detail::makeBackupFile(path);
+                testWrite = false;
+            } else if (answer == 2) {
+                GS_STD::printf("overwriting %s @ path '%s'", kind, path.c_str());
+                testWrite = false;
+            }
+        } catch (const std::exception& error) {
+            GS_STD::printf("save preset: no backup of '%s': %s", path.c_str(), error.what());
+            queueSaveFailedBox(&viewMan);
+            return false;
+        }
+    }
+    std::string refusal;
+    if (testWrite && !MPL_detail::canWriteFile(path, &refusal)) {
+        GS_STD::printf("Error occured while test writing file: '%s' - %s", path.c_str(), refusal.c_str());
+        queueSaveFailedBox(&viewMan);
+        return false;
+    }
+    return true;
+}
+
+// Writes the state as a host preset at `path`. A host preset carries no meta texts: they are
+// emptied, all or none, while the state is taken, and come back afterwards so the engine and
+// the next native save keep them.
+bool writeHostPreset(GS_View_Interface* editor, const boost::filesystem::path& path)
+{
+    std::vector<std::optional<ParameterTextRestore>> meta(GS_PresetMeta::kKeyCount);
+    bool all = true;
+    for (std::int32_t i = 0; i < GS_PresetMeta::kKeyCount; ++i) {
+        meta[i].emplace(editor, editor->findParameter("PCore", GS_PresetMeta::kKeys[i].parameter));
+        all = all && meta[i]->parameter() != nullptr;
+    }
+    for (auto& text : meta) {
+        if (all) setStringParameter(editor, text->parameter(), "");
+        else text->keep();
+    }
+    return MPL_detail::writeStateInfoFile(path, editor->getStateInfo());
+}
 
 }  // namespace
 
@@ -437,31 +489,7 @@ bool ModulePresetList::saveModulePreset(const std::string& name)
         return false;
     }
     const boost::filesystem::path path = GS_STD::makeFilePath(folder->getDirectory().string(), name, ".qvp");
-    bool testWrite = true;
-    if (pathTaken(path)) {
-        const std::int32_t answer = viewMan->confirmOverwrite(path.string());
-        if (answer == 0) return false;
-        try {
-            if (answer == 1) {
-                GS_STD::printf("backing up Module Patch @ path '%s'", path.c_str());
-                MPL_detail::makeBackupFile(path);
-                testWrite = false;
-            } else if (answer == 2) {
-                GS_STD::printf("overwriting Module Patch @ path '%s'", path.c_str());
-                testWrite = false;
-            }
-        } catch (const std::exception& error) {
-            GS_STD::printf("save preset: no backup of '%s': %s", path.c_str(), error.what());
-            queueSaveFailedBox(viewMan);
-            return false;
-        }
-    }
-    std::string refusal;
-    if (testWrite && !MPL_detail::canWriteFile(path, &refusal)) {
-        GS_STD::printf("Error occured while test writing file: '%s' - %s", path.c_str(), refusal.c_str());
-        queueSaveFailedBox(viewMan);
-        return false;
-    }
+    if (!readyToWrite(*viewMan, path, pathTaken(path), "Module Patch")) return false;
     if (!MPL_detail::writeStateInfoFile(path, state)) return false;
 
     refreshSelectedFolder(true);
@@ -549,31 +577,7 @@ bool ModulePresetList::savePatch(const std::string& name, bool noQuestion, bool 
             GS_Presets::logSqliteError(error);
         }
     }
-    bool testWrite = true;
-    if (replacing && !noQuestion) {
-        const std::int32_t answer = viewMan->confirmOverwrite(target.path.string());
-        if (answer == 0) return false;
-        try {
-            if (answer == 1) {
-                GS_STD::printf("backing up Patch @ path '%s'", target.path.c_str());
-                MPL_detail::makeBackupFile(target.path);
-                testWrite = false;
-            } else if (answer == 2) {
-                GS_STD::printf("overwriting Patch @ path '%s'", target.path.c_str());
-                testWrite = false;
-            }
-        } catch (const std::exception& error) {
-            GS_STD::printf("save preset: no backup of '%s': %s", target.path.c_str(), error.what());
-            queueSaveFailedBox(viewMan);
-            return false;
-        }
-    }
-    std::string refusal;
-    if (testWrite && !MPL_detail::canWriteFile(target.path, &refusal)) {
-        GS_STD::printf("Error occured while test writing file: '%s' - %s", target.path.c_str(), refusal.c_str());
-        queueSaveFailedBox(viewMan);
-        return false;
-    }
+    if (!readyToWrite(*viewMan, target.path, replacing && !noQuestion, "Patch")) return false;
 
     // The engine learns its folder and name before the state is taken, so that the file holds
     // its own name; a save that fails puts back what was there.
@@ -607,22 +611,7 @@ bool ModulePresetList::savePatch(const std::string& name, bool noQuestion, bool 
     {
         const InstanceSaveMark mark(editor);
         switch (target.format) {
-        case kSaveHostFormat: {
-            // A host preset carries no meta texts: they are emptied, all or none, while the state
-            // is taken, and come back afterwards so the engine and the next native save keep them.
-            std::vector<std::optional<ParameterTextRestore>> meta(GS_PresetMeta::kKeyCount);
-            bool all = true;
-            for (std::int32_t i = 0; i < GS_PresetMeta::kKeyCount; ++i) {
-                meta[i].emplace(editor, editor->findParameter("PCore", GS_PresetMeta::kKeys[i].parameter));
-                all = all && meta[i]->parameter() != nullptr;
-            }
-            for (auto& text : meta) {
-                if (all) setStringParameter(editor, text->parameter(), "");
-                else text->keep();
-            }
-            written = MPL_detail::writeStateInfoFile(target.path, editor->getStateInfo());
-            break;
-        }
+        case kSaveHostFormat: written = writeHostPreset(editor, target.path); break;
         case kSaveJukeboxPatch: written = MPL_detail::writeStateInfoFile(target.path, editor->exportJukeboxPatch()); break;
         case kSaveNks: {
             // An NKS file is no preset of the list's folders: the engine's folder texts stay as

@@ -7,7 +7,7 @@
 //
 // THREADS: the editor's thread (the host's main thread).
 
-#include "GS_View/GS_Bridge_View_Interface.h"
+#include "GS_View/Host/GS_Bridge_View_Interface.h"
 
 #include <cstdint>
 #include <vector>

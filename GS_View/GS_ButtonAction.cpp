@@ -5,6 +5,7 @@
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_TextUtils.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <algorithm>
 #include <cstring>
@@ -153,8 +154,8 @@ void View_ButtonActionClient::outputButtonActions(std::FILE* file)
             GS_STD::printf("provider: %s", action->getActionName());
             continue;
         }
-        const std::string record = GS_STD::cFormat("\nPROPERTY control='%s' name='buttonAction' id='0' value='%s->%s'",
-                                                   clientName, providerName, action->getActionName());
+        const std::string record = propertyRecord(clientName, "buttonAction", 0,
+                                                  GS_STD::cFormat("%s->%s", providerName, action->getActionName()));
         std::fwrite(record.data(), 1, record.size(), file);
     }
 }

@@ -9,6 +9,8 @@
 //
 // THREADS: the table is constant; any thread may read it.
 
+#include "platform/machine/FourCharCode.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -17,13 +19,7 @@ namespace GS_Commands {
 using Command = std::int32_t;
 
 // The code of four characters, the first in the most significant byte.
-constexpr Command code(const char (&text)[5])
-{
-    return static_cast<Command>((static_cast<std::uint32_t>(static_cast<unsigned char>(text[0])) << 24) |
-                                (static_cast<std::uint32_t>(static_cast<unsigned char>(text[1])) << 16) |
-                                (static_cast<std::uint32_t>(static_cast<unsigned char>(text[2])) << 8) |
-                                static_cast<std::uint32_t>(static_cast<unsigned char>(text[3])));
-}
+constexpr Command code(const char (&text)[5]) { return static_cast<Command>(gs::plat::fourCharCode(text)); }
 
 // The parts of an engine command word.
 constexpr std::int32_t commandId(Command c) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(c) & 0xFFu); }

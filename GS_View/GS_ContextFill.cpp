@@ -248,14 +248,20 @@ void addLinePieces(Edge* edges, std::size_t edgeCount, std::size_t& firstLive, s
 }
 
 // The length of the span arrays and the lines first..last (exclusive) a fill scans: inside
-// the buffer and the clip (its far side on the span axis, both sides on the scan axis), over
-// the shape's extent minScan..maxScan.
+// the buffer and the clip `c` (its far side on the span axis, both sides on the scan axis),
+// over the shape's extent minScan..maxScan on the scan axis.
 struct ScanLines {
     std::int32_t span, first, last;
 };
-ScanLines scanLinesOf(float clipSpanEnd, float clipScanStart, float clipScanEnd, float s, std::int32_t spanExtent,
-                      std::int32_t scanExtent, float minScan, float maxScan)
+template <bool Columns>
+ScanLines scanLinesOf(const GS_Rect& c, float s, std::int32_t pixelWidth, std::int32_t pixelHeight, float minScan,
+                      float maxScan)
 {
+    const float clipSpanEnd = Columns ? c.y + c.height : c.x + c.width;
+    const float clipScanStart = Columns ? c.x : c.y;
+    const float clipScanEnd = Columns ? c.x + c.width : c.y + c.height;
+    const std::int32_t spanExtent = Columns ? pixelHeight : pixelWidth;
+    const std::int32_t scanExtent = Columns ? pixelWidth : pixelHeight;
     return {std::max(0, std::min(spanExtent, static_cast<std::int32_t>(std::ceil(clipSpanEnd * s)))),
             std::max({0, static_cast<std::int32_t>(std::floor(minScan)), static_cast<std::int32_t>(clipScanStart * s)}),
             std::min({static_cast<std::int32_t>(std::ceil(maxScan)), static_cast<std::int32_t>(std::ceil(clipScanEnd * s)),
@@ -463,6 +469,292 @@ void GS_Context::fillPathWithPaint(vec2* pts, std::int32_t count, GS_Colour* wit
     paint = remembered;
 }
 
+namespace {
+
+// Where a fill paints: the buffer, its row length in bytes, the blend mode and the paint.
+struct FillTarget {
+    std::uint8_t* pixels;
+    std::int32_t rowBytes;
+    std::int32_t mode;
+    GS_Colour* paint;
+
+    std::uint8_t* row(std::int32_t r) const { return pixels + static_cast<std::size_t>(r) * rowBytes; }
+};
+
+// Drops the points the integer conversions of the scan cannot take (not finite, or beyond the
+// drawable range) before any edge is made: `pts` and `count` then name the points kept, in the
+// scratch, which has room for the break marker. Answers how many were dropped.
+std::int32_t dropUndrawablePoints(ScanScratch& sc, vec2*& pts, std::int32_t& count)
+{
+    const auto drawable = [](const vec2& p) {
+        return isPathBreak(p) || (isDrawableCoordinate(p.x) && isDrawableCoordinate(p.y));
+    };
+    std::int32_t bad = 0;
+    for (std::int32_t i = 0; i < count; ++i)
+        if (!drawable(pts[i])) ++bad;
+    if (bad == 0) return 0;
+    GS_STD::printf("fillPath: %d points not finite or out of range dropped", bad);
+    sc.cleanPoints.clear();
+    for (std::int32_t i = 0; i < count; ++i)
+        if (drawable(pts[i])) sc.cleanPoints.push_back(pts[i]);
+    count = static_cast<std::int32_t>(sc.cleanPoints.size());
+    sc.cleanPoints.push_back(kPathBreak);
+    pts = sc.cleanPoints.data();
+    return bad;
+}
+
+// Paints the coverage runs of row r with the paint sampled where the row lies between the
+// shape's device top and its height.
+void paintRowRuns(const FillTarget& target, std::int32_t r, const GS_FillCoverage::Run* runs, std::size_t runCount,
+                  float top, float height)
+{
+    float colour[4];
+    const float t = height > 0 ? (static_cast<float>(r) - top) / height : 0.0f;
+    GS_Colour::sample(target.paint, t, colour);
+    const float a255 = colour[3] * 255.0f;
+    const int fullR = static_cast<int>(colour[0] * a255), fullG = static_cast<int>(colour[1] * a255),
+              fullB = static_cast<int>(colour[2] * a255), fullA = static_cast<int>(a255);
+    const std::int32_t mode = target.mode;
+    std::uint8_t* row = target.row(r);
+    for (std::size_t i = 0; i < runCount; ++i) {
+        const GS_FillCoverage::Run& run = runs[i];
+        const float F = std::min(1.0f, std::fabs(run.value)) * a255;
+        if (F < 1.0f) continue;
+        if (mode == 1) {
+            const bool whole = F == a255;
+            gs::plat::graphics::sourceOverSpan(row + static_cast<std::size_t>(run.from) * 4, static_cast<std::size_t>(run.to - run.from),
+                                               whole ? fullR : static_cast<int>(colour[0] * F),
+                                               whole ? fullG : static_cast<int>(colour[1] * F),
+                                               whole ? fullB : static_cast<int>(colour[2] * F), whole ? fullA : static_cast<int>(F));
+            continue;
+        }
+        const std::uint8_t src[4] = {static_cast<std::uint8_t>(static_cast<int>(colour[0] * F)),
+                                     static_cast<std::uint8_t>(static_cast<int>(colour[1] * F)),
+                                     static_cast<std::uint8_t>(static_cast<int>(colour[2] * F)),
+                                     static_cast<std::uint8_t>(static_cast<int>(F))};
+        for (std::int32_t x = run.from; x < run.to; ++x)
+            GS_Context::blendPixel(row + static_cast<std::size_t>(x) * 4, src, mode);
+    }
+}
+
+// Paints a shape's kept coverage with the paint, as the scan that kept it painted it.
+void paintKeptCoverage(GS_FillCoverage::Entry& kept, const FillTarget& target, bool gradient)
+{
+    float colour[4];
+    GS_Colour::sample(target.paint, 0.0f, colour);
+    if (!gradient && target.mode == 1 && withinUnit(colour)) {
+        paintKeptOver(kept, colour, target.pixels, static_cast<std::size_t>(target.rowBytes));
+    } else if (kept.byColumns && target.mode == 1) {
+        // Paint beyond 0..1 over a column scan's coverage: pixel by pixel, as that scan
+        // blends it.
+        const float a255 = colour[3] * 255.0f;
+        for (const GS_FillCoverage::Row& row : kept.rows) {
+            std::uint8_t* line = target.row(row.y);
+            for (std::uint32_t i = row.firstRun; i < row.firstRun + row.runCount; ++i) {
+                const GS_FillCoverage::Run& run = kept.runs[i];
+                const float F = std::min(1.0f, std::fabs(run.value)) * a255;
+                if (F < 1.0f) continue;
+                for (std::int32_t x = run.from; x < run.to; ++x)
+                    gs::plat::graphics::composeOver(line + static_cast<std::size_t>(x) * 4, colour[0], colour[1], colour[2], F);
+            }
+        }
+    } else {
+        for (const GS_FillCoverage::Row& row : kept.rows)
+            paintRowRuns(target, row.y, kept.runs.data() + row.firstRun, row.runCount, kept.deviceTop, kept.deviceHeight);
+    }
+}
+
+// What a shape's edges tell the scan: the shape's extent on the scan axis, and the summed
+// widths and heights of the edges, which choose between scanning rows and columns.
+struct ShapeExtent {
+    float minScan, maxScan;
+    double sumWidths, sumHeights;
+};
+
+// The edges of the first `n` points (each sub-path closed at its break) in device
+// coordinates, turned into scan coordinates: rows for a row scan, columns for a column scan.
+template <bool Columns>
+ShapeExtent collectEdges(const vec2* pts, std::int32_t n, float s, const vec2& origin, std::vector<Edge>& edges)
+{
+    auto toDevice = [&](const vec2& p) { return vec2{p.x * s + origin.x, p.y * s + origin.y}; };
+    ShapeExtent extent{0, 0, 0, 0};
+    bool started = false;
+    edges.clear();
+    std::int32_t subStart = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        if (isPathBreak(pts[i])) {
+            subStart = i + 1;
+            continue;
+        }
+        const vec2 da = toDevice(pts[i]);
+        const vec2 db = toDevice(isPathBreak(pts[i + 1]) ? pts[subStart] : pts[i + 1]);
+        const float ax = Columns ? da.y : da.x, ay = Columns ? da.x : da.y;
+        const float bx = Columns ? db.y : db.x, by = Columns ? db.x : db.y;
+        if (!started) {
+            extent.minScan = extent.maxScan = ay;
+            started = true;
+        }
+        extent.minScan = std::min(extent.minScan, ay), extent.maxScan = std::max(extent.maxScan, ay);
+        Edge e{};
+        float height = 0;
+        if (!edgeBetween(ax, ay, bx, by, e, height)) {
+            if (!Columns) extent.sumWidths += std::fabs(bx - ax);
+            continue;
+        }
+        extent.sumWidths += std::fabs(e.x1 - e.x0);
+        extent.sumHeights += height;
+        edges.push_back(e);
+    }
+    return extent;
+}
+
+// One scan line's span arrays as addLinePieces left them. Cells are read up to `limit`, each
+// read clearing the cell; `marks` tells the cells the line's pieces wrote.
+struct LineCells {
+    float* area;
+    float* cover;
+    const std::uint64_t* marks;
+    std::int32_t limit;
+
+    bool empty(std::int32_t x) const { return area[x] == 0 && cover[x] == 0; }
+    // The end of the stretch of empty cells from x: the next marked cell that holds something
+    // (a marked one may have summed to nothing), or the limit.
+    std::int32_t stretchEnd(std::int32_t x) const
+    {
+        std::int32_t end = nextMarkedCell(marks, x + 1, limit);
+        while (end < limit && empty(end)) end = nextMarkedCell(marks, end + 1, limit);
+        return end;
+    }
+    // The coverage of cell x: its area and the cover of the cells before it, which then takes
+    // the cell's own cover. The cell is cleared.
+    float take(std::int32_t x, float& runningCover) const
+    {
+        const float a = area[x] + runningCover;
+        runningCover += cover[x];
+        area[x] = cover[x] = 0;
+        return a;
+    }
+};
+
+// Paints column r of a column scan (its cells are rows) in the plain colour from row `from`
+// on, and notes the pixels it covers in `recorded` when given.
+void paintColumnLine(const LineCells& line, float runningCover, std::int32_t minCell, std::int32_t from, std::int32_t r,
+                     const float colour[4], std::int32_t mode, std::uint8_t* pixels, std::int32_t pixelWidth,
+                     std::vector<ScannedPixel>* recorded)
+{
+    const float a255 = colour[3] * 255.0f;
+    // Cells before the first one written hold nothing; with no cover from beyond the
+    // buffer's edge, they paint nothing either.
+    const std::int32_t firstCell = runningCover == 0 ? std::clamp(minCell, 0, line.limit) : 0;
+    for (std::int32_t y = firstCell; y < line.limit; ++y) {
+        const float a = line.take(y, runningCover);
+        if (y < from) continue;
+        if (recorded != nullptr && a != 0) recorded->push_back({r, y, a});
+        const float F = std::min(1.0f, std::fabs(a)) * a255;
+        if (F < 1.0f) continue;
+        std::uint8_t* d = pixels + (static_cast<std::size_t>(y) * pixelWidth + r) * 4;
+        if (mode == 1) {
+            gs::plat::graphics::composeOver(d, colour[0], colour[1], colour[2], F);
+        } else {
+            const std::uint8_t src[4] = {static_cast<std::uint8_t>(static_cast<int>(colour[0] * F)),
+                                         static_cast<std::uint8_t>(static_cast<int>(colour[1] * F)),
+                                         static_cast<std::uint8_t>(static_cast<int>(colour[2] * F)),
+                                         static_cast<std::uint8_t>(static_cast<int>(F))};
+            GS_Context::blendPixel(d, src, mode);
+        }
+    }
+}
+
+// Appends a row's coverage to `runs`: a stretch of empty cells (left of the first edge,
+// inside a shape, between shapes) keeps the running cover, every other cell its own
+// coverage. Pixels left of the clip (before `spanStart`) and runs of no coverage are left
+// out, and neighbours of the same value are joined.
+void appendLineRuns(const LineCells& line, float runningCover, std::int32_t spanStart,
+                    std::vector<GS_FillCoverage::Run>& runs)
+{
+    const std::size_t firstRun = runs.size();
+    auto addRun = [&](std::int32_t from, std::int32_t to, float value) {
+        if (value == 0) return;
+        from = std::max(from, spanStart);
+        if (from >= to) return;
+        if (runs.size() > firstRun) {
+            GS_FillCoverage::Run& last = runs.back();
+            if (last.to == from && last.value == value) {
+                last.to = to;
+                return;
+            }
+        }
+        runs.push_back({from, to, value});
+    };
+    for (std::int32_t x = 0; x < line.limit;) {
+        if (line.empty(x)) {
+            const std::int32_t end = line.stretchEnd(x);
+            addRun(x, end, runningCover);
+            x = end;
+            continue;
+        }
+        const float a = line.take(x, runningCover);
+        addRun(x, x + 1, a);
+        ++x;
+    }
+}
+
+// What paints a row pixel by pixel: the shader that colours each pixel (none: the plain
+// paint), the context's colour it is handed, and the origin its points are relative to.
+struct RowShading {
+    PathShader* shader;
+    GS_Colour& shadeColour;
+    vec2 origin;
+};
+
+// Paints row r pixel by pixel, the colour sampled where the row lies between the shape's
+// device top and its height. The alpha mode (11) clears every pixel of the row the shape does
+// not cover.
+void shadeLine(const LineCells& line, float runningCover, std::int32_t r, std::int32_t spanStart, std::int32_t pixelWidth,
+               const FillTarget& target, float top, float height, const RowShading& shading)
+{
+    float colour[4];
+    const float t = height > 0 ? (static_cast<float>(r) - top) / height : 0.0f;
+    GS_Colour::sample(target.paint, t, colour);
+    const float a255 = colour[3] * 255.0f;
+    const std::int32_t mode = target.mode;
+    const std::int32_t limit = line.limit;
+    std::uint8_t* row = target.row(r);
+    const std::int32_t end = mode == 11 ? pixelWidth : limit;
+    for (std::int32_t x = 0; x < end; ++x) {
+        // A stretch of empty cells whose running cover covers nothing is skipped.
+        if (mode != 11 && x < limit && line.empty(x) && std::min(1.0f, std::fabs(runningCover)) * a255 < 1.0f) {
+            x = line.stretchEnd(x) - 1;
+            continue;
+        }
+        float F = 0;
+        if (x < limit) F = std::min(1.0f, std::fabs(line.take(x, runningCover))) * a255;
+        std::uint8_t* d = row + x * 4;
+        if (mode == 11) {
+            if (x >= spanStart && x < limit && F >= 1.0f) {
+                const int k = static_cast<int>(F);
+                for (int ch = 0; ch < 4; ++ch) d[ch] = static_cast<std::uint8_t>((d[ch] * k + 127) >> 8);
+            } else {
+                d[0] = d[1] = d[2] = d[3] = 0;
+            }
+            continue;
+        }
+        if (x < spanStart || F < 1.0f) continue;
+        float red = colour[0], green = colour[1], blue = colour[2];
+        if (shading.shader != nullptr) {
+            shading.shadeColour.setRGBA(colour[0], colour[1], colour[2], colour[3]);
+            shading.shader->shade(
+                vec2{static_cast<float>(x) - shading.origin.x + 0.5f, static_cast<float>(r) - shading.origin.y + 0.5f},
+                shading.shadeColour);
+            red = shading.shadeColour.getRed(), green = shading.shadeColour.getGreen(), blue = shading.shadeColour.getBlue();
+        }
+        // The normal mode inline: on valid premultiplied pixels the bytes blendPixel gives.
+        gs::plat::graphics::composeWithMode(d, red, green, blue, F, mode);
+    }
+}
+
+}  // namespace
+
 template <bool Columns>
 void GS_Context::scanFill(vec2* pts, std::int32_t count, PathShader* shader, bool recordPixels)
 {
@@ -480,28 +772,10 @@ void GS_Context::scanFill(vec2* pts, std::int32_t count, PathShader* shader, boo
     const float s = getScale();
     const GS_Rect c = clip;
     const bool clearOutside = !Columns && mode == 11;
+    const std::int32_t bad = dropUndrawablePoints(sc, pts, count);
     if (count < 1) {
         if (clearOutside) clearRows(pixels, rowBytes, 0, pixelHeight);
         return;
-    }
-
-    // Points the integer conversions below cannot take are dropped before any edge is made.
-    std::int32_t bad = 0;
-    for (std::int32_t i = 0; i < count; ++i)
-        if (!isPathBreak(pts[i]) && !(isDrawableCoordinate(pts[i].x) && isDrawableCoordinate(pts[i].y))) ++bad;
-    if (bad > 0) {
-        GS_STD::printf("fillPath: %d points not finite or out of range dropped", bad);
-        sc.cleanPoints.clear();
-        for (std::int32_t i = 0; i < count; ++i)
-            if (isPathBreak(pts[i]) || (isDrawableCoordinate(pts[i].x) && isDrawableCoordinate(pts[i].y)))
-                sc.cleanPoints.push_back(pts[i]);
-        count = static_cast<std::int32_t>(sc.cleanPoints.size());
-        sc.cleanPoints.push_back(kPathBreak);
-        pts = sc.cleanPoints.data();
-        if (count < 1) {
-            if (clearOutside) clearRows(pixels, rowBytes, 0, pixelHeight);
-            return;
-        }
     }
 
     std::int32_t n = count;
@@ -519,59 +793,13 @@ void GS_Context::scanFill(vec2* pts, std::int32_t count, PathShader* shader, boo
     const bool plainRuns = !Columns && mode != 11 && shader == nullptr;
     const bool keepable = plainRuns && bad == 0;
     const bool gradient = paint->isGradient();
-    float colour[4];
-    auto paintRuns = [&](std::int32_t r, const GS_FillCoverage::Run* runs, std::size_t runCount, float top, float height) {
-        const float t = height > 0 ? (static_cast<float>(r) - top) / height : 0.0f;
-        GS_Colour::sample(paint, t, colour);
-        const float a255 = colour[3] * 255.0f;
-        const int fullR = static_cast<int>(colour[0] * a255), fullG = static_cast<int>(colour[1] * a255),
-                  fullB = static_cast<int>(colour[2] * a255), fullA = static_cast<int>(a255);
-        std::uint8_t* row = pixels + static_cast<std::size_t>(r) * rowBytes;
-        for (std::size_t i = 0; i < runCount; ++i) {
-            const GS_FillCoverage::Run& run = runs[i];
-            const float F = std::min(1.0f, std::fabs(run.value)) * a255;
-            if (F < 1.0f) continue;
-            if (mode == 1) {
-                const bool whole = F == a255;
-                gs::plat::graphics::sourceOverSpan(row + static_cast<std::size_t>(run.from) * 4, static_cast<std::size_t>(run.to - run.from),
-                                                   whole ? fullR : static_cast<int>(colour[0] * F),
-                                                   whole ? fullG : static_cast<int>(colour[1] * F),
-                                                   whole ? fullB : static_cast<int>(colour[2] * F), whole ? fullA : static_cast<int>(F));
-                continue;
-            }
-            const std::uint8_t src[4] = {static_cast<std::uint8_t>(static_cast<int>(colour[0] * F)),
-                                         static_cast<std::uint8_t>(static_cast<int>(colour[1] * F)),
-                                         static_cast<std::uint8_t>(static_cast<int>(colour[2] * F)),
-                                         static_cast<std::uint8_t>(static_cast<int>(F))};
-            for (std::int32_t x = run.from; x < run.to; ++x) blendPixel(row + static_cast<std::size_t>(x) * 4, src, mode);
-        }
-    };
+    const FillTarget target{pixels, rowBytes, mode, paint};
     std::uint64_t shapeHash = 0;
     if (keepable) {
         if (!fillCoverage) fillCoverage = std::make_unique<GS_FillCoverage>();
         shapeHash = GS_FillCoverage::hashOf(pts, count, s, origin, c, pixelWidth, pixelHeight, gradient);
         if (GS_FillCoverage::Entry* kept = fillCoverage->find(shapeHash, pts, count, s, origin, c, pixelWidth, pixelHeight, gradient)) {
-            GS_Colour::sample(paint, 0.0f, colour);
-            if (!gradient && mode == 1 && withinUnit(colour)) {
-                paintKeptOver(*kept, colour, pixels, static_cast<std::size_t>(rowBytes));
-            } else if (kept->byColumns && mode == 1) {
-                // Paint beyond 0..1 over a column scan's coverage: pixel by pixel, as that scan
-                // blends it.
-                const float a255 = colour[3] * 255.0f;
-                for (const GS_FillCoverage::Row& row : kept->rows) {
-                    std::uint8_t* line = pixels + static_cast<std::size_t>(row.y) * rowBytes;
-                    for (std::uint32_t i = row.firstRun; i < row.firstRun + row.runCount; ++i) {
-                        const GS_FillCoverage::Run& run = kept->runs[i];
-                        const float F = std::min(1.0f, std::fabs(run.value)) * a255;
-                        if (F < 1.0f) continue;
-                        for (std::int32_t x = run.from; x < run.to; ++x)
-                            gs::plat::graphics::composeOver(line + static_cast<std::size_t>(x) * 4, colour[0], colour[1], colour[2], F);
-                    }
-                }
-            } else {
-                for (const GS_FillCoverage::Row& row : kept->rows)
-                    paintRuns(row.y, kept->runs.data() + row.firstRun, row.runCount, kept->deviceTop, kept->deviceHeight);
-            }
+            paintKeptCoverage(*kept, target, gradient);
             return;
         }
     }
@@ -600,42 +828,9 @@ void GS_Context::scanFill(vec2* pts, std::int32_t count, PathShader* shader, boo
         fillCoverage->keep(building);
     };
 
-    // Bounding box in device coordinates, and the edges.
-    auto toDevice = [&](const vec2& p) { return vec2{p.x * s + origin.x, p.y * s + origin.y}; };
-    float minSpan = 0, maxSpan = 0, minScan = 0, maxScan = 0;
-    bool boxStarted = false;
     std::vector<Edge>& edges = sc.edges;
-    edges.clear();
-    double sumWidths = 0, sumHeights = 0;
-    std::int32_t subStart = 0;
-    for (std::int32_t i = 0; i < n; ++i) {
-        if (isPathBreak(pts[i])) {
-            subStart = i + 1;
-            continue;
-        }
-        const vec2 da = toDevice(pts[i]);
-        const vec2 db = toDevice(isPathBreak(pts[i + 1]) ? pts[subStart] : pts[i + 1]);
-        const float ax = Columns ? da.y : da.x, ay = Columns ? da.x : da.y;
-        const float bx = Columns ? db.y : db.x, by = Columns ? db.x : db.y;
-        if (!boxStarted) {
-            minSpan = maxSpan = ax;
-            minScan = maxScan = ay;
-            boxStarted = true;
-        }
-        minSpan = std::min(minSpan, ax), maxSpan = std::max(maxSpan, ax);
-        minScan = std::min(minScan, ay), maxScan = std::max(maxScan, ay);
-        Edge e{};
-        float extent = 0;
-        if (!edgeBetween(ax, ay, bx, by, e, extent)) {
-            if (!Columns) sumWidths += std::fabs(bx - ax);
-            continue;
-        }
-        sumWidths += std::fabs(e.x1 - e.x0);
-        sumHeights += extent;
-        edges.push_back(e);
-    }
-
-    if (!Columns && edges.size() > 100 && shader == nullptr && sumHeights > 2 * sumWidths && !gradient) {
+    const ShapeExtent extent = collectEdges<Columns>(pts, n, s, origin, edges);
+    if (!Columns && edges.size() > 100 && shader == nullptr && extent.sumHeights > 2 * extent.sumWidths && !gradient) {
         // Tall shapes of many edges are scanned by columns; their coverage is kept all the same,
         // as the rows of the pixels that scan covers.
         scanFill<true>(pts, appended ? count + 1 : count, nullptr, keepable);
@@ -649,14 +844,7 @@ void GS_Context::scanFill(vec2* pts, std::int32_t count, PathShader* shader, boo
 
     std::sort(edges.begin(), edges.end(), edgeBefore);
 
-    // Span (the array length) and the range of scan lines.
-    const float clipSpanStart = Columns ? c.y : c.x;
-    const float clipSpanEnd = Columns ? c.y + c.height : c.x + c.width;
-    const float clipScanStart = Columns ? c.x : c.y;
-    const float clipScanEnd = Columns ? c.x + c.width : c.y + c.height;
-    const std::int32_t spanExtent = Columns ? pixelHeight : pixelWidth;
-    const std::int32_t scanExtent = Columns ? pixelWidth : pixelHeight;
-    const ScanLines lines = scanLinesOf(clipSpanEnd, clipScanStart, clipScanEnd, s, spanExtent, scanExtent, minScan, maxScan);
+    const ScanLines lines = scanLinesOf<Columns>(c, s, pixelWidth, pixelHeight, extent.minScan, extent.maxScan);
     const std::int32_t span = lines.span, first = lines.first, last = lines.last;
     if (clearOutside) {
         if (first >= last) {
@@ -679,10 +867,12 @@ void GS_Context::scanFill(vec2* pts, std::int32_t count, PathShader* shader, boo
     startEdges(edges.data(), edges.size(), first);
 
     // The colour: once per fill for columns (position 0), once per row otherwise.
+    float colour[4];
     GS_Colour::sample(paint, 0.0f, colour);
-    deviceTop = minScan;
-    deviceHeight = maxScan - minScan;
-    const auto spanStart = static_cast<std::int32_t>(clipSpanStart * s);
+    deviceTop = extent.minScan;
+    deviceHeight = extent.maxScan - extent.minScan;
+    const auto spanStart = static_cast<std::int32_t>((Columns ? c.y : c.x) * s);  // the clip's near side
+    const RowShading shading{shader, shadeColour, origin};
 
     std::size_t firstLive = 0;
     const std::size_t edgeCount = edges.size();
@@ -698,116 +888,20 @@ void GS_Context::scanFill(vec2* pts, std::int32_t count, PathShader* shader, boo
             if (clearOutside) clearRows(pixels, rowBytes, r, r + 1);
             continue;
         }
-        const std::int32_t limit = lineLimit(span, maxCell, maxX);
+        const LineCells line{area, cover, marks, lineLimit(span, maxCell, maxX)};
         if constexpr (Columns) {
-            const float a255 = colour[3] * 255.0f;
-            const std::int32_t from = std::max(0, spanStart);
-            // Cells before the first one written hold nothing; with no cover from beyond the
-            // buffer's edge, they paint nothing either.
-            const std::int32_t firstCell = runningCover == 0 ? std::clamp(minCell, 0, limit) : 0;
-            for (std::int32_t y = firstCell; y < limit; ++y) {
-                const float a = area[y] + runningCover;
-                runningCover += cover[y];
-                area[y] = cover[y] = 0;
-                if (y < from) continue;
-                if (recordPixels && a != 0) sc.columnPixels.push_back({r, y, a});
-                const float F = std::min(1.0f, std::fabs(a)) * a255;
-                if (F < 1.0f) continue;
-                std::uint8_t* d = pixels + (static_cast<std::size_t>(y) * pixelWidth + r) * 4;
-                if (mode == 1) {
-                    gs::plat::graphics::composeOver(d, colour[0], colour[1], colour[2], F);
-                } else {
-                    const std::uint8_t src[4] = {static_cast<std::uint8_t>(static_cast<int>(colour[0] * F)),
-                                                 static_cast<std::uint8_t>(static_cast<int>(colour[1] * F)),
-                                                 static_cast<std::uint8_t>(static_cast<int>(colour[2] * F)),
-                                                 static_cast<std::uint8_t>(static_cast<int>(F))};
-                    blendPixel(d, src, mode);
-                }
-            }
+            paintColumnLine(line, runningCover, minCell, std::max(0, spanStart), r, colour, mode, pixels, pixelWidth,
+                            recordPixels ? &sc.columnPixels : nullptr);
         } else if (plainRuns) {
-            // The row's cells become runs: a stretch of empty cells (left of the first edge,
-            // inside a shape, between shapes) keeps the running cover, every other cell its
-            // own coverage. Pixels left of the clip and runs of no coverage are left out, and
-            // neighbours of the same value are joined.
             const auto firstRun = static_cast<std::uint32_t>(building.runs.size());
-            auto addRun = [&](std::int32_t from, std::int32_t to, float value) {
-                if (value == 0) return;
-                from = std::max(from, spanStart);
-                if (from >= to) return;
-                if (building.runs.size() > firstRun) {
-                    GS_FillCoverage::Run& last = building.runs.back();
-                    if (last.to == from && last.value == value) {
-                        last.to = to;
-                        return;
-                    }
-                }
-                building.runs.push_back({from, to, value});
-            };
-            for (std::int32_t x = 0; x < limit;) {
-                if (area[x] == 0 && cover[x] == 0) {
-                    std::int32_t stretchEnd = nextMarkedCell(marks, x + 1, limit);
-                    while (stretchEnd < limit && area[stretchEnd] == 0 && cover[stretchEnd] == 0)
-                        stretchEnd = nextMarkedCell(marks, stretchEnd + 1, limit);
-                    addRun(x, stretchEnd, runningCover);
-                    x = stretchEnd;
-                    continue;
-                }
-                const float a = area[x] + runningCover;
-                runningCover += cover[x];
-                area[x] = cover[x] = 0;
-                addRun(x, x + 1, a);
-                ++x;
-            }
+            appendLineRuns(line, runningCover, spanStart, building.runs);
             const auto runCount = static_cast<std::uint32_t>(building.runs.size() - firstRun);
             if (runCount > 0) {
                 building.rows.push_back({r, firstRun, runCount});
-                paintRuns(r, building.runs.data() + firstRun, runCount, deviceTop, deviceHeight);
+                paintRowRuns(target, r, building.runs.data() + firstRun, runCount, deviceTop, deviceHeight);
             }
         } else {
-            // A shader colours each pixel; the alpha mode clears every pixel it does not cover.
-            const float t = deviceHeight > 0 ? (static_cast<float>(r) - deviceTop) / deviceHeight : 0.0f;
-            GS_Colour::sample(paint, t, colour);
-            const float a255 = colour[3] * 255.0f;
-            std::uint8_t* row = pixels + static_cast<std::size_t>(r) * rowBytes;
-            const std::int32_t end = mode == 11 ? pixelWidth : limit;
-            for (std::int32_t x = 0; x < end; ++x) {
-                // A stretch of empty cells whose running cover covers nothing is skipped up to
-                // the next marked cell (a marked one may have summed to nothing).
-                if (mode != 11 && x < limit && area[x] == 0 && cover[x] == 0 && std::min(1.0f, std::fabs(runningCover)) * a255 < 1.0f) {
-                    std::int32_t stretchEnd = nextMarkedCell(marks, x + 1, limit);
-                    while (stretchEnd < limit && area[stretchEnd] == 0 && cover[stretchEnd] == 0)
-                        stretchEnd = nextMarkedCell(marks, stretchEnd + 1, limit);
-                    x = stretchEnd - 1;
-                    continue;
-                }
-                float F = 0;
-                if (x < limit) {
-                    const float a = area[x] + runningCover;
-                    runningCover += cover[x];
-                    area[x] = cover[x] = 0;
-                    F = std::min(1.0f, std::fabs(a)) * a255;
-                }
-                std::uint8_t* d = row + x * 4;
-                if (mode == 11) {
-                    if (x >= spanStart && x < limit && F >= 1.0f) {
-                        const int k = static_cast<int>(F);
-                        for (int ch = 0; ch < 4; ++ch) d[ch] = static_cast<std::uint8_t>((d[ch] * k + 127) >> 8);
-                    } else {
-                        d[0] = d[1] = d[2] = d[3] = 0;
-                    }
-                    continue;
-                }
-                if (x < spanStart || F < 1.0f) continue;
-                float red = colour[0], green = colour[1], blue = colour[2];
-                if (shader != nullptr) {
-                    shadeColour.setRGBA(colour[0], colour[1], colour[2], colour[3]);
-                    shader->shade(vec2{static_cast<float>(x) - origin.x + 0.5f, static_cast<float>(r) - origin.y + 0.5f},
-                                  shadeColour);
-                    red = shadeColour.getRed(), green = shadeColour.getGreen(), blue = shadeColour.getBlue();
-                }
-                // The normal mode inline: on valid premultiplied pixels the bytes blendPixel gives.
-                gs::plat::graphics::composeWithMode(d, red, green, blue, F, mode);
-            }
+            shadeLine(line, runningCover, r, spanStart, pixelWidth, target, deviceTop, deviceHeight, shading);
         }
         if (maxCell >= 0) std::fill(marks, marks + (maxCell >> 6) + 1, std::uint64_t{0});
     }
@@ -908,7 +1002,7 @@ bool GS_Context::fillQuad(const vec2* pts)
     // so few edges.
     for (std::size_t i = 1; i < edgeCount; ++i)
         for (std::size_t j = i; j > 0 && edgeBefore(edges[j], edges[j - 1]); --j) std::swap(edges[j], edges[j - 1]);
-    const ScanLines lines = scanLinesOf(c.x + c.width, c.y, c.y + c.height, s, pixelWidth, getPixelHeight(), minScan, maxScan);
+    const ScanLines lines = scanLinesOf<false>(c, s, pixelWidth, getPixelHeight(), minScan, maxScan);
     if (lines.first >= lines.last || edgeCount == 0 || lines.span <= 0) return true;
 
     ScanScratch& sc = scratch();

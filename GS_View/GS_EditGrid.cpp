@@ -26,7 +26,8 @@ bool snapPointToGrid(const vec2& point, std::int32_t gridSize, vec2* correction)
     return x || y;
 }
 
-const char kCloneModeNames[18][32] = {
-    "unconnected", "+1",  "+2",  "+3",  "+4",  "+5",  "+6",  "+7",  "+8",
-    "+9",          "+10", "+11", "+12", "+13", "+14", "+15", "+16", "next module",
+const char kCloneModeNames[kCloneModeCount][32] = {
+    "empty instance", "Param +1",  "Param +2",  "Param +3",  "Param +4",  "Param +5",
+    "Param +6",       "Param +7",  "Param +8",  "Param +9",  "Param +10", "Param +11",
+    "Param +12",      "Param +13", "Param +14", "Param +15", "Param +16", "next Module",
 };

@@ -29,7 +29,9 @@ public:
 // coordinate that is not finite (or beyond the integer range) gives no correction.
 bool snapPointToGrid(const vec2& point, std::int32_t gridSize, vec2* correction);
 
-// The names of the GUI editor's clone modes (the view manager's editor value), rows 0 to 17:
-// 0 leaves a copy's ports unconnected, 1 to 16 shift them by that many parameters, 17 takes the
-// parameter of the same name in the next module.
-extern const char kCloneModeNames[18][32];
+// The GUI editor's clone modes (the view manager's editor value), rows 0 to 17: 0 leaves a
+// copy's ports unconnected, 1 to 16 shift them by that many parameters, 17 takes the parameter
+// of the same name in the next module. The setup root's tool bar offers kCloneModeNames and the
+// transform tools' clone-mode field shows them.
+constexpr std::int32_t kCloneModeCount = 18;
+extern const char kCloneModeNames[kCloneModeCount][32];

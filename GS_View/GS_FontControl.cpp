@@ -5,6 +5,7 @@
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <cstring>
 #include <iterator>
@@ -121,14 +122,14 @@ void GS_FontControl::setFontVOffset(float offset) { verticalOffset = offset; }
 std::int32_t GS_FontControl::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
-    auto row = [](GS_PropertyDescriptor& r, std::int32_t kind, const char* name, const FixedString32* names,
+    auto row = [](GS_PropertyDescriptor& r, GS_PropertyKind kind, const char* name, const FixedString32* names,
                   void* member, float minimum, float maximum, float defaultValue) {
         r = propertyRow(kind, name, names, member, minimum, maximum, defaultValue);
     };
-    row(table[0], 0, "FontSize", nullptr, &size, 7, 100, 9);
-    row(table[1], 0, "FontVOffset", nullptr, &verticalOffset, -20, 20, -2);
-    row(table[2], 1, "FontAlignment", kHorizontalAlignmentNames, &horizontalAlignment, 0, 2, 1);
-    row(table[3], 1, "FontVAlignment", kVerticalAlignmentNames, &verticalAlignment, 0, 2, 1);
+    row(table[0], GS_PropertyKind::kFloat, "FontSize", nullptr, &size, 7, 100, 9);
+    row(table[1], GS_PropertyKind::kFloat, "FontVOffset", nullptr, &verticalOffset, -20, 20, -2);
+    row(table[2], GS_PropertyKind::kInteger, "FontAlignment", kHorizontalAlignmentNames, &horizontalAlignment, 0, 2, 1);
+    row(table[3], GS_PropertyKind::kInteger, "FontVAlignment", kVerticalAlignmentNames, &verticalAlignment, 0, 2, 1);
     return 4;
 }
 
@@ -190,9 +191,7 @@ void GS_FontControl::copySettingsTo(GS_ViewControl* clone)
 void GS_FontControl::outputProperties(std::FILE* file)
 {
     if (file != nullptr && font != nullptr)
-        std::fputs(
-            GS_STD::cFormat("\nPROPERTY control='%s' name='font' id='0' value='%s'", getName(), font->getName()).c_str(),
-            file);
+        std::fputs(propertyRecord(getName(), "font", 0, font->getName()).c_str(), file);
     GS_ViewControl::outputProperties(file);
 }
 

@@ -6,6 +6,7 @@
 #include "GlimmersetFrame/GS_Messages.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <algorithm>
 #include <atomic>
@@ -78,7 +79,7 @@ std::int32_t GS_Graphic::getProperties(GS_PropertyDescriptor* table)
     if (table == nullptr) return 0;
     for (std::int32_t i = 0; i < 5; ++i) {
         const auto& spec = kAdjustmentRows[i];
-        table[i] = propertyRow(0, spec.name, nullptr, &adjustments[i], spec.minimum, spec.maximum, spec.defaultValue,
+        table[i] = propertyRow(GS_PropertyKind::kFloat, spec.name, nullptr, &adjustments[i], spec.minimum, spec.maximum, spec.defaultValue,
                                spec.step);
     }
     return 5;
@@ -163,13 +164,12 @@ void GS_Graphic::outputGraphic(std::FILE* file)
 {
     if (file == nullptr) return;
     writeText(file, GS_STD::cFormat("\n\nGRAPHIC name='%s' path='%d' type='%s'", getName(), getPathIndex(), getTypeName()));
-    writeText(file, GS_STD::cFormat("\nGR_PROPERTY graphic='%s' name='width' id='0' value='%.2f'", getName(),
-                                    static_cast<double>(getWidth())));
-    writeText(file, GS_STD::cFormat("\nGR_PROPERTY graphic='%s' name='height' id='0' value='%.2f'", getName(),
-                                    static_cast<double>(getHeight())));
-    writeText(file, GS_STD::cFormat("\nGR_PROPERTY graphic='%s' name='scalable' id='0' value='%s'", getName(),
-                                    isScalable() ? "yes" : "no"));
-    writePropertyRecords(file, this, "GR_PROPERTY", "graphic", getName(), 0, true);
+    const char* graphic = getName();
+    writeText(file, graphicPropertyRecord(graphic, "width", 0, GS_STD::cFormat("%.2f", static_cast<double>(getWidth()))));
+    writeText(file,
+              graphicPropertyRecord(graphic, "height", 0, GS_STD::cFormat("%.2f", static_cast<double>(getHeight()))));
+    writeText(file, graphicPropertyRecord(graphic, "scalable", 0, isScalable() ? "yes" : "no"));
+    writePropertyRecords(file, this, GS_PropertyOwner::kGraphic, graphic, 0, true);
 }
 
 void GS_Graphic::propertiesRead(std::FILE*) {}
@@ -199,17 +199,17 @@ bool applyPropertyRows(iView_PropertyInterface* object, const char* name, const 
     for (std::int32_t i = 0; i < count; ++i) {
         GS_PropertyDescriptor& row = table[i];
         if (std::strcmp(row.name, name) != 0 || row.member == nullptr) continue;
-        if (row.kind == 0) {
+        if (row.kind == GS_PropertyKind::kFloat) {
             float v;
             if (GS_STD::SScanf(value, "%f", &v) == 1) *static_cast<float*>(row.member) = v;
             continue;
         }
-        if (row.kind == 2) {
+        if (row.kind == GS_PropertyKind::kString) {
             // Text values are cut to the buffer the row declares.
             storeStringSetting(row, value);
             continue;
         }
-        if (row.kind == 1) {
+        if (row.kind == GS_PropertyKind::kInteger) {
             std::int32_t result;
             if (row.enumerationNames != nullptr) {
                 result = -1;
@@ -234,7 +234,7 @@ bool applyPropertyRows(iView_PropertyInterface* object, const char* name, const 
             *static_cast<std::int32_t*>(row.member) = result;
             return true;
         }
-        if (row.kind == 3) {
+        if (row.kind == GS_PropertyKind::kBool) {
             *static_cast<bool*>(row.member) = std::strcmp(value, "YES") == 0;
             return true;
         }
@@ -269,8 +269,8 @@ bool GS_Graphic::hasAdjustments()
     return false;
 }
 
-void writePropertyRecords(std::FILE* file, iView_PropertyInterface* object, const char* record, const char* key,
-                          const char* owner, std::int32_t id, bool logEachRow)
+void writePropertyRecords(std::FILE* file, iView_PropertyInterface* object, GS_PropertyOwner kind, const char* owner,
+                          std::int32_t id, bool logEachRow)
 {
     if (object == nullptr) return;
     GS_PropertyDescriptor table[iView_PropertyInterface::kMaxProperties];
@@ -279,42 +279,43 @@ void writePropertyRecords(std::FILE* file, iView_PropertyInterface* object, cons
         const GS_PropertyDescriptor& row = table[i];
         if (logEachRow) GS_STD::printf("%d %s Property %s", i, owner, row.name);
         if (row.member == nullptr) continue;
-        const std::string head = GS_STD::cFormat("\n%s %s='%s' name='%s' id='%d' value=", record, key, owner, row.name, id);
+        std::string value;
         switch (row.kind) {
-        case 0: {
+        case GS_PropertyKind::kFloat: {
             const float v = *static_cast<const float*>(row.member);
-            if (v == row.defaultValue) break;
-            writeText(file, head + GS_STD::cFormat(row.step >= 0.01f ? "'%.2f'" : "'%.5f'", static_cast<double>(v)));
+            if (v == row.defaultValue) continue;
+            value = GS_STD::cFormat(row.step >= 0.01f ? "%.2f" : "%.5f", static_cast<double>(v));
             break;
         }
-        case 1: {
+        case GS_PropertyKind::kInteger: {
             const std::int32_t v = *static_cast<const std::int32_t*>(row.member);
-            if (v == static_cast<std::int32_t>(row.defaultValue)) break;
+            if (v == static_cast<std::int32_t>(row.defaultValue)) continue;
             const char* valueName = nullptr;
             if (row.enumerationNames != nullptr && v >= 0) {
                 std::int32_t n = 0;
                 while (n < v && !row.enumerationNames[n].empty()) ++n;
                 if (n == v && !row.enumerationNames[n].empty()) valueName = row.enumerationNames[n].c_str();
             }
-            writeText(file, head + (valueName != nullptr ? GS_STD::cFormat("'%s'", valueName) : GS_STD::cFormat("'%d'", v)));
+            value = valueName != nullptr ? std::string(valueName) : std::to_string(v);
             break;
         }
-        case 2: {
+        case GS_PropertyKind::kString: {
             // A buffer is read no further than the capacity its row declares.
             const auto* text = static_cast<const char*>(row.member);
             const std::size_t n = row.capacity > 0 ? strnlen(text, static_cast<std::size_t>(row.capacity))
                                                    : std::strlen(text);
-            writeText(file, head + "'" + std::string(text, n) + "'");
+            value.assign(text, n);
             break;
         }
-        case 3: {
+        case GS_PropertyKind::kBool: {
             const bool v = *static_cast<const bool*>(row.member);
-            if (v == (row.defaultValue == 1)) break;
-            writeText(file, head + (v ? "'YES'" : "'NO'"));
+            if (v == (row.defaultValue == 1)) continue;
+            value = v ? "YES" : "NO";
             break;
         }
-        default: break;
+        default: continue;
         }
+        writeText(file, propertyRecord(kind, owner, row.name, id, value));
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "GS_View/GS_GuiObject.h"
 #include "GS_View/GS_Geometry.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -77,11 +78,10 @@ protected:
     std::int32_t userCount = 0;
 };
 
-// Writes "\n<record> <key>='<owner>' name='<property>' id='<id>' value='<value>'" for every
-// property of `object` that differs from its default (text properties always); graphics also
-// log each row they look at.
-void writePropertyRecords(std::FILE* file, iView_PropertyInterface* object, const char* record, const char* key,
-                          const char* owner, std::int32_t id, bool logEachRow);
+// Writes the property record (propertyRecord) of every setting of `object` that differs from
+// its default (text settings always); graphics also log each row they look at.
+void writePropertyRecords(std::FILE* file, iView_PropertyInterface* object, GS_PropertyOwner kind, const char* owner,
+                          std::int32_t id, bool logEachRow);
 // Sets the property rows of `object` named `name` from the text `value`, in table order: float
 // rows read it with "%f" and text rows copy it (cut to their capacity), and the walk goes on;
 // the first integer, enumeration or bool row takes it and ends the walk, and the answer is

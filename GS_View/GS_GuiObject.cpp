@@ -67,7 +67,7 @@ GS_ViewMan* GS_GuiObject::getViewMan() { return viewMan; }
 
 std::int32_t GS_GuiObject::getProperties(GS_PropertyDescriptor*) { return 0; }
 
-GS_PropertyDescriptor propertyRow(std::int32_t kind, const char* name, const FixedString32* enumerationNames,
+GS_PropertyDescriptor propertyRow(GS_PropertyKind kind, const char* name, const FixedString32* enumerationNames,
                                   void* member, float minimum, float maximum, float defaultValue, float step)
 {
     GS_PropertyDescriptor r;
@@ -112,13 +112,13 @@ void copySettings(GS_GuiObject* from, GS_GuiObject* to)
         const GS_PropertyDescriptor& t = target[i];
         if (s.member == nullptr || t.member == nullptr || s.kind != t.kind) continue;
         switch (s.kind) {
-        case 2: {
+        case GS_PropertyKind::kString: {
             if (s.capacity <= 0) break;
             const auto* text = static_cast<const char*>(s.member);
             storeStringSetting(t, std::string(text, strnlen(text, static_cast<std::size_t>(s.capacity))).c_str());
             break;
         }
-        case 3: std::memcpy(t.member, s.member, 1); break;
+        case GS_PropertyKind::kBool: std::memcpy(t.member, s.member, 1); break;
         default: std::memcpy(t.member, s.member, 4); break;
         }
     }
@@ -132,10 +132,10 @@ void clampSettingsToRanges(GS_GuiObject* object)
     for (std::int32_t i = 0; i < count; ++i) {
         const GS_PropertyDescriptor& row = rows[i];
         if (row.member == nullptr || row.minimum > row.maximum) continue;
-        if (row.kind == 0) {
+        if (row.kind == GS_PropertyKind::kFloat) {
             auto* value = static_cast<float*>(row.member);
             *value = std::isfinite(*value) ? std::clamp(*value, row.minimum, row.maximum) : row.defaultValue;
-        } else if (row.kind == 1) {
+        } else if (row.kind == GS_PropertyKind::kInteger) {
             auto* value = static_cast<std::int32_t*>(row.member);
             *value = std::clamp(*value, static_cast<std::int32_t>(row.minimum), static_cast<std::int32_t>(row.maximum));
         }

@@ -15,21 +15,30 @@
 class GS_ViewMan;
 class GS_UndoObject;
 
+// What the member of a setting holds. The numbers are the kinds as inspectors and scripts of
+// older versions knew them, so they stay as they are.
+enum class GS_PropertyKind : std::int32_t {
+    kFloat = 0,
+    kInteger = 1,  // an integer, or an enumeration when the row names its values
+    kString = 2,
+    kBool = 3,
+};
+
 // One adjustable setting of an object, as PROPERTY records and the inspector show it.
 struct GS_PropertyDescriptor {
-    std::int32_t kind = 0;  // 0 float, 1 integer or enumeration, 2 string, 3 bool
+    GS_PropertyKind kind = GS_PropertyKind::kFloat;
     char name[36] = {};
-    const FixedString32* enumerationNames = nullptr;  // ended by an empty name; kind 1 only
+    const FixedString32* enumerationNames = nullptr;  // ended by an empty name; kInteger only
     void* member = nullptr;  // float, int32, character buffer or bool of the object
     float minimum = 0;
     float maximum = 0;
-    float defaultValue = 0;  // kind 3: 1.0 means true
-    float step = 0;          // kind 0: below 0.01 the value is written with five decimals
-    std::int32_t capacity = 0;  // kind 2: size of the character buffer, terminator included
+    float defaultValue = 0;  // kBool: 1.0 means true
+    float step = 0;          // kFloat: below 0.01 the value is written with five decimals
+    std::int32_t capacity = 0;  // kString: size of the character buffer, terminator included
 };
 
 // A row of `kind` named `name` (cut to the row's room) over `member`; the other fields as given.
-GS_PropertyDescriptor propertyRow(std::int32_t kind, const char* name, const FixedString32* enumerationNames,
+GS_PropertyDescriptor propertyRow(GS_PropertyKind kind, const char* name, const FixedString32* enumerationNames,
                                   void* member, float minimum, float maximum, float defaultValue, float step = 1);
 
 // Stores `text` (null: empty) in the character buffer of string setting `row`, cut to the

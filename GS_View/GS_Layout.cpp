@@ -27,13 +27,10 @@ constexpr std::int32_t kLineSlot = 1;
 // The edit-menu command that creates a control inside this one.
 constexpr std::int32_t kCreateControlCommand = 1;
 
-constexpr std::int32_t kFloatKind = 0;
-constexpr std::int32_t kEnumerationKind = 1;
-
 // One property row without its member; every row of these classes steps by 1.
 struct RowSpec {
     const char* name;
-    std::int32_t kind;
+    GS_PropertyKind kind;
     const FixedString32* valueNames;
     float minimum;
     float maximum;
@@ -102,10 +99,10 @@ GS_ViewControl* throughEmptyArea(GS_ViewControl* self, GS_ViewControl* found)
 std::int32_t ResizeSetable::getResizeProperties(GS_PropertyDescriptor* table)
 {
     static constexpr RowSpec kRows[kPropertyCount] = {
-        {"Resize Type H", kEnumerationKind, kResizeNames, 0, 1, 0},
-        {"Resize Type V", kEnumerationKind, kResizeNames, 0, 1, 0},
-        {"Weight H", kFloatKind, nullptr, 1, 1000, 100},
-        {"Weight V", kFloatKind, nullptr, 1, 1000, 100},
+        {"Resize Type H", GS_PropertyKind::kInteger, kResizeNames, 0, 1, 0},
+        {"Resize Type V", GS_PropertyKind::kInteger, kResizeNames, 0, 1, 0},
+        {"Weight H", GS_PropertyKind::kFloat, nullptr, 1, 1000, 100},
+        {"Weight V", GS_PropertyKind::kFloat, nullptr, 1, 1000, 100},
     };
     void* const members[kPropertyCount] = {&resizeModeX, &resizeModeY, &weightX, &weightY};
     return table != nullptr ? writeRows(table, kRows, members, kPropertyCount) : 0;
@@ -211,13 +208,13 @@ const char* LineFlow::getTypeName() { return "Layout-LineFlow"; }
 std::int32_t LineFlow::getProperties(GS_PropertyDescriptor* table)
 {
     static constexpr RowSpec kRows[] = {
-        {"line height", kFloatKind, nullptr, 0, 999, 16},
-        {"align line", kEnumerationKind, kAlignNames, 0, 2, 1},
-        {"align item (V)", kEnumerationKind, kAlignNames, 0, 2, 1},
-        {"item spacing", kFloatKind, nullptr, 0, 99, 0},
-        {"margin H", kFloatKind, nullptr, 0, 99, 0},
-        {"margin V", kFloatKind, nullptr, 0, 99, 0},
-        {"line flow mode", kEnumerationKind, kFlowModeNames, 0, 1, 0},
+        {"line height", GS_PropertyKind::kFloat, nullptr, 0, 999, 16},
+        {"align line", GS_PropertyKind::kInteger, kAlignNames, 0, 2, 1},
+        {"align item (V)", GS_PropertyKind::kInteger, kAlignNames, 0, 2, 1},
+        {"item spacing", GS_PropertyKind::kFloat, nullptr, 0, 99, 0},
+        {"margin H", GS_PropertyKind::kFloat, nullptr, 0, 99, 0},
+        {"margin V", GS_PropertyKind::kFloat, nullptr, 0, 99, 0},
+        {"line flow mode", GS_PropertyKind::kInteger, kFlowModeNames, 0, 1, 0},
     };
     void* const members[] = {&lineHeight, &alignLine, &alignItem, &itemSpacing, &marginH, &marginV, &lineFlowMode};
     return writeTable(table, kRows, members, *this);
@@ -353,11 +350,11 @@ const char* Stack::getTypeName() { return "Layout-Stack"; }
 std::int32_t Stack::getProperties(GS_PropertyDescriptor* table)
 {
     static constexpr RowSpec kRows[] = {
-        {"orientation", kEnumerationKind, kOrientationNames, 0, 1, 0},
-        {"align (non orientation)", kEnumerationKind, kAlignNames, 0, 2, 1},
-        {"spacing", kFloatKind, nullptr, 0, 99, 0},
-        {"margin H", kFloatKind, nullptr, 0, 99, 0},
-        {"margin V", kFloatKind, nullptr, 0, 99, 0},
+        {"orientation", GS_PropertyKind::kInteger, kOrientationNames, 0, 1, 0},
+        {"align (non orientation)", GS_PropertyKind::kInteger, kAlignNames, 0, 2, 1},
+        {"spacing", GS_PropertyKind::kFloat, nullptr, 0, 99, 0},
+        {"margin H", GS_PropertyKind::kFloat, nullptr, 0, 99, 0},
+        {"margin V", GS_PropertyKind::kFloat, nullptr, 0, 99, 0},
     };
     void* const members[] = {&orientation, &align, &spacing, &marginH, &marginV};
     return writeTable(table, kRows, members, *this);
@@ -472,8 +469,8 @@ const char* Spacer::getTypeName() { return "Layout-Spacer"; }
 std::int32_t Spacer::getProperties(GS_PropertyDescriptor* table)
 {
     static constexpr RowSpec kRows[] = {
-        {"Line Size", kFloatKind, nullptr, 0, 999, 1},
-        {"Line Align", kEnumerationKind, kAlignNames, 0, 2, 1},
+        {"Line Size", GS_PropertyKind::kFloat, nullptr, 0, 999, 1},
+        {"Line Align", GS_PropertyKind::kInteger, kAlignNames, 0, 2, 1},
     };
     void* const members[] = {&lineSize, &lineAlign};
     return writeTable(table, kRows, members, *this);

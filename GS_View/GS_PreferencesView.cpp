@@ -3,8 +3,8 @@
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_MemoryRecord.h"
 #include "GlimmersetFrame/GS_STD.h"
-#include "ObjectLibrary/GS_MIDIAssign.h"
-#include "ObjectLibrary/GS_Preferences.h"
+#include "GlimmersetFrame/GS_MIDIAssign.h"
+#include "GlimmersetFrame/GS_Preferences.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -15,11 +15,11 @@
 // preferences while it is told.
 //
 // THREADS: the editor's thread (the host's main thread) only. The file is written under the
-// process-wide preferences mutex (ObjectLibrary/GS_PreferencesFile.h); while a load runs
+// process-wide preferences mutex (GlimmersetFrame/GS_PreferencesFile.h); while a load runs
 // (preferencesLoading) the store never writes it.
 
 #include "GlimmersetFrame/GS_Object.h"
-#include "ObjectLibrary/GS_PreferencesFile.h"
+#include "GlimmersetFrame/GS_PreferencesFile.h"
 
 #include <cstdint>
 #include <vector>

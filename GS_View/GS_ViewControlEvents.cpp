@@ -3,7 +3,7 @@
 // gestures, and typed value entry on the first port.
 
 #include "GS_View/GS_UndoRecords.h"
-#include "GS_View/GS_ValueMenus.h"
+#include "GlimmersetFrame/GS_ValueMenus.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"

@@ -11,6 +11,7 @@
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_TextUtils.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <cstring>
 #include <string>
@@ -21,11 +22,9 @@ namespace {
 void putSlot(std::FILE* file, const std::string& control, const char* kind, std::int32_t slot, const GS_Object* object)
 {
     if (object != nullptr) {
-        putScriptText(file, GS_STD::cFormat("\nPROPERTY control='%s' name='%s' id='%d' value='%s'", control, kind, slot,
-                                            object->getName()));
+        putScriptText(file, propertyRecord(control, kind, slot, object->getName()));
     } else {
-        putScriptText(file,
-                      GS_STD::cFormat("\nPROPERTY control='%s' name='%s' id='%d' value='none'", control, kind, slot));
+        putScriptText(file, propertyRecord(control, kind, slot, "none"));
     }
 }
 
@@ -97,10 +96,7 @@ void GS_ViewControl::outputProperties(std::FILE* file)
     if (file == nullptr) return;
     const std::string name = getName();
     if (prototype != nullptr)
-        std::fputs(GS_STD::cFormat("\nPROPERTY control='%s' name='prototype' id='0' value='%s'", name.c_str(),
-                                   prototype->getName())
-                       .c_str(),
-                   file);
+        std::fputs(propertyRecord(name.c_str(), "prototype", 0, prototype->getName()).c_str(), file);
     for (std::int32_t j = 0; j < numListeners; ++j) {
         const GS_ViewControl_PortInstance* watched = listeners[j];
         if (watched == nullptr || watched->owner == nullptr || watched->descriptor == nullptr) continue;
@@ -109,7 +105,7 @@ void GS_ViewControl::outputProperties(std::FILE* file)
                        .c_str(),
                    file);
     }
-    writePropertyRecords(file, this, "PROPERTY", "control", name.c_str(), 0, false);
+    writePropertyRecords(file, this, GS_PropertyOwner::kControl, name.c_str(), 0, false);
 }
 
 void GS_ViewControl::setProperty(const char* name, std::int32_t index, const char* value)

@@ -4,7 +4,7 @@
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ControlsRegistrar.h"
-#include "GS_View/GS_ValueMenus.h"
+#include "GlimmersetFrame/GS_ValueMenus.h"
 #include "GS_View/GS_ValueToString.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_View_Interface.h"

@@ -24,7 +24,7 @@
 #include "GS_View/GS_ImageLoader.h"
 #include "GS_View/GS_MenuItemId.h"
 #include "GS_View/GS_PreferencesView.h"
-#include "GS_View/GS_TimerClient.h"
+#include "GlimmersetFrame/GS_TimerClient.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_LogOnce.h"
 #include "GlimmersetFrame/GS_Object.h"

@@ -11,7 +11,7 @@
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
 #include "GS_Files/GS_ModulePresetList.h"
-#include "archives/GS_ArchiveReceiver.h"
+#include "GS_Files/GS_ArchiveReceiver.h"
 #include "archives/GS_FileArchive.h"
 #include "presets/GS_PresetDatabase.h"
 #include "presets/GS_PresetFileKinds.h"

@@ -22,7 +22,6 @@ constexpr std::int32_t kRunRight = 3;
 constexpr std::int32_t kRunDown = 4;
 
 constexpr std::int32_t kPanelZLayer = 100;
-constexpr std::int32_t kCloneModeCount = 17;  // the highest clone mode
 
 bool isArrow(std::int32_t key) { return key >= GS_Keys::kLeft && key <= GS_Keys::kDown; }
 
@@ -263,7 +262,7 @@ bool GS_ViewMan::togglePanel(std::int32_t key, const char* panelName)
     if (key == 'x' && setupRoot != nullptr) {
         // The transform tools' clone-mode menu edits the editor value.
         if (auto* row = dynamic_cast<GS_InspectorRow*>(findChildByName(setupRoot->firstChild, "*i*CloneMode")))
-            row->editInteger(setupRoot, nullptr, &editorValue, kCloneModeNames, 0, kCloneModeCount);
+            row->editInteger(setupRoot, nullptr, &editorValue, kCloneModeNames, 0, kCloneModeCount - 1);
     }
     if (panel == nullptr) {
         if (texts->missing != nullptr) GS_STD::printf("%s", texts->missing);

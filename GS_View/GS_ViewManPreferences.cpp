@@ -3,8 +3,8 @@
 #include "GS_View/GS_ViewMan.h"
 
 #include "GlimmersetFrame/GS_STD.h"
-#include "ObjectLibrary/GS_Preferences.h"
-#include "ObjectLibrary/GS_PreferencesFile.h"
+#include "GlimmersetFrame/GS_Preferences.h"
+#include "GlimmersetFrame/GS_PreferencesFile.h"
 
 #include <cstdint>
 

@@ -8,14 +8,14 @@
 
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Graphic.h"
-#include "GS_View/GS_ScriptRecord.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 #include "GS_View/GS_ShapeGraphics.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_Messages.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_Types.h"
-#include "ObjectLibrary/GS_PreferencesFile.h"
+#include "GlimmersetFrame/GS_PreferencesFile.h"
 
 #include <cmath>
 #include <cstring>

@@ -4,7 +4,7 @@
 // locking, the modulation-matrix model, and modules found, flagged and selected by name or
 // path.
 
-#include "GS_View/Controls/GS_ModMatrix.h"
+#include "GS_View/GS_ModMatrix.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_Messages.h"

@@ -8,7 +8,7 @@
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "GlimmersetFrame/GS_TextUtils.h"
-#include "ObjectLibrary/GS_Preferences.h"
+#include "GlimmersetFrame/GS_Preferences.h"
 
 #include <cstring>
 #include <string_view>

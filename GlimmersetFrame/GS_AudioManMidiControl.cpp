@@ -10,13 +10,13 @@
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_EngineParts.h"
 
-#include "GS_View/GS_ValueMenus.h"
+#include "GlimmersetFrame/GS_ValueMenus.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
 #include "GlimmersetFrame/GS_ParaMan.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_SharedValue.h"
-#include "ObjectLibrary/GS_Preferences.h"
+#include "GlimmersetFrame/GS_Preferences.h"
 
 #include <algorithm>
 #include <atomic>

@@ -9,9 +9,9 @@
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "GlimmersetFrame/GS_TextUtils.h"
-#include "ObjectLibrary/GS_MIDIAssign.h"
-#include "ObjectLibrary/GS_Preferences.h"
-#include "ObjectLibrary/GS_PreferencesFile.h"
+#include "GlimmersetFrame/GS_MIDIAssign.h"
+#include "GlimmersetFrame/GS_Preferences.h"
+#include "GlimmersetFrame/GS_PreferencesFile.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <fmt/format.h>

@@ -254,6 +254,77 @@ LatencyRouting multiChannelRouting(GS_AudioMan& engine) noexcept
     return routing;
 }
 
+// A latency path chunk's input: the `heldIn` frames of the hold areas, then the host's from
+// `taken` on; the next host frames wait in the hold areas. Counts what it took in `taken` and
+// leaves in `heldIn` what now waits.
+void takeChunkInput(GS_AudioMan& engine, LatencyRouting& routing, std::int32_t chunk, std::int32_t frames,
+                    std::int32_t& heldIn, std::int32_t& taken) noexcept
+{
+    for (std::int32_t i = 0; i < routing.inputCount; ++i) {
+        InputLane& lane = routing.inputs[i];
+        if (lane.host != nullptr) {
+            // The hold area keeps the host's samples as they came: both parts are guarded.
+            const bool held = gs::render::guardInput(lane.buffer, lane.hold, heldIn);
+            if (gs::render::guardInput(lane.buffer + heldIn, lane.host + taken, chunk - heldIn) || held) {
+                noteHostileInput(engine);
+            }
+        } else {
+            std::memset(lane.buffer, 0, static_cast<std::size_t>(chunk) * sizeof(float));
+        }
+    }
+    taken += chunk - heldIn;
+    const std::int32_t rest = frames - taken;
+    const std::int32_t move = rest <= gs::render::kLatencyFrames ? rest : heldIn;
+    for (std::int32_t i = 0; i < routing.inputCount; ++i) {
+        InputLane& lane = routing.inputs[i];
+        copyOrSilence(lane.hold, lane.host != nullptr ? lane.host + taken : nullptr, move);
+    }
+    taken += move;
+    heldIn = move;
+}
+
+// Clears the chunk's frames of the circuit buffers from `firstUnfilled` up to `clearLimit`,
+// which no input fills.
+void clearUnfilledBuffers(GS_HostSyncInfo& record, std::int32_t firstUnfilled, std::int32_t clearLimit,
+                          std::int32_t chunk) noexcept
+{
+    if (chunk == gs::render::kBufferFloats) {
+        // Whole buffers lie side by side: one clear for all of them.
+        if (firstUnfilled < clearLimit) {
+            std::memset(gs::render::circuitBuffer(record, firstUnfilled), 0,
+                        static_cast<std::size_t>(clearLimit - firstUnfilled) * gs::render::kBufferFloats * sizeof(float));
+        }
+        return;
+    }
+    for (std::int32_t b = firstUnfilled; b < clearLimit; ++b) {
+        std::memset(gs::render::circuitBuffer(record, b), 0, static_cast<std::size_t>(chunk) * sizeof(float));
+    }
+}
+
+// A latency path chunk's output from host frame `position` on: the `held` frames of the hold
+// areas first, then `fresh` new ones scaled by `gains`; the rest of the chunk waits, scaled,
+// in the hold areas.
+void writeChunkOutput(LatencyRouting& routing, const float* gains, std::int32_t chunk, std::int32_t position,
+                      std::int32_t held, std::int32_t fresh) noexcept
+{
+    if (routing.monoSum) {
+        const OutputLane& left = routing.outputs[0];
+        const OutputLane& right = routing.outputs[1];
+        float* out = left.host + position;
+        for (std::int32_t k = 0; k < held; ++k) out[k] = left.hold[k] + right.hold[k];
+        for (std::int32_t k = 0; k < fresh; ++k) out[held + k] = (left.buffer[k] + right.buffer[k]) * gains[k];
+    }
+    for (std::int32_t i = 0; i < routing.outputCount; ++i) {
+        OutputLane& lane = routing.outputs[i];
+        if (lane.host != nullptr && !routing.monoSum) {
+            float* out = lane.host + position;
+            std::memcpy(out, lane.hold, static_cast<std::size_t>(held) * sizeof(float));
+            for (std::int32_t k = 0; k < fresh; ++k) out[held + k] = lane.buffer[k] * gains[k];
+        }
+        for (std::int32_t k = fresh; k < chunk; ++k) lane.hold[k - fresh] = lane.buffer[k] * gains[k];
+    }
+}
+
 // One latency path block. The circuit renders whole chunks of 16 to 64 frames; the hold
 // areas carry what does not fit the host block into the next one. Bypassed, the circuit is
 // left out and each output takes its input at `target` through the same hold areas, so
@@ -299,42 +370,9 @@ void runLatencyPath(GS_AudioMan& engine, LatencyRouting& routing, float target, 
                 : gs::render::kMaxChunk;
         if (!bypassed) record.advance(chunk);
 
-        // Input: the held frames, then the host's; the next frames wait in the hold area.
-        for (std::int32_t i = 0; i < routing.inputCount; ++i) {
-            InputLane& lane = routing.inputs[i];
-            if (lane.host != nullptr) {
-                // The hold area keeps the host's samples as they came: both parts are guarded.
-                const bool held = gs::render::guardInput(lane.buffer, lane.hold, heldIn);
-                if (gs::render::guardInput(lane.buffer + heldIn, lane.host + taken, chunk - heldIn) || held) {
-                    noteHostileInput(engine);
-                }
-            } else {
-                std::memset(lane.buffer, 0, static_cast<std::size_t>(chunk) * sizeof(float));
-            }
-        }
-        taken += chunk - heldIn;
-        const std::int32_t rest = frames - taken;
-        const std::int32_t move = rest <= gs::render::kLatencyFrames ? rest : heldIn;
-        for (std::int32_t i = 0; i < routing.inputCount; ++i) {
-            InputLane& lane = routing.inputs[i];
-            copyOrSilence(lane.hold, lane.host != nullptr ? lane.host + taken : nullptr, move);
-        }
-        taken += move;
-        heldIn = move;
-
+        takeChunkInput(engine, routing, chunk, frames, heldIn, taken);
         if (!bypassed) {
-            if (chunk == gs::render::kBufferFloats) {
-                // Whole buffers lie side by side: one clear for all of them.
-                if (routing.firstUnfilled < clearLimit) {
-                    std::memset(gs::render::circuitBuffer(record, routing.firstUnfilled), 0,
-                                static_cast<std::size_t>(clearLimit - routing.firstUnfilled) *
-                                    gs::render::kBufferFloats * sizeof(float));
-                }
-            } else {
-                for (std::int32_t b = routing.firstUnfilled; b < clearLimit; ++b) {
-                    std::memset(gs::render::circuitBuffer(record, b), 0, static_cast<std::size_t>(chunk) * sizeof(float));
-                }
-            }
+            clearUnfilledBuffers(record, routing.firstUnfilled, clearLimit, chunk);
             events.deliver(static_cast<std::uint32_t>(produced), static_cast<std::uint32_t>(chunk));
             std::int32_t first = 0;
             std::int32_t count = GS_EngineParts::fades(engine).fadePhase.load() < gs::render::kFadePhaseRunning
@@ -361,22 +399,7 @@ void runLatencyPath(GS_AudioMan& engine, LatencyRouting& routing, float target, 
         const std::int32_t position = frames - owed;
         const std::int32_t owedAfterHeld = owed - held;
         const std::int32_t fresh = owedAfterHeld < chunk - held ? owedAfterHeld : chunk - held;
-        if (routing.monoSum) {
-            const OutputLane& left = routing.outputs[0];
-            const OutputLane& right = routing.outputs[1];
-            float* out = left.host + position;
-            for (std::int32_t k = 0; k < held; ++k) out[k] = left.hold[k] + right.hold[k];
-            for (std::int32_t k = 0; k < fresh; ++k) out[held + k] = (left.buffer[k] + right.buffer[k]) * gains[k];
-        }
-        for (std::int32_t i = 0; i < routing.outputCount; ++i) {
-            OutputLane& lane = routing.outputs[i];
-            if (lane.host != nullptr && !routing.monoSum) {
-                float* out = lane.host + position;
-                std::memcpy(out, lane.hold, static_cast<std::size_t>(held) * sizeof(float));
-                for (std::int32_t k = 0; k < fresh; ++k) out[held + k] = lane.buffer[k] * gains[k];
-            }
-            for (std::int32_t k = fresh; k < chunk; ++k) lane.hold[k - fresh] = lane.buffer[k] * gains[k];
-        }
+        writeChunkOutput(routing, gains, chunk, position, held, fresh);
         held = chunk - fresh;
         owed = owedAfterHeld - fresh;
 

@@ -48,6 +48,61 @@ void forEachBusChannel(const GS_AudioMan& engine, Visit visit) noexcept
     }
 }
 
+// The bytes of `n` samples.
+std::size_t sampleBytes(std::int32_t n) noexcept { return static_cast<std::size_t>(n) * sizeof(float); }
+
+// The multi-bus path's input the block's chunks did not take waits in the input latency
+// buffer: the `waiting` frames left there, then the block's host frames from `hostTaken` on.
+void keepWaitingInput(GS_AudioMan& engine, const GS_HostSyncInfo& record, std::int32_t frames, std::int32_t waiting,
+                      std::int32_t hostTaken, bool debug) noexcept
+{
+    GS_AudioMan::RenderState& state = GS_EngineParts::render(engine);
+    const std::int32_t waitingStart = state.inLatencyCounter - waiting;
+    const std::int32_t hostRest = std::min(frames - hostTaken, gs::render::kLatencyFrames - waiting);
+    for (std::int32_t c = 0; c < gs::render::kHostChannels; ++c) {
+        float* latency = state.multiBusInputLatency[c];
+        std::memmove(latency, latency + waitingStart, sampleBytes(waiting));
+        if (record.inputs[c] != nullptr) {
+            std::memcpy(latency + waiting, record.inputs[c] + hostTaken, sampleBytes(hostRest));
+        } else {
+            std::memset(latency + waiting, 0, sampleBytes(hostRest));
+        }
+    }
+    if (debug && hostRest > 0) {
+        GS_STD::printf("copyBuffers %s + %d to %s + %d, numsamples %d", "input", hostTaken, "inlatency", waiting,
+                       hostRest);
+    }
+    state.inLatencyCounter = waiting + hostRest;
+}
+
+// The multi-bus path's output latency: the waiting output goes to the start of the block, the
+// rest moves up, and the last chunk's frames that did not fit the block (`readyCount` from
+// `readyStart` of the circuit buffers) join it.
+void passOutputLatency(GS_AudioMan& engine, GS_HostSyncInfo& record, std::int32_t frames, std::int32_t readyStart,
+                       std::int32_t readyCount, bool debug) noexcept
+{
+    GS_AudioMan::RenderState& state = GS_EngineParts::render(engine);
+    const std::int32_t written = std::min(frames, state.outLatencyCounter);
+    const std::int32_t left = state.outLatencyCounter - written;
+    const std::int32_t ready = std::min(readyCount, gs::render::kLatencyFrames - left);
+    forEachBusChannel(engine, [&](std::int32_t channel, std::int32_t, std::int32_t buffer) {
+        float* latency = state.multiBusOutputLatency[channel];
+        if (record.outputs[channel] != nullptr) std::memcpy(record.outputs[channel], latency, sampleBytes(written));
+        std::memmove(latency, latency + written, sampleBytes(left));
+        if (buffer >= 0) {
+            std::memcpy(latency + left, gs::render::circuitBuffer(record, buffer) + readyStart, sampleBytes(ready));
+        } else {
+            std::memset(latency + left, 0, sampleBytes(ready));
+        }
+    });
+    if (debug) {
+        GS_STD::printf("copyBuffers %s + %d to %s + %d, numsamples %d", "outLatency", 0, "output", 0, written);
+        GS_STD::printf("copyBuffers %s + %d to %s + %d, numsamples %d", "AudioOutBuffers", readyStart, "outLatency",
+                       left, ready);
+    }
+    state.outLatencyCounter = left + ready;
+}
+
 }  // namespace
 
 // --- direct path -----------------------------------------------------------------------------
@@ -80,7 +135,6 @@ void GS_AudioMan::renderDirect() noexcept
 
     gs::render::EventDelivery events(*this);
     const std::int32_t bufferLimit = gs::render::circuitBufferLimit(*this);
-    const auto bytes = [](std::int32_t n) { return static_cast<std::size_t>(n) * sizeof(float); };
     bool hostile = false;
     for (std::int32_t done = 0; done < frames;) {
         const std::int32_t chunk = std::min(frames - done, gs::render::kMaxChunk);
@@ -90,7 +144,7 @@ void GS_AudioMan::renderDirect() noexcept
         for (std::int32_t j = 0; j < channels; ++j) {
             const std::int32_t k = render_.inputChannelMap[j];
             if (k < 0 || record.inputs[k] == nullptr) {
-                std::memset(gs::render::circuitBuffer(record, j), 0, bytes(chunk));
+                std::memset(gs::render::circuitBuffer(record, j), 0, sampleBytes(chunk));
                 continue;
             }
             if (gs::render::guardInput(gs::render::circuitBuffer(record, j), record.inputs[k] + done, chunk)) hostile = true;
@@ -180,7 +234,6 @@ void GS_AudioMan::renderMultiBus() noexcept
 
     const std::int32_t bufferLimit = gs::render::circuitBufferLimit(*this);
     const std::int32_t circuitChannels = std::min(record.circuitChannelCount, bufferLimit);
-    const auto bytes = [](std::int32_t n) { return static_cast<std::size_t>(n) * sizeof(float); };
     std::int32_t waiting = render_.inLatencyCounter;  // input frames of the latency buffer not yet taken
     std::int32_t hostTaken = 0;
     std::int32_t produced = 0;
@@ -197,16 +250,16 @@ void GS_AudioMan::renderMultiBus() noexcept
         }
         const std::int32_t fromWaiting = std::min(waiting, chunk);
         const std::int32_t waitingStart = render_.inLatencyCounter - waiting;
-        std::memset(record.circuitBuffers, 0, bytes(circuitChannels * gs::render::kBufferFloats));
+        std::memset(record.circuitBuffers, 0, sampleBytes(circuitChannels * gs::render::kBufferFloats));
         if (bypassed) {
             forEachBusChannel(*this, [&](std::int32_t channel, std::int32_t, std::int32_t buffer) {
                 if (buffer < 0) return;
                 float* to = gs::render::circuitBuffer(record, buffer);
-                std::memcpy(to, render_.multiBusInputLatency[channel] + waitingStart, bytes(fromWaiting));
+                std::memcpy(to, render_.multiBusInputLatency[channel] + waitingStart, sampleBytes(fromWaiting));
                 if (record.inputs[channel] != nullptr) {
-                    std::memcpy(to + fromWaiting, record.inputs[channel] + hostTaken, bytes(chunk - fromWaiting));
+                    std::memcpy(to + fromWaiting, record.inputs[channel] + hostTaken, sampleBytes(chunk - fromWaiting));
                 } else {
-                    std::memset(to + fromWaiting, 0, bytes(chunk - fromWaiting));
+                    std::memset(to + fromWaiting, 0, sampleBytes(chunk - fromWaiting));
                 }
             });
         } else {
@@ -230,9 +283,9 @@ void GS_AudioMan::renderMultiBus() noexcept
             if (buffer >= 0) gs::render::cleanSamples(gs::render::circuitBuffer(record, buffer), chunk);
             if (out == nullptr || fresh == 0) return;
             if (buffer >= 0) {
-                std::memcpy(out + outputOffset, gs::render::circuitBuffer(record, buffer), bytes(fresh));
+                std::memcpy(out + outputOffset, gs::render::circuitBuffer(record, buffer), sampleBytes(fresh));
             } else {
-                std::memset(out + outputOffset, 0, bytes(fresh));
+                std::memset(out + outputOffset, 0, sampleBytes(fresh));
             }
         });
         if (debug && fresh > 0) {
@@ -256,45 +309,8 @@ void GS_AudioMan::renderMultiBus() noexcept
         GS_STD::printf("post loop inLatencyCounter %d outLatencyCounter %d", render_.inLatencyCounter, render_.outLatencyCounter);
     }
 
-    // Input the chunks did not take waits in the input latency buffer.
-    const std::int32_t waitingStart = render_.inLatencyCounter - waiting;
-    const std::int32_t hostRest = std::min(frames - hostTaken, gs::render::kLatencyFrames - waiting);
-    for (std::int32_t c = 0; c < gs::render::kHostChannels; ++c) {
-        float* latency = render_.multiBusInputLatency[c];
-        std::memmove(latency, latency + waitingStart, bytes(waiting));
-        if (record.inputs[c] != nullptr) {
-            std::memcpy(latency + waiting, record.inputs[c] + hostTaken, bytes(hostRest));
-        } else {
-            std::memset(latency + waiting, 0, bytes(hostRest));
-        }
-    }
-    if (debug && hostRest > 0) {
-        GS_STD::printf("copyBuffers %s + %d to %s + %d, numsamples %d", "input", hostTaken, "inlatency", waiting,
-                       hostRest);
-    }
-    render_.inLatencyCounter = waiting + hostRest;
-
-    // Waiting output goes to the start of the block, the rest moves up and the last chunk's
-    // frames that did not fit join it.
-    const std::int32_t written = std::min(frames, render_.outLatencyCounter);
-    const std::int32_t left = render_.outLatencyCounter - written;
-    const std::int32_t ready = std::min(readyCount, gs::render::kLatencyFrames - left);
-    forEachBusChannel(*this, [&](std::int32_t channel, std::int32_t, std::int32_t buffer) {
-        float* latency = render_.multiBusOutputLatency[channel];
-        if (record.outputs[channel] != nullptr) std::memcpy(record.outputs[channel], latency, bytes(written));
-        std::memmove(latency, latency + written, bytes(left));
-        if (buffer >= 0) {
-            std::memcpy(latency + left, gs::render::circuitBuffer(record, buffer) + readyStart, bytes(ready));
-        } else {
-            std::memset(latency + left, 0, bytes(ready));
-        }
-    });
-    if (debug) {
-        GS_STD::printf("copyBuffers %s + %d to %s + %d, numsamples %d", "outLatency", 0, "output", 0, written);
-        GS_STD::printf("copyBuffers %s + %d to %s + %d, numsamples %d", "AudioOutBuffers", readyStart, "outLatency",
-                       left, ready);
-    }
-    render_.outLatencyCounter = left + ready;
+    keepWaitingInput(*this, record, frames, waiting, hostTaken, debug);
+    passOutputLatency(*this, record, frames, readyStart, readyCount, debug);
     if (debug) {
         GS_STD::printf("post everything inLatencyCounter %d outLatencyCounter %d", render_.inLatencyCounter,
                        render_.outLatencyCounter);

@@ -7,6 +7,7 @@
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_TextUtils.h"
 #include "platform/accelerate/FFTSetup.h"
+#include "platform/machine/FourCharCode.h"
 #include "platform/machine/MonotonicClock.h"
 #include "platform/machine/SystemInfo.h"
 #include "platform/runloop/RunLoop.h"
@@ -31,15 +32,6 @@ constexpr int kLineStateCacheRelease = 461;
 
 constexpr std::int32_t kFFTBlockBytes = 8192;
 constexpr std::int32_t kImpulseLength = 2048;
-
-// Four-character codes as the hosts spell them: the first character in the highest byte.
-constexpr std::uint32_t fourCharCode(const char (&code)[5])
-{
-    return (static_cast<std::uint32_t>(static_cast<unsigned char>(code[0])) << 24) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(code[1])) << 16) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(code[2])) << 8) |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(code[3]));
-}
 
 // The process-wide instance record that holds `pluginID`, or null.
 GS_InstanceRec* findInstanceRec(std::uint32_t pluginID)
@@ -99,7 +91,7 @@ bool seenBefore(const std::vector<std::string>& seen, std::string_view name)
 // --- process-wide tables ---------------------------------------------------------------------
 
 const GS_PluginDefinition GS_PluginDefinitions[kPluginDefinitionRows] = {
-    {3, fourCharCode("nlQV"), 1, 0, "Quorivane", fourCharCode("NOfX"), "nolt", 1, 2, 1, 1200, 600},
+    {3, gs::plat::fourCharCode("nlQV"), 1, 0, "Quorivane", gs::plat::fourCharCode("NOfX"), "nolt", 1, 2, 1, 1200, 600},
 };
 
 GS_InstanceRec GS_InstanceRecs[kInstanceRecordCount];

@@ -16,7 +16,7 @@
 #include "GlimmersetFrame/GS_MidiEvent.h"
 #include "GlimmersetFrame/GS_MidiQueue.h"
 #include "GlimmersetFrame/GS_Object.h"
-#include "ObjectLibrary/GS_MIDIAssign.h"
+#include "GlimmersetFrame/GS_MIDIAssign.h"
 
 #include <atomic>
 #include <cstddef>

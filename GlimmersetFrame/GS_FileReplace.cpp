@@ -6,6 +6,8 @@
 #include <boost/system/error_code.hpp>
 
 #include <cerrno>
+#include <cstdio>
+#include <memory>
 #include <string>
 
 #include <fcntl.h>
@@ -67,6 +69,18 @@ void replaceViaTemporary(const boost::filesystem::path& target,
         removeQuietly(temporary);
         throw;
     }
+}
+
+void replaceWithText(const boost::filesystem::path& target, std::string_view text, const std::function<void()>& opened)
+{
+    replaceViaTemporary(target, [&](const boost::filesystem::path& temporary) {
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(temporary.c_str(), "wb"), &std::fclose);
+        if (!file) throw CannotCreate("can't create " + temporary.string());
+        if (opened) opened();
+        const bool whole = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
+        // Closing flushes: a full disk may show only here.
+        if (std::fclose(file.release()) != 0 || !whole) throw CannotWrite("can't write " + temporary.string());
+    });
 }
 
 }  // namespace GS_FileReplace

@@ -13,6 +13,8 @@
 #include <boost/filesystem/path.hpp>
 
 #include <functional>
+#include <stdexcept>
+#include <string_view>
 
 namespace GS_FileReplace {
 
@@ -25,5 +27,23 @@ namespace GS_FileReplace {
 // [any thread; not the audio thread]
 void replaceViaTemporary(const boost::filesystem::path& target,
                          const std::function<void(const boost::filesystem::path& temporary)>& writeTemporary);
+
+// What replaceWithText throws when the temporary file cannot be made, and when the text does
+// not go into it whole; the message names the temporary file.
+class CannotCreate : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+class CannotWrite : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Replaces `target` by `text` through replaceViaTemporary. `opened`, when given, is called once
+// the temporary file is open, before the text goes in.
+// Throws: CannotCreate, CannotWrite, whatever `opened` throws, and what replaceViaTemporary
+// throws; the target is then unchanged. [any thread; not the audio thread]
+void replaceWithText(const boost::filesystem::path& target, std::string_view text,
+                     const std::function<void()>& opened = nullptr);
 
 }  // namespace GS_FileReplace

@@ -29,7 +29,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -510,11 +509,7 @@ void GS_ParaMan::dumpState(std::int32_t length)
     content += "\n};\n\n";
     const boost::filesystem::path file = *folder / fmt::format("{}.{:X}.state.h", module.text, description->Version);
     try {
-        GS_FileReplace::replaceViaTemporary(file, [&content](const boost::filesystem::path& temporary) {
-            std::ofstream out(temporary.string(), std::ios::binary);
-            out.write(content.data(), static_cast<std::streamsize>(content.size()));
-            if (!out) throw std::runtime_error("write failed");
-        });
+        GS_FileReplace::replaceWithText(file, content);
     } catch (const std::exception&) {
         GS_STD::printf("can't do that file thing\n");
     }

@@ -3,7 +3,7 @@
 
 #include "GlimmersetFrame/GS_FormatDetail.h"
 #include "GlimmersetFrame/GS_STD.h"
-#include "GS_Files/GS_String.h"
+#include "GlimmersetFrame/GS_String.h"
 
 #include <algorithm>
 #include <charconv>

@@ -183,6 +183,84 @@ void applyPrefix(Machine& m, GS_PreCodeEntry& operand, GS_ScriptInstruction* loa
         storeBack(m, operand);
 }
 
+// Combines the line's operators level by level, from the tightest (5) to the loosest (12),
+// each level left to right: an operator takes the next entry of a looser level as its right
+// operand, and an assignment stores its result back.
+void combineOperators(Machine& m, GS_PreCodeEntry* entries, std::int32_t start, std::int32_t last)
+{
+    for (std::int32_t p = 5; p <= 12; ++p) {
+        std::int32_t i = start;
+        while (i < last) {
+            GS_PreCodeEntry& left = entries[i];
+            if (precedence(left.opcode) != p) {
+                ++i;
+                continue;
+            }
+            std::int32_t j = i + 1;
+            while (j <= last && precedence(entries[j].opcode) < p) ++j;
+            if (j > last) {
+                ++i;
+                continue;
+            }
+            GS_PreCodeEntry& right = entries[j];
+            const GS_ScriptOpcodeRow& op = row(left.opcode);
+            if (holdsValue(left.kind)) {
+                std::int32_t variant = typeClass(left.kind);
+                if (op.twoOperand && typeClass(right.kind) != typeClass(left.kind)) {
+                    GS_STD::printf("type cast!\n");
+                    variant += 2;
+                }
+                GS_STD::printf("%d performing %d: %d -> %s -> %d: %d\n", m.InstructionPointer, i, left.reg,
+                               ScriptOpcodeTable[op.opcode + variant].name, j, right.reg);
+                m.emit(op.opcode + variant, left.kind, left.reg, right.reg, {});
+            }
+            if (op.kind == GS_ScriptOpKind::Store || op.kind == GS_ScriptOpKind::CompoundStore) storeBack(m, left);
+            left.opcode = right.opcode;
+            right.opcode = GS_ScriptOp::Done;
+            left.indexRegister = right.indexRegister;
+        }
+    }
+}
+
+// Places the line's values where `results` asks (none: nowhere): the first result's register
+// is the first free one of its type (`floatBase`, `intBase`); each argument marker's value is
+// moved, converted when its type differs, into a register of the argument's type.
+void placeResults(Machine& m, GS_PreCodeEntry* entries, std::int32_t start, std::int32_t last, GS_ScriptResult* results,
+                  std::int32_t floatBase, std::int32_t intBase)
+{
+    if (results == nullptr) return;
+    if (results[0].RegisterType == -1) {
+        results[0].RegisterType = typeClass(entries[start].kind);
+        GS_STD::printf("switched result->RegisterType to %d\n", results[0].RegisterType);
+    }
+    results[0].Register = results[0].RegisterType == 0 ? floatBase : intBase;
+    std::int32_t k = 0;
+    for (std::int32_t e = start; e <= last; ++e) {
+        GS_PreCodeEntry& entry = entries[e];
+        if (entry.opcode != GS_ScriptOp::ResultMarker && entry.opcode != GS_ScriptOp::ArgumentMarker) continue;
+        GS_ScriptResult& result = results[k];
+        const std::int32_t type = result.RegisterType;
+        if (type < 0 || type > 3) continue;
+        const bool targetInt = type != 0;
+        const std::uint8_t r = allocate(m, targetInt);
+        if (type == 2 && entry.kind != GS_ScriptKind::FloatArray) GS_STD::printf("WARNING: expected float[]\n");
+        if (type == 3 && entry.kind != GS_ScriptKind::IntArray) GS_STD::printf("WARNING: expected int[]\n");
+        const bool wholeArray = entry.kind == GS_ScriptKind::FloatArray || entry.kind == GS_ScriptKind::IntArray;
+        if (wholeArray || typeClass(entry.kind) == (targetInt ? 1 : 0)) {
+            if (entry.reg != r)
+                m.emit(targetInt ? GS_ScriptOp::MoveFF + 1 : GS_ScriptOp::MoveFF, entry.kind, r, entry.reg, {});
+        } else {
+            // "f<-i" into a float target, "i<-f" into an int target.
+            m.emit(targetInt ? GS_ScriptOp::MoveFF + 3 : GS_ScriptOp::MoveFF + 2, entry.kind, r, entry.reg, {});
+        }
+        if (entry.opcode == GS_ScriptOp::ArgumentMarker) {
+            result.Register = r;
+            GS_STD::printf("result[ %d ].Register = %d\n", k, r);
+            if (results[k + 1].RegisterType != -2) ++k;
+        }
+    }
+}
+
 }  // namespace
 
 void GS_MachineCompiler::writeLine(std::int32_t start, GS_ScriptResult* results)
@@ -244,39 +322,7 @@ void GS_MachineCompiler::writeLine(std::int32_t start, GS_ScriptResult* results)
         }
     }
 
-    // Operators, level by level, each level left to right.
-    for (std::int32_t p = 5; p <= 12; ++p) {
-        std::int32_t i = start;
-        while (i < last) {
-            GS_PreCodeEntry& left = entries[i];
-            if (precedence(left.opcode) != p) {
-                ++i;
-                continue;
-            }
-            std::int32_t j = i + 1;
-            while (j <= last && precedence(entries[j].opcode) < p) ++j;
-            if (j > last) {
-                ++i;
-                continue;
-            }
-            GS_PreCodeEntry& right = entries[j];
-            const GS_ScriptOpcodeRow& op = row(left.opcode);
-            if (holdsValue(left.kind)) {
-                std::int32_t variant = typeClass(left.kind);
-                if (op.twoOperand && typeClass(right.kind) != typeClass(left.kind)) {
-                    GS_STD::printf("type cast!\n");
-                    variant += 2;
-                }
-                GS_STD::printf("%d performing %d: %d -> %s -> %d: %d\n", InstructionPointer, i, left.reg,
-                               ScriptOpcodeTable[op.opcode + variant].name, j, right.reg);
-                emit(op.opcode + variant, left.kind, left.reg, right.reg, {});
-            }
-            if (op.kind == GS_ScriptOpKind::Store || op.kind == GS_ScriptOpKind::CompoundStore) storeBack(*this, left);
-            left.opcode = right.opcode;
-            right.opcode = GS_ScriptOp::Done;
-            left.indexRegister = right.indexRegister;
-        }
-    }
+    combineOperators(*this, entries, start, last);
 
     // Postfix increments: the expression already used a copy of the old value.
     for (std::int32_t e = start; e <= last; ++e) {
@@ -293,39 +339,7 @@ void GS_MachineCompiler::writeLine(std::int32_t start, GS_ScriptResult* results)
     f_ix = floatBase;
     i_ix = intBase;
 
-    // and 8. Place the results.
-    if (results) {
-        if (results[0].RegisterType == -1) {
-            results[0].RegisterType = typeClass(entries[start].kind);
-            GS_STD::printf("switched result->RegisterType to %d\n", results[0].RegisterType);
-        }
-        results[0].Register = results[0].RegisterType == 0 ? floatBase : intBase;
-        std::int32_t k = 0;
-        for (std::int32_t e = start; e <= last; ++e) {
-            GS_PreCodeEntry& entry = entries[e];
-            if (entry.opcode != GS_ScriptOp::ResultMarker && entry.opcode != GS_ScriptOp::ArgumentMarker) continue;
-            GS_ScriptResult& result = results[k];
-            const std::int32_t type = result.RegisterType;
-            if (type < 0 || type > 3) continue;
-            const bool targetInt = type != 0;
-            const std::uint8_t r = allocate(*this, targetInt);
-            if (type == 2 && entry.kind != GS_ScriptKind::FloatArray) GS_STD::printf("WARNING: expected float[]\n");
-            if (type == 3 && entry.kind != GS_ScriptKind::IntArray) GS_STD::printf("WARNING: expected int[]\n");
-            const bool wholeArray = entry.kind == GS_ScriptKind::FloatArray || entry.kind == GS_ScriptKind::IntArray;
-            if (wholeArray || typeClass(entry.kind) == (targetInt ? 1 : 0)) {
-                if (entry.reg != r)
-                    emit(targetInt ? GS_ScriptOp::MoveFF + 1 : GS_ScriptOp::MoveFF, entry.kind, r, entry.reg, {});
-            } else {
-                // "f<-i" into a float target, "i<-f" into an int target.
-                emit(targetInt ? GS_ScriptOp::MoveFF + 3 : GS_ScriptOp::MoveFF + 2, entry.kind, r, entry.reg, {});
-            }
-            if (entry.opcode == GS_ScriptOp::ArgumentMarker) {
-                result.Register = r;
-                GS_STD::printf("result[ %d ].Register = %d\n", k, r);
-                if (results[k + 1].RegisterType != -2) ++k;
-            }
-        }
-    }
+    placeResults(*this, entries, start, last, results, floatBase, intBase);
 
     // Assignments the operator passes did not reach.
     for (std::int32_t e = start; e <= last; ++e) {

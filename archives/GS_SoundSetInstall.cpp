@@ -26,7 +26,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <stdexcept>
 #include <system_error>
@@ -669,12 +668,7 @@ bool writeReceipt(const fs::path& path, const Receipt& receipt)
     };
     const std::string text = document.dump(4, ' ', false, nlohmann::json::error_handler_t::replace);
     try {
-        GS_FileReplace::replaceViaTemporary(boostPath(path), [&text](const boost::filesystem::path& temporary) {
-            std::ofstream out(temporary.string(), std::ios::binary);
-            out << text;
-            out.close();
-            if (!out) throw std::runtime_error("the receipt could not be written");
-        });
+        GS_FileReplace::replaceWithText(boostPath(path), text);
     } catch (const std::exception&) {
         return false;
     }

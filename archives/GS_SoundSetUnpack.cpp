@@ -47,6 +47,124 @@ bool hasUsableName(const UnpackPair& pair)
     return !isAtOrBelow(pair.first, pair.second);
 }
 
+// The archive at `source`, loaded; none (the refusal logged) for a folder, a path of no known
+// archive type, or an archive that does not load.
+std::unique_ptr<Reader> openArchive(const fs::path& source)
+{
+    std::unique_ptr<Reader> reader;
+    switch (typeOfPath(source)) {
+    case Type::Zip:
+    case Type::SoundSet:
+    case Type::Locale: reader = std::make_unique<ZIP::Reader>(); break;
+    case Type::Folder:
+        unpackLine("ERROR: unpack failed, source path '{}' is a folder, not an archive.", source.string());
+        return nullptr;
+    case Type::None: break;
+    }
+    if (!reader) {
+        unpackLine("ERROR: unpack failed, source path '{}' has no reader.", source.string());
+        return nullptr;
+    }
+    if (!reader->load(source, Reader::RootPathType::ContentOnly)) {
+        unpackLine("ERROR: unpack failed, source path '{}' could not be loaded.", source.string());
+        return nullptr;
+    }
+    return reader;
+}
+
+// What extracting an archive's entries into its stage came to.
+struct Extraction {
+    std::size_t total = 0;   // the entries, those the reader skipped included
+    std::size_t failed = 0;  // the entries not extracted, those the reader skipped included
+    bool cancelled = false;
+    bool noRoom = false;  // the volume is full: the extraction stopped there
+};
+
+// Extracts the entries of `reader` (the archive at `source`, for `destination`) into `stage`;
+// each entry that fails is logged and counted.
+Extraction extractEntries(Reader& reader, const StagingFolder& stage, const fs::path& source, const fs::path& destination,
+                          bool notes, Progress& progress, const PackThreadContext& context)
+{
+    const auto& entries = reader.getEntries();
+    Extraction done;
+    done.total = entries.size() + reader.getSkippedCount();
+    done.failed = reader.getSkippedCount();
+    // The stage is this job's own (mode 0700) and holds nothing but the folders and files
+    // made here, never a link: a name checked as text stays inside it. Entries come
+    // grouped by folder, so a folder is made once for its run of files.
+    fs::path madeFolder;
+    const auto makeFolder = [&](const fs::path& relative) {
+        if (relative.empty() || relative == madeFolder) return true;
+        if (!makeFoldersBelow(stage.path(), relative)) return false;
+        madeFolder = relative;
+        return true;
+    };
+    for (std::size_t k = 0; k < entries.size() && !done.noRoom; ++k) {
+        if (context.isCancelled()) {
+            done.cancelled = true;
+            break;
+        }
+        const Reader::Entry& entry = entries[k];
+        const std::string name = entry.path.generic_string();
+        std::string why;
+        if (!isSafeEntryName(name, reader.getLimits(), &why)) {
+            unpackLine("ERROR: unpack skipped unsafe entry {}: {}", printableName(name), why);
+            ++done.failed;
+        } else if (entry.isDirectory) {
+            if (!makeFolder(entry.path)) {
+                unpackLine("ERROR: could not create directory {}:{}.", source.string(), (destination / entry.path).string());
+                ++done.failed;
+            }
+        } else if (!makeFolder(entry.path.parent_path())) {
+            unpackLine("ERROR: could not copy file {}:{} to {}. its folder could not be made", source.string(), name,
+                       (destination / entry.path).string());
+            ++done.failed;
+        } else if (!reader.extractEntry(entry, stage.path() / entry.path)) {
+            unpackLine("ERROR: could not copy file {}:{} to {}. {}", source.string(), name,
+                       (destination / entry.path).string(), reader.getLastError());
+            ++done.failed;
+            // Every later entry would fail the same way.
+            done.noRoom = reader.failedForRoom();
+        } else if (notes) {
+            unpackLine("unpack: copied archive file {} to {}.", name, (destination / entry.path).string());
+        }
+        progress.setProgress(100.0f * static_cast<float>(k) / static_cast<float>(entries.size()));
+    }
+    return done;
+}
+
+// Puts the complete stage in the place of `destination` (the archive's stem `stem`): an old
+// folder there (`exists`) goes to the Trash first. False when a step fails: it is logged and the
+// progress says the unpacking was aborted.
+bool installStage(StagingFolder& stage, const fs::path& source, const fs::path& destination, bool exists,
+                  const std::string& stem, Progress& progress)
+{
+    // Only now, with the new content complete and on disk, does the old folder go.
+    std::string syncFailure;
+    if (!stage.sync(&syncFailure)) {
+        unpackLine("ERROR: unpack of '{}' failed, the unpacked files could not be written: {}", source.string(),
+                   syncFailure);
+        progress.setLastMessage(fmt::format("unpacking '{}' aborted", stem));
+        return false;
+    }
+    if (exists) {
+        const gs::plat::TrashResult trashed = gs::plat::moveToTrash(destination.string());
+        if (!trashed.moved) {
+            unpackLine("ERROR: unpack failed, could not move '{}' to the Trash: {}", destination.string(), trashed.error);
+            progress.setLastMessage(fmt::format("unpacking '{}' aborted", destination.stem().string()));
+            return false;
+        }
+        gs::plat::fsevents::noteOwnWrite(destination.string());
+    }
+    if (!stage.moveTo(destination)) {
+        unpackLine("ERROR: unpack failed, could not move the unpacked files to '{}'.", destination.string());
+        progress.setLastMessage(fmt::format("unpacking '{}' aborted", stem));
+        return false;
+    }
+    gs::plat::fsevents::noteOwnWrite(destination.string());
+    return true;
+}
+
 }  // namespace
 
 bool prepareDestinationDirectory(const fs::path& path)
@@ -122,24 +240,8 @@ void unpack(const std::vector<UnpackPair>& pairs, Verbose verbose, const std::sh
                 if (notes) unpackLine("pack: '{}' already exists, will remove.", destination.string());
             }
 
-            std::unique_ptr<Reader> reader;
-            switch (typeOfPath(source)) {
-            case Type::Zip:
-            case Type::SoundSet:
-            case Type::Locale: reader = std::make_unique<ZIP::Reader>(); break;
-            case Type::Folder:
-                unpackLine("ERROR: unpack failed, source path '{}' is a folder, not an archive.", source.string());
-                continue;
-            case Type::None: break;
-            }
-            if (!reader) {
-                unpackLine("ERROR: unpack failed, source path '{}' has no reader.", source.string());
-                continue;
-            }
-            if (!reader->load(source, Reader::RootPathType::ContentOnly)) {
-                unpackLine("ERROR: unpack failed, source path '{}' could not be loaded.", source.string());
-                continue;
-            }
+            const std::unique_ptr<Reader> reader = openArchive(source);
+            if (!reader) continue;
 
             const fs::path parent = destination.parent_path();
             bool parentCreated = false;
@@ -169,52 +271,8 @@ void unpack(const std::vector<UnpackPair>& pairs, Verbose verbose, const std::sh
 
             progress->setLastMessage(fmt::format("unpacking '{}'", stem));
             unpackLine("unpacking '{}' into '{}'.", source.string(), destination.string());
-            const std::size_t total = entries.size() + reader->getSkippedCount();
-            std::size_t failed = reader->getSkippedCount();
-            bool cancelled = false;
-            bool noRoom = false;
-            // The stage is this job's own (mode 0700) and holds nothing but the folders and files
-            // made here, never a link: a name checked as text stays inside it. Entries come
-            // grouped by folder, so a folder is made once for its run of files.
-            fs::path madeFolder;
-            const auto makeFolder = [&](const fs::path& relative) {
-                if (relative.empty() || relative == madeFolder) return true;
-                if (!makeFoldersBelow(stage.path(), relative)) return false;
-                madeFolder = relative;
-                return true;
-            };
-            for (std::size_t k = 0; k < entries.size() && !noRoom; ++k) {
-                if (context->isCancelled()) {
-                    cancelled = true;
-                    break;
-                }
-                const Reader::Entry& entry = entries[k];
-                const std::string name = entry.path.generic_string();
-                std::string why;
-                if (!isSafeEntryName(name, reader->getLimits(), &why)) {
-                    unpackLine("ERROR: unpack skipped unsafe entry {}: {}", printableName(name), why);
-                    ++failed;
-                } else if (entry.isDirectory) {
-                    if (!makeFolder(entry.path)) {
-                        unpackLine("ERROR: could not create directory {}:{}.", source.string(),
-                                   (destination / entry.path).string());
-                        ++failed;
-                    }
-                } else if (!makeFolder(entry.path.parent_path())) {
-                    unpackLine("ERROR: could not copy file {}:{} to {}. its folder could not be made", source.string(),
-                               name, (destination / entry.path).string());
-                    ++failed;
-                } else if (!reader->extractEntry(entry, stage.path() / entry.path)) {
-                    unpackLine("ERROR: could not copy file {}:{} to {}. {}", source.string(), name,
-                               (destination / entry.path).string(), reader->getLastError());
-                    ++failed;
-                    // Every later entry would fail the same way.
-                    noRoom = reader->failedForRoom();
-                } else if (notes) {
-                    unpackLine("unpack: copied archive file {} to {}.", name, (destination / entry.path).string());
-                }
-                progress->setProgress(100.0f * static_cast<float>(k) / static_cast<float>(entries.size()));
-            }
+            const auto [total, failed, cancelled, noRoom] =
+                extractEntries(*reader, stage, source, destination, notes, *progress, *context);
             reader->close();
             if (cancelled) {
                 unpackLine("unpack: cancelled while unpacking '{}'", source.string());
@@ -239,30 +297,7 @@ void unpack(const std::vector<UnpackPair>& pairs, Verbose verbose, const std::sh
                 continue;
             }
 
-            // Only now, with the new content complete and on disk, does the old folder go.
-            std::string syncFailure;
-            if (!stage.sync(&syncFailure)) {
-                unpackLine("ERROR: unpack of '{}' failed, the unpacked files could not be written: {}", source.string(),
-                           syncFailure);
-                progress->setLastMessage(fmt::format("unpacking '{}' aborted", stem));
-                continue;
-            }
-            if (exists) {
-                const gs::plat::TrashResult trashed = gs::plat::moveToTrash(destination.string());
-                if (!trashed.moved) {
-                    unpackLine("ERROR: unpack failed, could not move '{}' to the Trash: {}", destination.string(),
-                               trashed.error);
-                    progress->setLastMessage(fmt::format("unpacking '{}' aborted", destination.stem().string()));
-                    continue;
-                }
-                gs::plat::fsevents::noteOwnWrite(destination.string());
-            }
-            if (!stage.moveTo(destination)) {
-                unpackLine("ERROR: unpack failed, could not move the unpacked files to '{}'.", destination.string());
-                progress->setLastMessage(fmt::format("unpacking '{}' aborted", stem));
-                continue;
-            }
-            gs::plat::fsevents::noteOwnWrite(destination.string());
+            if (!installStage(stage, source, destination, exists, stem, *progress)) continue;
             if (failed > 0)
                 progress->setLastMessage(fmt::format("unpacking '{}' failed: {} of {} entries", stem, failed, total));
             else

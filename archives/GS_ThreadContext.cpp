@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include <cstdio>
-#include <fstream>
 
 namespace GS_FileArchive {
 
@@ -120,13 +119,7 @@ void VerifyThreadContext::finalize()
         const std::filesystem::path log = verifyLogPath(result.path);
         const std::string report = verifyReport(result);
         try {
-            GS_FileReplace::replaceViaTemporary(boost::filesystem::path(log.string()),
-                                                [&report](const boost::filesystem::path& temporary) {
-                                                    std::ofstream out(temporary.string(), std::ios::binary);
-                                                    out << report;
-                                                    out.close();
-                                                    if (!out) throw std::runtime_error("the log could not be written");
-                                                });
+            GS_FileReplace::replaceWithText(boost::filesystem::path(log.string()), report);
         } catch (const std::exception&) {
             std::fputs(report.c_str(), stderr);
             std::fflush(stderr);

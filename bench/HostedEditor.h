@@ -2,9 +2,9 @@
 // The product engine's editor embedded in a headless window as the VST paths embed it, in a
 // temporary home, for the benchmarks of the editor in its host view and of showing it.
 
-#include "GS_AudioUnit/GS_CocoaView.h"
+#include "GS_View/Host/GS_CocoaView.h"
 #include "GS_View/Controls/common/GS_ControlFactories.h"
-#include "GS_View/GS_Cocoa_ViewMan.h"
+#include "GS_View/Host/GS_Cocoa_ViewMan.h"
 #include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
 #include "bench/EngineView.h"

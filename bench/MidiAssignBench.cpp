@@ -11,7 +11,7 @@
 #include "GS_View/Controls/tables/GS_View_MidiAssignMenu.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ViewMan.h"
-#include "ObjectLibrary/GS_MIDIAssign.h"
+#include "GlimmersetFrame/GS_MIDIAssign.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
 #include "bench/EngineView.h"
 #include "bench/SurfaceFloor.h"

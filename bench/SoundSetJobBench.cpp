@@ -31,7 +31,7 @@
 
 #include "archives/GS_FileArchive.h"
 #include "archives/GS_SoundSetPack.h"
-#include "archives/GS_SoundSetVerify.h"
+#include "presets/GS_SoundSetVerify.h"
 #include "platform/folders/RegularFile.h"
 
 #include <benchmark/benchmark.h>

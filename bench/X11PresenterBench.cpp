@@ -25,8 +25,8 @@
 
 #include "bench/HostedEditor.h"
 #include "bench/SurfaceFloor.h"
-#include "platform/appkit/X11Embedding.h"
-#include "platform/appkit/X11Presenter.h"
+#include "platform/x11/X11Embedding.h"
+#include "platform/x11/X11Presenter.h"
 #include "tests/support/XvfbDisplay.h"
 
 #include <benchmark/benchmark.h>

@@ -4,6 +4,7 @@
 #include "GlimmersetFrame/GS_NameTables.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "presets/GS_PresetFileKinds.h"
+#include "presets/GS_TagIds.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -13,7 +14,7 @@ namespace {
 
 const std::string dumpSelect =
     "SELECT p.path, p.name, p.format, m.tagID FROM main.presets p, main.tagMap m WHERE m.presetID = p.presetID AND "
-    "m.tagID <= 9999 ORDER BY p.name COLLATE NOCASE;";
+    "m.tagID <= " + std::to_string(GS_TagIds::kLastFavourite) + " ORDER BY p.name COLLATE NOCASE;";
 
 }  // namespace
 

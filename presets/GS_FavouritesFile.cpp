@@ -1,6 +1,6 @@
 #include "presets/GS_FavouritesFile.h"
 
-#include "GS_Files/GS_PresetFolderNames.h"
+#include "presets/GS_PresetFolderNames.h"
 #include "GlimmersetFrame/GS_FileReplace.h"
 #include "GlimmersetFrame/GS_FileView.h"
 #include "GlimmersetFrame/GS_NameTables.h"
@@ -12,7 +12,6 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include <fstream>
 #include <stdexcept>
 
 namespace GS_Presets {
@@ -61,11 +60,6 @@ std::string appliedMarkText(std::int32_t mark)
 {
     return mark == 0 ? "Junk" : fmt::format("Favourite {}", mark);
 }
-
-class CannotCreate : public std::runtime_error {
-public:
-    CannotCreate() : std::runtime_error("cannot create") {}
-};
 
 }  // namespace
 
@@ -138,13 +132,7 @@ void Database::Impl::writeFavouritesMarks(const boost::filesystem::path& path, c
     }
     // Names from the file system need not be UTF-8: such bytes are replaced, the rest written.
     const std::string text = document.dump(4, ' ', false, Json::error_handler_t::replace) + "\n";
-    GS_FileReplace::replaceViaTemporary(path, [&text](const boost::filesystem::path& temporary) {
-        std::ofstream out(temporary.string(), std::ios::binary | std::ios::trunc);
-        if (!out) throw CannotCreate();
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (!out) throw std::runtime_error("could not write " + temporary.string());
-    });
+    GS_FileReplace::replaceWithText(path, text);
 }
 
 void Database::Impl::writeFavouritesFile(const boost::filesystem::path& path, const std::string& maker,
@@ -162,7 +150,7 @@ void Database::Impl::writeFavouritesFile(const boost::filesystem::path& path, co
             for (std::int32_t m = 1; m < count; ++m) marks.push_back(m);
         }
         writeFavouritesMarks(path, {maker, product, module}, marks);
-    } catch (const CannotCreate&) {
+    } catch (const GS_FileReplace::CannotCreate&) {
         GS_STD::printf("%s", fmt::format("ERROR: Could not open/create file at '{}'", path.string()).c_str());
     } catch (const std::exception& error) {
         GS_STD::printf("%s", fmt::format("Error writing favourties file to {} - {}", path.string(), error.what()).c_str());

@@ -2,7 +2,7 @@
 
 #include "GlimmersetFrame/GS_FileView.h"
 #include "GlimmersetFrame/GS_STD.h"
-#include "nks/NKS_Vocabulary.h"
+#include "presets/NKS_Vocabulary.h"
 
 #include <regex>
 #include <stdexcept>

@@ -3,6 +3,7 @@
 #include "GlimmersetFrame/GS_NameTables.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "presets/GS_FolderWalk.h"
+#include "presets/GS_TagIds.h"
 
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/filesystem/operations.hpp>
@@ -20,14 +21,11 @@ namespace GS_Presets {
 
 namespace {
 
-// Tag IDs below this are the junk and favourite marks.
-constexpr std::int64_t firstCategoryTag = 10000;
-
 const std::string insertPresetSQL = "INSERT INTO main.presets (presetID, name, format, path, last, author, desc, "
                                     "use, bank) VALUES(?, ?, ?, ?, ?,  ?, ?, ?,?);";
 const std::string presetRowSQL =
     "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p LEFT JOIN tagMap m ON m.presetID = "
-    "p.presetID AND m.tagID < " + std::to_string(firstCategoryTag) + " WHERE p.presetID=?;";
+    "p.presetID AND " + GS_TagIds::markCondition("m.tagID") + " WHERE p.presetID=?;";
 const std::string presetMetaSQL = "SELECT author, desc, use, bank FROM main.presets WHERE presetID=?;";
 const std::string presetTagsSQL = "SELECT tagID FROM main.tagMap WHERE presetID=? ORDER BY tagID;";
 

@@ -17,7 +17,7 @@
 // Marks and tags set while the state is not Ready are lost to a running full scan, which puts
 // back only the marks it dumped when it started: the preset lists write them in state 6 only.
 
-#include "GS_View/GS_TimerClient.h"
+#include "GlimmersetFrame/GS_TimerClient.h"
 #include "archives/GS_FilesystemObserver.h"
 #include "presets/GS_FavouritesFile.h"
 #include "presets/GS_FileLock.h"
@@ -99,7 +99,7 @@ struct PresetRow {
     std::string extension;            // with its dot; empty for an unknown format
     boost::filesystem::path fsFolder;  // empty when no root folder holds dbFolder
     std::string dbFolder;
-    std::int32_t tagID = -1;  // the favourite or junk mark (below 10000), -1 when none
+    std::int32_t tagID = -1;  // the favourite or junk mark (GS_TagIds), -1 when none
 };
 using PresetRows = std::vector<std::unique_ptr<PresetRow>>;
 using PresetRowOrder = std::function<bool(const PresetRow&, const PresetRow&)>;
@@ -556,6 +556,14 @@ private:
     void scanThreadMain(int schemaOrigin, bool profile, bool slow, int appendOnly);
     // The end of a scan that leaves the rows as they were: globals.scan 3, state Ready.
     void endScanAborted(GS_Sqlite::Database& on);
+    // The full scan's writing: the parsed rows and their tags (and, unless appending, the marks
+    // of main.favDump) in one transaction on `scan`, indexed and counted once. False when the
+    // scan ends as aborted: a step failed and took the transaction back (logged), or the file
+    // is damaged. [scan thread]
+    bool writeScannedRows(GS_Sqlite::Database& scan, int appendOnly, bool profile);
+    // Marks the new rows as main.favDump remembers them, then drops the dump; a failing step
+    // throws and keeps it. Nothing without a dump. [scan thread]
+    void restoreFavouritesDump(GS_Sqlite::Database& scan, bool profile);
     void createObserver();
     // Watches the root folders afresh, over the folders below them when a walk has just listed
     // them; a failure is logged and the browser follows no changes.

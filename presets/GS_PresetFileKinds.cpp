@@ -1,6 +1,6 @@
 #include "presets/GS_PresetFileKinds.h"
 
-#include "GS_Files/GS_PresetFolderNames.h"
+#include "presets/GS_PresetFolderNames.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_FileView.h"
 #include "GlimmersetFrame/GS_NameTables.h"

@@ -1,4 +1,5 @@
 #include "presets/GS_PresetQueries.h"
+#include "presets/GS_TagIds.h"
 
 #include <utility>
 
@@ -6,12 +7,9 @@ namespace GS_Presets {
 
 namespace {
 
-// Tag IDs below this are the junk and favourite marks.
-constexpr const char* markLimit = "10000";
-
 const std::string rowsHead = "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p ";
-const std::string markJoin = std::string("LEFT JOIN main.tagMap m ON m.presetID = p.presetID  AND m.tagID < ") + markLimit;
-const std::string junkIDs = "SELECT m.presetID FROM main.tagMap m WHERE m.tagID=0";
+const std::string markJoin = "LEFT JOIN main.tagMap m ON m.presetID = p.presetID  AND " + GS_TagIds::markCondition("m.tagID");
+const std::string junkIDs = "SELECT m.presetID FROM main.tagMap m WHERE " + GS_TagIds::junkCondition("m.tagID");
 const std::string withoutJunk = "p.presetID NOT IN (" + junkIDs + ")";
 
 // The orders the rows have always come in, written out so that an index added for speed cannot

@@ -9,7 +9,7 @@
 // "A?" or "[x]" selects itself and its sub-folders only.
 //
 // List queries give rows (presetID, name, path, format, tagID): every preset joined with its
-// favourite and junk marks (tag IDs below 10000), one row per mark, NULL without a mark.
+// favourite and junk marks (GS_TagIds::isMark), one row per mark, NULL without a mark.
 //
 // Threads: any (pure functions).
 

@@ -9,6 +9,7 @@
 
 #include "GlimmersetFrame/GS_STD.h"
 #include "presets/GS_PresetFileKinds.h"
+#include "presets/GS_TagIds.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <fmt/format.h>
@@ -118,8 +119,10 @@ void Database::Impl::deletePreset(std::int64_t presetID, bool keepFavourites)
 
 bool Database::Impl::deletePresetRows(std::int64_t presetID, bool keepFavourites)
 {
-    GS_Sqlite::Statement tags(connection, keepFavourites ? "DELETE FROM main.tagMap WHERE presetID=? AND tagID >= 10000;"
-                                                         : "DELETE FROM main.tagMap WHERE presetID=?;");
+    static const std::string groupTagsSQL =
+        "DELETE FROM main.tagMap WHERE presetID=? AND tagID >= " + std::to_string(GS_TagIds::kFirstGroupTag) + ";";
+    GS_Sqlite::Statement tags(connection,
+                              keepFavourites ? groupTagsSQL : std::string("DELETE FROM main.tagMap WHERE presetID=?;"));
     tags.bind(1, presetID);
     if (tags.stepResult() != SQLITE_DONE) return false;
     if (insertBatch != nullptr) {

@@ -14,6 +14,7 @@
 #include "presets/GS_FolderWalk.h"
 #include "presets/GS_PresetInsertion.h"
 #include "presets/GS_PresetSchema.h"
+#include "presets/GS_TagIds.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <fmt/format.h>
@@ -50,6 +51,8 @@ double secondsBetween(Clock::time_point from, Clock::time_point to)
     return Seconds(to - from).count();
 }
 
+double secondsSince(Clock::time_point from) { return secondsBetween(from, Clock::now()); }
+
 // Minimum, maximum and total of one per-file duration.
 struct Duration {
     double min = 0, max = 0, total = 0;
@@ -73,10 +76,25 @@ struct ScanStatistics {
     int files = 0;
 };
 
+// The profile's lines of the per-file durations of a scan that parsed files.
+void logStatistics(const ScanStatistics& statistics)
+{
+    const double files = statistics.files;
+    const double total = statistics.scan.total > 0 ? statistics.scan.total : 1.0;
+    GS_STD::printf("  scan   time min %.6f avg %.6f max %.6f total %.4f", statistics.scan.min,
+                   statistics.scan.total / files, statistics.scan.max, statistics.scan.total);
+    GS_STD::printf("  load   time min %.6f avg %.6f max %.6f total %.4f(%.1f)", statistics.load.min,
+                   statistics.load.total / files, statistics.load.max, statistics.load.total,
+                   100.0 * statistics.load.total / total);
+    GS_STD::printf("  parse  time min %.6f avg %.6f max %.6f total %.4f(%.1f)", statistics.parse.min,
+                   statistics.parse.total / files, statistics.parse.max, statistics.parse.total,
+                   100.0 * statistics.parse.total / total);
+}
+
 struct LibraryCount {
     const char* indent;
     const char* label;
-    const char* sql;
+    std::string sql;
 };
 
 const LibraryCount libraryCounts[] = {
@@ -84,9 +102,11 @@ const LibraryCount libraryCounts[] = {
     {"    ", "qvp", "SELECT COUNT(*) FROM main.presets WHERE format=1;"},
     {"    ", "other", "SELECT COUNT(*) FROM main.presets WHERE NOT format=1;"},
     {"  ", "tags in presets", "SELECT COUNT(*) FROM main.tagMap;"},
-    {"    ", "fav", "SELECT COUNT(*) FROM main.tagMap WHERE tagID > 0 AND tagID < 10000;"},
-    {"    ", "junk", "SELECT COUNT(*) FROM main.tagMap WHERE tagID = 0;"},
-    {"    ", "other", "SELECT COUNT(*) FROM main.tagMap WHERE tagID >= 10000;"},
+    {"    ", "fav", "SELECT COUNT(*) FROM main.tagMap WHERE tagID > " + std::to_string(GS_TagIds::kJunk) + " AND " +
+                      GS_TagIds::markCondition("tagID") + ";"},
+    {"    ", "junk", "SELECT COUNT(*) FROM main.tagMap WHERE tagID = " + std::to_string(GS_TagIds::kJunk) + ";"},
+    {"    ", "other",
+     "SELECT COUNT(*) FROM main.tagMap WHERE tagID >= " + std::to_string(GS_TagIds::kFirstGroupTag) + ";"},
     {"  ", "search entries", "SELECT COUNT(*) FROM main.searchHistory;"},
     {"  ", "saved searches", "SELECT COUNT(*) FROM main.savedSearches;"},
     {"  ", "fav dump cache", "SELECT COUNT(*) FROM main.favDump;"},
@@ -378,7 +398,6 @@ void Database::Impl::scanPresets(int schemaOrigin, bool profile, bool slow, int 
     scanProgress = 0.0f;
     ScanStatistics statistics;
     const Clock::time_point start = Clock::now();
-    auto sinceRequest = [this] { return secondsBetween(scanRequestTime, Clock::now()); };
     mainFolderCacheReady = false;
     if (pendingFiles.capacity() < 30000) pendingFiles.reserve(30000);
     pendingFiles.clear();
@@ -434,7 +453,7 @@ void Database::Impl::scanPresets(int schemaOrigin, bool profile, bool slow, int 
                 const Clock::time_point t2 = Clock::now();
                 const double total = secondsBetween(t0, t2), load = secondsBetween(t0, t1), parse = secondsBetween(t1, t2);
                 if (profile) {
-                    GS_STD::printf("%.2f:%s in %.4f sec. l:%.6f p:%.6f", sinceRequest(),
+                    GS_STD::printf("%.2f:%s in %.4f sec. l:%.6f p:%.6f", secondsSince(scanRequestTime),
                                    ("scan qvp preset '" + file.fsPath.string() + "'").c_str(), total, load, parse);
                 }
                 const bool first = statistics.files == 0;
@@ -463,135 +482,10 @@ void Database::Impl::scanPresets(int schemaOrigin, bool profile, bool slow, int 
     if (abortScan) return endScanAborted(scan);
 
     state = Rebuilding;
-    bool rowsFailed = false;
-    {
-        std::optional<GS_Sqlite::Transaction> writing(std::in_place, scan);
-        // The folder counts and the text index follow each written row through triggers: a
-        // count and an index segment per row are most of a large scan's writing, so the rows go
-        // in with the triggers set aside for this connection and are indexed and counted once
-        // below. (An in-memory database has one connection: a write of the main thread while
-        // the scan writes joins its transaction anyway.)
-        const GS_Sqlite::TriggersAside aside(scan);
-        std::int64_t firstID = 0;
-        try {
-            if (appendOnly == 0) {
-                scan.execute(schema::clearRows);
-            } else {
-                firstID = scan.queryInt("SELECT MAX(presetID) FROM main.presets;") + 1;
-                nextPresetID = firstID;
-            }
-        } catch (const GS_Sqlite::sqlite_exception& error) {
-            GS_STD::printf("could not clear tables, error: %s\n", error.what());
-            writing.reset();
-            if (isDamage(error)) {
-                logLine(damagedScanLine);
-                rowsFailed = true;
-            }
-        }
-        if (writing) {
-            // Every row is checked: a row that fails takes the whole transaction back with it.
-            const char* failedStep = "insertPresets(preset)";
-            try {
-                Clock::time_point stepStart = Clock::now();
-                GS_Sqlite::Statement insert(scan, "INSERT INTO main.presets (presetID, name, format, path, last, "
-                                                  "author, desc, use, bank) VALUES(?, ?, ?, ?, ?,  ?, ?, ?, ?);");
-                std::int64_t id = firstID;
-                for (const PendingFile& file : pendingFiles) {
-                    if (file.format == 0) continue;
-                    insert.bind(1, id++);
-                    insert.bind(2, file.fsPath.stem().string());
-                    insert.bind(3, std::int64_t{file.format});
-                    insert.bind(4, file.dbPath);
-                    insert.bind(5, file.last);
-                    insert.bind(6, file.author);
-                    insert.bind(7, file.desc);
-                    insert.bind(8, file.use);
-                    insert.bind(9, file.bank);
-                    insert.step();
-                    insert.reset();
-                }
-                if (profile) GS_STD::printf("%.2f:preset inserted in: %.6f", sinceRequest(), secondsBetween(stepStart, Clock::now()));
-
-                failedStep = "analyse";
-                stepStart = Clock::now();
-                if (scan.tableExists("idt", "index")) {
-                    scan.execute("ANALYZE idt;");
-                } else {
-                    GS_STD::printf("Performane Warning: index 'idt' does not exist. Operations might be slow.");
-                }
-                // The planner reads a tag's rows from idr only when it knows the index's size.
-                if (scan.tableExists("idr", "index")) scan.execute("ANALYZE idr;");
-                if (profile) GS_STD::printf("%.2f:index analysed in: %.6f", sinceRequest(), secondsBetween(stepStart, Clock::now()));
-
-                failedStep = "insertPresets(tags)";
-                stepStart = Clock::now();
-                GS_Sqlite::Statement tag(scan, "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);");
-                id = firstID;
-                for (const PendingFile& file : pendingFiles) {
-                    if (file.format == 0) continue;
-                    for (std::int64_t tagID : file.tagIDs) {
-                        tag.bind(1, id);
-                        tag.bind(2, tagID);
-                        tag.step();
-                        tag.reset();
-                    }
-                    ++id;
-                }
-                if (profile) GS_STD::printf("%.2f:tags inserted in: %.6f", sinceRequest(), secondsBetween(stepStart, Clock::now()));
-
-                if (appendOnly == 0) {
-                    failedStep = "restore favourites";
-                    stepStart = Clock::now();
-                    if (scan.tableExists("main.favDump", "table")) {
-                        const GS_Tags::TagGroup* group = favouritesGroup();
-                        const std::int64_t markCount = group != nullptr ? static_cast<std::int64_t>(group->tags.size()) : 0;
-                        GS_Sqlite::Statement dump(scan, "SELECT path, name, format, tagID FROM main.favDump;");
-                        GS_Sqlite::Statement find(scan, "SELECT presetID FROM main.presets WHERE path=? AND name=? and format=?;");
-                        GS_Sqlite::Statement mark(scan, "INSERT INTO main.tagMap(presetID, tagID) VALUES(?, ?);");
-                        while (dump.step()) {
-                            const std::int64_t tagID = dump.getInt64(3);
-                            if (tagID >= markCount) continue;
-                            std::string path = dump.getString(0);
-                            std::replace(path.begin(), path.end(), '\\', '/');
-                            find.bind(1, path);
-                            find.bind(2, dump.getString(1));
-                            find.bind(3, dump.getInt64(2));
-                            if (find.step()) {
-                                mark.bind(1, find.getInt64(0));
-                                mark.bind(2, tagID);
-                                mark.step();
-                                mark.reset();
-                            }
-                            find.reset();
-                        }
-                        if (profile) logTiming("favourites restore", stepStart);
-                        // The dump goes only with a restore that worked: it is the marks' only copy.
-                        clearFavouritesDump(profile, &scan);
-                    }
-                }
-                failedStep = "indexRows";
-                {
-                    GS_Sqlite::Statement index(scan, schema::indexRowsBetween);
-                    index.bind(1, firstID);
-                    index.bind(2, std::numeric_limits<std::int64_t>::max());
-                    index.step();
-                }
-                failedStep = "countFolders";
-                scan.execute(schema::recountFolders);
-                const Clock::time_point endStart = Clock::now();
-                writing->commit();
-                if (profile) GS_STD::printf("%.2f:transaction in: %.6f", sinceRequest(), secondsBetween(endStart, Clock::now()));
-            } catch (const std::runtime_error& error) {
-                GS_STD::printf("Database::Impl::%s - sqlite error:%s\n", failedStep, error.what());
-                writing.reset();
-                rowsFailed = true;
-                if (isDamage(error)) logLine(damagedScanLine);
-            }
-        }
-    }
+    const bool completes = writeScannedRows(scan, appendOnly, profile);
     pendingFiles.clear();
     pendingFiles.shrink_to_fit();
-    if (rowsFailed) {
+    if (!completes) {
         logLine("preset scan rolled back: the earlier rows and marks stay, the next scan starts afresh.");
         return endScanAborted(scan);
     }
@@ -602,24 +496,146 @@ void Database::Impl::scanPresets(int schemaOrigin, bool profile, bool slow, int 
         importLegacyFavourites(first / "Favourites.db.txt", 1, profile);
     }
     GS_STD::printf("preset scan completed in %.3f seconds.", secondsBetween(start, Clock::now()));
-    if (profile && statistics.files > 0) {
-        const double files = statistics.files;
-        const double total = statistics.scan.total > 0 ? statistics.scan.total : 1.0;
-        GS_STD::printf("  scan   time min %.6f avg %.6f max %.6f total %.4f", statistics.scan.min,
-                       statistics.scan.total / files, statistics.scan.max, statistics.scan.total);
-        GS_STD::printf("  load   time min %.6f avg %.6f max %.6f total %.4f(%.1f)", statistics.load.min,
-                       statistics.load.total / files, statistics.load.max, statistics.load.total,
-                       100.0 * statistics.load.total / total);
-        GS_STD::printf("  parse  time min %.6f avg %.6f max %.6f total %.4f(%.1f)", statistics.parse.min,
-                       statistics.parse.total / files, statistics.parse.max, statistics.parse.total,
-                       100.0 * statistics.parse.total / total);
-    }
+    if (profile && statistics.files > 0) logStatistics(statistics);
     scan.execute("UPDATE main.globals SET tagCreate = (SELECT creation FROM tagsDB.tagGlobals);");
     incrementChangeCounter();
     scanProgress = 100.0f;
     state = Ready;
     setScanMark(scan, 0);
     scanRunning = false;
+}
+
+bool Database::Impl::writeScannedRows(GS_Sqlite::Database& scan, int appendOnly, bool profile)
+{
+    bool rowsFailed = false;
+    std::optional<GS_Sqlite::Transaction> writing(std::in_place, scan);
+    // The folder counts and the text index follow each written row through triggers: a
+    // count and an index segment per row are most of a large scan's writing, so the rows go
+    // in with the triggers set aside for this connection and are indexed and counted once
+    // below. (An in-memory database has one connection: a write of the main thread while
+    // the scan writes joins its transaction anyway.)
+    const GS_Sqlite::TriggersAside aside(scan);
+    std::int64_t firstID = 0;
+    try {
+        if (appendOnly == 0) {
+            scan.execute(schema::clearRows);
+        } else {
+            firstID = scan.queryInt("SELECT MAX(presetID) FROM main.presets;") + 1;
+            nextPresetID = firstID;
+        }
+    } catch (const GS_Sqlite::sqlite_exception& error) {
+        GS_STD::printf("could not clear tables, error: %s\n", error.what());
+        writing.reset();
+        if (isDamage(error)) {
+            logLine(damagedScanLine);
+            rowsFailed = true;
+        }
+    }
+    if (writing) {
+        // Every row is checked: a row that fails takes the whole transaction back with it.
+        const char* failedStep = "insertPresets(preset)";
+        try {
+            Clock::time_point stepStart = Clock::now();
+            GS_Sqlite::Statement insert(scan, "INSERT INTO main.presets (presetID, name, format, path, last, "
+                                              "author, desc, use, bank) VALUES(?, ?, ?, ?, ?,  ?, ?, ?, ?);");
+            std::int64_t id = firstID;
+            for (const PendingFile& file : pendingFiles) {
+                if (file.format == 0) continue;
+                insert.bind(1, id++);
+                insert.bind(2, file.fsPath.stem().string());
+                insert.bind(3, std::int64_t{file.format});
+                insert.bind(4, file.dbPath);
+                insert.bind(5, file.last);
+                insert.bind(6, file.author);
+                insert.bind(7, file.desc);
+                insert.bind(8, file.use);
+                insert.bind(9, file.bank);
+                insert.step();
+                insert.reset();
+            }
+            if (profile) GS_STD::printf("%.2f:preset inserted in: %.6f", secondsSince(scanRequestTime), secondsBetween(stepStart, Clock::now()));
+
+            failedStep = "analyse";
+            stepStart = Clock::now();
+            if (scan.tableExists("idt", "index")) {
+                scan.execute("ANALYZE idt;");
+            } else {
+                GS_STD::printf("Performane Warning: index 'idt' does not exist. Operations might be slow.");
+            }
+            // The planner reads a tag's rows from idr only when it knows the index's size.
+            if (scan.tableExists("idr", "index")) scan.execute("ANALYZE idr;");
+            if (profile) GS_STD::printf("%.2f:index analysed in: %.6f", secondsSince(scanRequestTime), secondsBetween(stepStart, Clock::now()));
+
+            failedStep = "insertPresets(tags)";
+            stepStart = Clock::now();
+            GS_Sqlite::Statement tag(scan, "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);");
+            id = firstID;
+            for (const PendingFile& file : pendingFiles) {
+                if (file.format == 0) continue;
+                for (std::int64_t tagID : file.tagIDs) {
+                    tag.bind(1, id);
+                    tag.bind(2, tagID);
+                    tag.step();
+                    tag.reset();
+                }
+                ++id;
+            }
+            if (profile) GS_STD::printf("%.2f:tags inserted in: %.6f", secondsSince(scanRequestTime), secondsBetween(stepStart, Clock::now()));
+
+            if (appendOnly == 0) {
+                failedStep = "restore favourites";
+                restoreFavouritesDump(scan, profile);
+            }
+            failedStep = "indexRows";
+            {
+                GS_Sqlite::Statement index(scan, schema::indexRowsBetween);
+                index.bind(1, firstID);
+                index.bind(2, std::numeric_limits<std::int64_t>::max());
+                index.step();
+            }
+            failedStep = "countFolders";
+            scan.execute(schema::recountFolders);
+            const Clock::time_point endStart = Clock::now();
+            writing->commit();
+            if (profile) GS_STD::printf("%.2f:transaction in: %.6f", secondsSince(scanRequestTime), secondsBetween(endStart, Clock::now()));
+        } catch (const std::runtime_error& error) {
+            GS_STD::printf("Database::Impl::%s - sqlite error:%s\n", failedStep, error.what());
+            writing.reset();
+            rowsFailed = true;
+            if (isDamage(error)) logLine(damagedScanLine);
+        }
+    }
+    return !rowsFailed;
+}
+
+void Database::Impl::restoreFavouritesDump(GS_Sqlite::Database& scan, bool profile)
+{
+    const Clock::time_point stepStart = Clock::now();
+    if (!scan.tableExists("main.favDump", "table")) return;
+    const GS_Tags::TagGroup* group = favouritesGroup();
+    const std::int64_t markCount = group != nullptr ? static_cast<std::int64_t>(group->tags.size()) : 0;
+    GS_Sqlite::Statement dump(scan, "SELECT path, name, format, tagID FROM main.favDump;");
+    GS_Sqlite::Statement find(scan, "SELECT presetID FROM main.presets WHERE path=? AND name=? and format=?;");
+    GS_Sqlite::Statement mark(scan, "INSERT INTO main.tagMap(presetID, tagID) VALUES(?, ?);");
+    while (dump.step()) {
+        const std::int64_t tagID = dump.getInt64(3);
+        if (tagID >= markCount) continue;
+        std::string path = dump.getString(0);
+        std::replace(path.begin(), path.end(), '\\', '/');
+        find.bind(1, path);
+        find.bind(2, dump.getString(1));
+        find.bind(3, dump.getInt64(2));
+        if (find.step()) {
+            mark.bind(1, find.getInt64(0));
+            mark.bind(2, tagID);
+            mark.step();
+            mark.reset();
+        }
+        find.reset();
+    }
+    if (profile) logTiming("favourites restore", stepStart);
+    // The dump goes only with a restore that worked: it is the marks' only copy.
+    clearFavouritesDump(profile, &scan);
 }
 
 }  // namespace GS_Presets

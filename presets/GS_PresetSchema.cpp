@@ -1,26 +1,27 @@
 #include "presets/GS_PresetSchema.h"
 
+#include "presets/GS_TagIds.h"
+
 #include <fmt/format.h>
 
 namespace GS_Presets::schema {
 
 namespace {
 
-// The joined rows of preset {0} (one per mark, at least one) and the same when it is not junk.
-// Only marks count, so only changes of marks (tag IDs below 10000) and of a preset's folder move
-// the counts; "tagID < 10000" is written as idm's condition, so the counts read that index.
-constexpr const char* presetRows = "MAX(1, (SELECT COUNT(*) FROM tagMap t WHERE t.presetID = {0} AND t.tagID < 10000))";
-constexpr const char* cleanRows = "CASE WHEN EXISTS(SELECT 1 FROM tagMap t WHERE t.presetID = {0} AND t.tagID < 10000 "
-                                  "AND t.tagID = 0) THEN 0 ELSE {1} END";
-
+// The joined rows of a preset (one per mark, at least one) and the same when it is not junk.
+// Only marks count, so only changes of marks and of a preset's folder move the counts; the mark
+// condition is written as idm's own, so the counts read that index.
 std::string rowsOf(const std::string& preset)
 {
-    return fmt::format(presetRows, preset);
+    return fmt::format("MAX(1, (SELECT COUNT(*) FROM tagMap t WHERE t.presetID = {} AND {}))", preset,
+                       GS_TagIds::markCondition("t.tagID"));
 }
 
 std::string cleanOf(const std::string& preset)
 {
-    return fmt::format(cleanRows, preset, rowsOf(preset));
+    return fmt::format("CASE WHEN EXISTS(SELECT 1 FROM tagMap t WHERE t.presetID = {} AND {} AND t.tagID = {}) THEN 0 "
+                       "ELSE {} END",
+                       preset, GS_TagIds::markCondition("t.tagID"), GS_TagIds::kJunk, rowsOf(preset));
 }
 
 // Adds or takes away the rows of one preset in its folder's count.
@@ -43,11 +44,11 @@ std::string removePreset(const std::string& preset)
 // it with the new ones. A preset's row change moves the rows between folders.
 std::string makeFolderCountTriggers()
 {
-    const char* markChange = "new.tagID < 10000";
-    const char* markRemoval = "old.tagID < 10000";
-    const char* markUpdate = "old.tagID < 10000 OR new.tagID < 10000";
+    const std::string markChange = GS_TagIds::markCondition("new.tagID");
+    const std::string markRemoval = GS_TagIds::markCondition("old.tagID");
+    const std::string markUpdate = markRemoval + " OR " + markChange;
     std::string text;
-    auto trigger = [&](const char* name, const char* when, const char* condition, const std::string& body) {
+    auto trigger = [&](const char* name, const char* when, std::string_view condition, const std::string& body) {
         text += fmt::format("CREATE TRIGGER IF NOT EXISTS {} {} FOR EACH ROW WHEN {} BEGIN {} END;", name, when,
                             condition, body);
     };
@@ -81,7 +82,8 @@ const std::string folderCountTriggers = makeFolderCountTriggers();
 
 }  // namespace
 
-const std::string marksIndex = "CREATE INDEX IF NOT EXISTS idm ON tagMap(presetID) WHERE tagID < 10000;";
+const std::string marksIndex =
+    "CREATE INDEX IF NOT EXISTS idm ON tagMap(presetID) WHERE " + GS_TagIds::markCondition("tagID") + ";";
 
 const std::string browserTables =
     "CREATE INDEX IF NOT EXISTS idf ON presets((path || '/'));"
@@ -94,8 +96,7 @@ const std::string browserTables =
 const std::string recountFolders =
     "DELETE FROM main.folderCounts;"
     "INSERT INTO main.folderCounts(path, rows, clean) SELECT path, SUM(rows), SUM(clean) FROM (SELECT p.path AS path, " +
-    fmt::format(presetRows, "p.presetID") + " AS rows, " +
-    fmt::format(cleanRows, "p.presetID", fmt::format(presetRows, "p.presetID")) +
+    rowsOf("p.presetID") + " AS rows, " + cleanOf("p.presetID") +
     " AS clean FROM main.presets p) GROUP BY path;";
 
 namespace {
@@ -154,8 +155,7 @@ const std::string unindexRow = fmt::format("INSERT INTO main.presetText(presetTe
 // are found through idf, so that only they are read.
 const std::string recountFoldersOfRowsBetween =
     "INSERT OR REPLACE INTO main.folderCounts(path, rows, clean) SELECT f.path, SUM(" +
-    fmt::format(presetRows, "p.presetID") + "), SUM(" +
-    fmt::format(cleanRows, "p.presetID", fmt::format(presetRows, "p.presetID")) +
+    rowsOf("p.presetID") + "), SUM(" + cleanOf("p.presetID") +
     ") FROM (SELECT DISTINCT path FROM main.presets WHERE presetID BETWEEN ?1 AND ?2) f JOIN main.presets p ON "
     "(p.path || '/') = (f.path || '/') GROUP BY f.path;";
 

@@ -21,12 +21,12 @@ inline constexpr std::int64_t upgradableVersion = 8;
 // browser's questions read instead of whole tables (browserTables, textTables), in one text.
 extern const std::string presetsTables;
 
-// idm: the favourite and junk marks (tag IDs below 10000) by preset. Every row query joins each
-// preset with its marks ("m.tagID < 10000"); in this index, which holds only the few marked rows,
-// that join is one look into a small tree instead of a walk over all of a preset's tags. Its
-// entries are ordered by preset and then row, as idp's are, so the joined rows come in the same
-// order with or without it. Files made before it lack it: the opener adds it ("IF NOT EXISTS");
-// older programs read such files unchanged.
+// idm: the favourite and junk marks (GS_TagIds::markCondition) by preset. Every row query joins
+// each preset with its marks, in the index's own condition; in this index, which holds only the
+// few marked rows, that join is one look into a small tree instead of a walk over all of a
+// preset's tags. Its entries are ordered by preset and then row, as idp's are, so the joined
+// rows come in the same order with or without it. Files made before it lack it: the opener adds
+// it ("IF NOT EXISTS"); older programs read such files unchanged.
 extern const std::string marksIndex;
 
 // What keeps the browser's questions from reading the whole library, all "IF NOT EXISTS":

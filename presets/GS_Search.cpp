@@ -2,6 +2,7 @@
 
 #include "GlimmersetFrame/GS_NameTables.h"
 #include "GlimmersetFrame/GS_TextUtils.h"
+#include "presets/GS_TagIds.h"
 
 #include <fmt/format.h>
 #include <utf8proc.h>
@@ -619,7 +620,7 @@ std::string buildTagCondition(const SearchItem& item, const GS_Tags::Description
     if (!folderHasTag && item.tagsIncluded.empty() && item.allInGroup.empty()) return {};
     // Without a favourites group the marks are the IDs below the first category tag.
     const GS_Tags::TagGroup* favourites = findGroupNamed(tags, favouritesFileKeys::favouritesGroup);
-    const std::int64_t lastMark = favourites != nullptr ? favourites->maxTagID : 9999;
+    const std::int64_t lastMark = favourites != nullptr ? favourites->maxTagID : GS_TagIds::kLastFavourite;
     const GS_Tags::TagGroup* features = findGroupNamed(tags, presetDatabaseLabels::features);
     const std::int64_t firstFeature = features != nullptr ? features->minTagID : 0;
 

@@ -3,14 +3,12 @@
 // (categories, sub-categories, favourites, features, characters), their tags with alternative
 // names, three global settings and the NKS mapping built from the NKS tables.
 //
-// Tag IDs (every part of the preset database relies on this layout): 0 is the "Junk" mark,
-// 1 .. 9999 are favourite marks, and the tags of group g take g × 10000 upward in the order of
-// the tag definition.
+// Tag IDs follow the layout of presets/GS_TagIds.h.
 //
 // Threads: loaded by the opener before the scan thread starts; afterwards only read, by the scan
 // thread and the user-interface thread. No lock of its own. Never the audio thread.
 
-#include "nks/NKS_Mapping.h"
+#include "presets/NKS_Mapping.h"
 #include "presets/GS_Sqlite.h"
 
 #include <cstdint>

@@ -1,8 +1,9 @@
 #include "presets/GS_TagsDatabase.h"
 
-#include "GS_Files/GS_PresetFolderNames.h"
+#include "presets/GS_PresetFolderNames.h"
 #include "GlimmersetFrame/GS_NameTables.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "presets/GS_TagIds.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -141,7 +142,7 @@ void DatabaseCreationDelegate::beginKey(std::string_view key)
     currentGroup = nextGroupID;
     insertTagGroup(database, nextGroupID, key, key == presetDatabaseLabels::character ? characterGroupMode : 0,
                    std::nullopt, std::nullopt);
-    nextTagID = nextGroupID * 10000;
+    nextTagID = GS_TagIds::firstIdOfGroup(nextGroupID);
     ++nextGroupID;
     inSubGroup = false;
 }
@@ -162,7 +163,7 @@ void DatabaseCreationDelegate::addSubCategory(std::string_view key, std::string_
     currentSubGroup = nextGroupID;
     inSubGroup = true;
     insertTagGroup(database, nextGroupID, category, 0, *currentGroup, alt);
-    nextTagID = nextGroupID * 10000;
+    nextTagID = GS_TagIds::firstIdOfGroup(nextGroupID);
     ++nextGroupID;
     if (!(displaysGroupsSet && !displaysGroups)) {
         insertTag(database, nextTagID, category, currentSubGroup, alt);

@@ -39,9 +39,21 @@ fi
 # spends about a fifth less time writing debug information nobody reads here.
 lines_only=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1)
 
+# ctest gets one slot of "cores" per processor, taken by every test that computes, and may start
+# twice as many programs: those that mostly wait (tests/CMakeLists.txt, WAITS) run beside the
+# others instead of holding a processor that has nothing to do.
+cores="$(nproc)"
+slots() {  # sets `slot_options` for the build folder $1 and writes its resource file there
+    local spec
+    spec="$(cd "$1" && pwd)/cores.json"
+    printf '{"version": {"major": 1, "minor": 0}, "local": [{"cores": [{"id": "0", "slots": %d}]}]}\n' "$cores" >"$spec"
+    slot_options=(--resource-spec-file "$spec" -j "$((2 * cores))")
+}
+
 stage "asan configure" cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGS_SANITIZE=ON "${lines_only[@]}" "${launcher[@]}"
 stage "asan build" cmake --build "$build"
-stage "asan tests" ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+slots "$build"
+stage "asan tests" ctest --test-dir "$build" --output-on-failure "${slot_options[@]}"
 
 # The race checks under ThreadSanitizer: only the programs that start threads of the plug-in's
 # own and the cases marked for it (tests/CMakeLists.txt, label "threads") are built and run.
@@ -55,7 +67,8 @@ if setarch -R true >/dev/null 2>&1; then
     norandom=(setarch -R)
 fi
 rm -rf "$tsan/race-reports" && mkdir -p "$tsan/race-reports"
-if ! stage "tsan tests" "${norandom[@]}" ctest --test-dir "$tsan" -L threads --output-on-failure -j "$(nproc)"; then
+slots "$tsan"
+if ! stage "tsan tests" "${norandom[@]}" ctest --test-dir "$tsan" -L threads --output-on-failure "${slot_options[@]}"; then
     cat "$tsan"/race-reports/race.* 2>/dev/null || true
     exit 1
 fi
@@ -65,4 +78,5 @@ fi
 release="${GS_RELEASE_BUILD_DIR:-build/release-tests}"  # demo.sh keeps build/release for itself
 stage "release configure" cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}"
 stage "release build" cmake --build "$release"
-stage "release tests" ctest --test-dir "$release" --output-on-failure -j "$(nproc)"
+slots "$release"
+stage "release tests" ctest --test-dir "$release" --output-on-failure "${slot_options[@]}"

@@ -2,16 +2,16 @@
 
 #include "GS_VST/common/GS_VST_Editor.h"
 
-#include "GS_AudioUnit/GS_CocoaView.h"
+#include "GS_View/Host/GS_CocoaView.h"
 #include "GS_VST/common/GS_VST_View_Interface.h"
 #include "GS_VST/common/GS_VST_base.h"
 #include "GS_View/Controls/common/GS_ControlFactories.h"
-#include "GS_View/GS_Cocoa_ViewMan.h"
+#include "GS_View/Host/GS_Cocoa_ViewMan.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "platform/appkit/Window.h"
-#include "platform/appkit/X11Embedding.h"
+#include "platform/x11/X11Embedding.h"
 #include "platform/graphics/ColourSpace.h"
 #include "platform/runloop/RunLoop.h"
 

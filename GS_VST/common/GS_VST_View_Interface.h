@@ -13,7 +13,7 @@
 // presentPresetChanged and externSetPresetName on the audio thread: there they only raise the
 // base's flags, which the editor's next tick serves.
 
-#include "GS_View/GS_Bridge_View_Interface.h"
+#include "GS_View/Host/GS_Bridge_View_Interface.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -10,7 +10,7 @@ AlertResponder& responder()
     return current;
 }
 
-WindowAlertPresenter& windowPresenter()
+WindowAlertPresenter& windowAlertPresenter()
 {
     static WindowAlertPresenter current;
     return current;
@@ -44,7 +44,7 @@ ModalResponse Alert::runModal()
     // A copy: the responder may install another while it answers.
     const AlertResponder answer = responder();
     if (answer) return answer(*this);
-    const WindowAlertPresenter show = windowPresenter();
+    const WindowAlertPresenter show = windowAlertPresenter();
     ModalResponse response = kModalResponseAbort;
     if (show && show(*this, response)) return response;
     return kModalResponseAbort;
@@ -59,8 +59,8 @@ AlertResponder setAlertResponder(AlertResponder replacement)
 
 WindowAlertPresenter setWindowAlertPresenter(WindowAlertPresenter replacement)
 {
-    WindowAlertPresenter previous = std::move(windowPresenter());
-    windowPresenter() = std::move(replacement);
+    WindowAlertPresenter previous = std::move(windowAlertPresenter());
+    windowAlertPresenter() = std::move(replacement);
     return previous;
 }
 

@@ -7,6 +7,7 @@
 // Plain records and constants; any thread.
 
 #include "platform/cf/CoreFoundation.h"
+#include "platform/machine/FourCharCode.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -44,14 +45,8 @@ using MusicDeviceInstrumentID = UInt32;
 using MusicDeviceGroupID = UInt32;
 using NoteInstanceID = UInt32;
 
-// A four-character code, first character in the high byte: fourCC("aumf").
-constexpr OSType fourCC(const char (&text)[5]) noexcept
-{
-    return (static_cast<OSType>(static_cast<unsigned char>(text[0])) << 24) |
-           (static_cast<OSType>(static_cast<unsigned char>(text[1])) << 16) |
-           (static_cast<OSType>(static_cast<unsigned char>(text[2])) << 8) |
-           static_cast<OSType>(static_cast<unsigned char>(text[3]));
-}
+// The interface's codes, first character in the high byte: fourCharCode("aumf").
+using gs::plat::fourCharCode;
 
 // --- status codes -----------------------------------------------------------------------------
 inline constexpr OSStatus noErr = 0;
@@ -155,10 +150,10 @@ enum : AudioUnitParameterUnit {
 };
 
 // --- component types and stream formats -------------------------------------------------------
-inline constexpr OSType kAudioUnitType_Effect = fourCC("aufx");
-inline constexpr OSType kAudioUnitType_MusicEffect = fourCC("aumf");
-inline constexpr OSType kAudioUnitType_MusicDevice = fourCC("aumu");
-inline constexpr OSType kAudioFormatLinearPCM = fourCC("lpcm");
+inline constexpr OSType kAudioUnitType_Effect = fourCharCode("aufx");
+inline constexpr OSType kAudioUnitType_MusicEffect = fourCharCode("aumf");
+inline constexpr OSType kAudioUnitType_MusicDevice = fourCharCode("aumu");
+inline constexpr OSType kAudioFormatLinearPCM = fourCharCode("lpcm");
 inline constexpr UInt32 kAudioFormatFlagIsFloat = 1u << 0;
 inline constexpr UInt32 kAudioFormatFlagIsPacked = 1u << 3;
 inline constexpr UInt32 kAudioFormatFlagIsNonInterleaved = 1u << 5;

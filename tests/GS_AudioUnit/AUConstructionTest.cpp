@@ -7,7 +7,7 @@
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
 #include "GlimmersetFrame/GS_SpecialFolders.h"
-#include "ObjectLibrary/GS_MIDIAssign.h"
+#include "GlimmersetFrame/GS_MIDIAssign.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/GS_TestSupport.h"
 #include "tests/GlimmersetFrame/LearnedAssignment.h"

@@ -6,7 +6,7 @@
 
 #include "GS_AudioUnit/GS_AU_EngineLink.h"
 #include "GS_AudioUnit/GS_AU_View_Interface.h"
-#include "GS_AudioUnit/GS_CocoaView.h"
+#include "GS_View/Host/GS_CocoaView.h"
 #include "GS_AudioUnit/GlimmersetAU.h"
 #include "GS_View/Controls/text/GS_View_Label.h"
 #include "GS_View/GS_ControlsRegistrar.h"

@@ -237,9 +237,9 @@ TEST_F(AUPropertiesTest, EditorAndCocoaViewDescriptions)
     EXPECT_EQ(infoSize(kAudioUnitProperty_GetUIComponentList), 20u);
     AudioComponentDescription view{};
     ASSERT_EQ(host->read(kAudioUnitProperty_GetUIComponentList, kAudioUnitScope_Global, 0, view), noErr);
-    EXPECT_EQ(view.componentType, fourCC("auvw"));
-    EXPECT_EQ(view.componentSubType, fourCC("nlQV"));
-    EXPECT_EQ(view.componentManufacturer, fourCC("NOfX"));
+    EXPECT_EQ(view.componentType, fourCharCode("auvw"));
+    EXPECT_EQ(view.componentSubType, fourCharCode("nlQV"));
+    EXPECT_EQ(view.componentManufacturer, fourCharCode("NOfX"));
     EXPECT_EQ(view.componentFlags, 0u);
     EXPECT_EQ(view.componentFlagsMask, 0u);
 

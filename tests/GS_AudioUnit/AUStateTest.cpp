@@ -59,9 +59,9 @@ TEST_F(AUStateTest, SavedStateHoldsTheEnginesBlobByteForByte)
     EXPECT_EQ(engine.stateFlags.back(), 1);
 
     EXPECT_EQ(numberOf(state, "version"), 0);
-    EXPECT_EQ(static_cast<OSType>(numberOf(state, "type")), fourCC("aumf"));
-    EXPECT_EQ(static_cast<OSType>(numberOf(state, "subtype")), fourCC("nlQV"));
-    EXPECT_EQ(static_cast<OSType>(numberOf(state, "manufacturer")), fourCC("NOfX"));
+    EXPECT_EQ(static_cast<OSType>(numberOf(state, "type")), fourCharCode("aumf"));
+    EXPECT_EQ(static_cast<OSType>(numberOf(state, "subtype")), fourCharCode("nlQV"));
+    EXPECT_EQ(static_cast<OSType>(numberOf(state, "manufacturer")), fourCharCode("NOfX"));
     EXPECT_EQ(textOf(gs::plat::CFDictionaryGetValue(state, CFSTR("name"))), "initialize");
     EXPECT_NE(gs::plat::asCFData(gs::plat::CFDictionaryGetValue(state, CFSTR("data"))), nullptr);
 
@@ -118,7 +118,7 @@ TEST_F(AUStateTest, ForeignDictionariesAreRefusedWithoutEffect)
         void (*spoil)(gs::plat::CFMutableDictionaryRef);
     };
     const Case cases[] = {
-        {"another subtype", [](gs::plat::CFMutableDictionaryRef d) { setNumber(d, "subtype", static_cast<std::int32_t>(fourCC("nlQX"))); }},
+        {"another subtype", [](gs::plat::CFMutableDictionaryRef d) { setNumber(d, "subtype", static_cast<std::int32_t>(fourCharCode("nlQX"))); }},
         {"another manufacturer", [](gs::plat::CFMutableDictionaryRef d) { setNumber(d, "manufacturer", 1); }},
         {"a part", [](gs::plat::CFMutableDictionaryRef d) { setNumber(d, "part", 0); }},
         {"no type", [](gs::plat::CFMutableDictionaryRef d) { gs::plat::CFDictionaryRemoveValue(d, CFSTR("type")); }},

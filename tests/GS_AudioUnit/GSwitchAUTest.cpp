@@ -1,9 +1,9 @@
 // The appearance switch in the Audio Unit editor, pressed by window events: its "200%" keeps 10
 // in "GScale" and doubles the view's frame.
 
-#include "GS_AudioUnit/GS_CocoaView.h"
+#include "GS_View/Host/GS_CocoaView.h"
 #include "GS_AudioUnit/GlimmersetAU.h"
-#include "GS_View/GS_Cocoa_ViewMan.h"
+#include "GS_View/Host/GS_Cocoa_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "platform/appkit/Menu.h"

@@ -8,7 +8,7 @@
 #include "tests/GS_Files/PresetListFixture.h"
 
 #include "GS_Files/GS_PresetFolderKinds.h"
-#include "GS_Files/GS_PresetFolderNames.h"
+#include "presets/GS_PresetFolderNames.h"
 #include "presets/GS_PresetFileKinds.h"
 #include "tests/GS_View/AlertResponder.h"
 #include "tests/support/GS_PresetGenerator.h"

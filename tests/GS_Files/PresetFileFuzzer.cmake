@@ -7,5 +7,5 @@
 #       -rss_limit_mb=512 <new corpus folder> tests/GS_Files/preset_file_corpus
 option(GS_PRESET_FILE_FUZZER "Build the libFuzzer program gs_preset_file_fuzzer (needs clang)" OFF)
 if(GS_PRESET_FILE_FUZZER)
-    gs_add_fuzzer(gs_preset_file_fuzzer SOURCES PresetFileFuzzTarget.cpp LIBS gs_view COVERED gs_view)
+    gs_add_fuzzer(gs_preset_file_fuzzer SOURCES PresetFileFuzzTarget.cpp LIBS gs_files COVERED gs_files)
 endif()

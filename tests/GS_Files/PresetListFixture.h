@@ -7,7 +7,7 @@
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_View/GS_Menu.h"
 #include "GS_View/GS_ModalMessageBox.h"
-#include "ObjectLibrary/GS_Preferences.h"
+#include "GlimmersetFrame/GS_Preferences.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_Parameter.h"

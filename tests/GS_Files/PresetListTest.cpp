@@ -4,7 +4,7 @@
 // browser preferences and the expansion level, selection and the display root.
 #include "tests/GS_Files/PresetListFixture.h"
 
-#include "GS_Files/GS_PresetFolderNames.h"
+#include "presets/GS_PresetFolderNames.h"
 #include "GS_View/GS_PreferencesView.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 // each scenario runs in a child with a sandbox of its own.
 #include "tests/GS_Files/PresetListFixture.h"
 
-#include "GS_Files/GS_PresetFolderNames.h"
+#include "presets/GS_PresetFolderNames.h"
 #include "GS_Files/GS_PresetManager.h"
 #include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "GlimmersetFrame/GS_TextUtils.h"

@@ -2,7 +2,7 @@
 // skin, sized through the host's frame, driven by keys and parameter changes both ways, taken
 // down in its order, and refusing what it cannot show.
 
-#include "GS_AudioUnit/GS_CocoaView.h"
+#include "GS_View/Host/GS_CocoaView.h"
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_VST3/GS_VST3_ViewInterface.h"
 #include "GS_View/Controls/text/GS_View_Label.h"

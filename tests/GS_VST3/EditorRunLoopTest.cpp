@@ -4,7 +4,7 @@
 // reads the display connection when the loop finds it readable, and gives every registration
 // and reference back on removal.
 
-#include "GS_AudioUnit/GS_CocoaView.h"
+#include "GS_View/Host/GS_CocoaView.h"
 #include "GS_VST3/GS_VST3_ViewInterface.h"
 #include "platform/appkit/Window.h"
 #include "platform/machine/MonotonicClock.h"

@@ -1,8 +1,8 @@
 // The platform's modal alerts answered by a test responder, the overwrite question built on
 // them, the natural order of preset names, and the delegate-driven dialog.
 #include "GS_View/GS_Cocoa_Alerts.h"
-#include "GS_View/GS_Cocoa_Dialog.h"
-#include "GS_View/GS_Cocoa_ViewMan.h"
+#include "GS_View/Host/GS_Cocoa_Dialog.h"
+#include "GS_View/Host/GS_Cocoa_ViewMan.h"
 #include "platform/appkit/Alert.h"
 #include "platform/appkit/DialogWidgets.h"
 #include "platform/appkit/TextField.h"

@@ -9,7 +9,7 @@
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_Parameter.h"
-#include "ObjectLibrary/GS_Preferences.h"
+#include "GlimmersetFrame/GS_Preferences.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
 #include "platform/appkit/Workspace.h"
 #include "tests/GS_View/HeadlessViewMan.h"

@@ -52,20 +52,20 @@ public:
     std::int32_t getProperties(GS_PropertyDescriptor* table) override
     {
         table[0] = {};
-        table[0].kind = 0;
+        table[0].kind = GS_PropertyKind::kFloat;
         std::strcpy(table[0].name, "Gain");
         table[0].member = &gain;
         table[1] = {};
-        table[1].kind = 1;
+        table[1].kind = GS_PropertyKind::kInteger;
         std::strcpy(table[1].name, "Mode");
         table[1].member = &mode;
         table[2] = {};
-        table[2].kind = 2;
+        table[2].kind = GS_PropertyKind::kString;
         std::strcpy(table[2].name, "Title");
         table[2].member = title;
         table[2].capacity = sizeof title;
         table[3] = {};
-        table[3].kind = 3;
+        table[3].kind = GS_PropertyKind::kBool;
         std::strcpy(table[3].name, "Flag");
         table[3].member = &flag;
         return 4;

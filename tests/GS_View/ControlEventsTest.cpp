@@ -2,7 +2,7 @@
 // moving and resizing in edit mode, typed value entry, the focus frame, and the undo records
 // and history they feed.
 #include "GS_View/GS_UndoRecords.h"
-#include "GS_View/GS_ValueMenus.h"
+#include "GlimmersetFrame/GS_ValueMenus.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_Parameter.h"

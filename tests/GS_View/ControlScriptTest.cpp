@@ -37,7 +37,7 @@ public:
     const char* getTypeName() override { return typeName.c_str(); }
     std::int32_t getProperties(GS_PropertyDescriptor* table) override
     {
-        auto row = [&](std::int32_t i, std::int32_t kind, const char* name, void* member, float lo, float hi,
+        auto row = [&](std::int32_t i, GS_PropertyKind kind, const char* name, void* member, float lo, float hi,
                        float def, float step, const FixedString32* names = nullptr, std::int32_t capacity = 0) {
             table[i] = GS_PropertyDescriptor{};
             table[i].kind = kind;
@@ -50,12 +50,12 @@ public:
             table[i].enumerationNames = names;
             table[i].capacity = capacity;
         };
-        row(0, 0, "Fine", &fine, 0, 1, 0.5f, 0.001f);
-        row(1, 3, "Shadow", &shadow, 0, 1, 1, 1);
-        row(2, 1, "Wave", &wave, 0, 2, 0, 1, kWaveNames);
-        row(3, 1, "Count", &count, 0, 100, 3, 1);
-        row(4, 2, "Caption", caption, 0, 0, 0, 0, nullptr, sizeof caption);
-        row(5, 1, "Slot", &slot, -1, 2, 0, 1, kWaveNames);
+        row(0, GS_PropertyKind::kFloat, "Fine", &fine, 0, 1, 0.5f, 0.001f);
+        row(1, GS_PropertyKind::kBool, "Shadow", &shadow, 0, 1, 1, 1);
+        row(2, GS_PropertyKind::kInteger, "Wave", &wave, 0, 2, 0, 1, kWaveNames);
+        row(3, GS_PropertyKind::kInteger, "Count", &count, 0, 100, 3, 1);
+        row(4, GS_PropertyKind::kString, "Caption", caption, 0, 0, 0, 0, nullptr, sizeof caption);
+        row(5, GS_PropertyKind::kInteger, "Slot", &slot, -1, 2, 0, 1, kWaveNames);
         return 6;
     }
     void propertyChanged(const char* name) override { changed.emplace_back(name); }
@@ -338,7 +338,7 @@ TEST_F(ControlScriptTest, StringSettingsAreCutToTheirCapacityWhereverTheyAreStor
 {
     char buffer[6] = "old";
     GS_PropertyDescriptor row{};
-    row.kind = 2;
+    row.kind = GS_PropertyKind::kString;
     row.member = buffer;
     row.capacity = sizeof buffer;
     struct Case {

@@ -3,9 +3,9 @@
 // editor armed by a control and begun past the distance and time thresholds, their dragging
 // items and the operations they offer, how they end, promised files written on demand (also
 // after the drag), and the clipboard model beneath (item accessors, counts, same device).
-#include "GS_AudioUnit/GS_CocoaView.h"
+#include "GS_View/Host/GS_CocoaView.h"
 #include "GS_View/GS_CG_Graphic.h"
-#include "GS_View/GS_Cocoa_ViewMan.h"
+#include "GS_View/Host/GS_Cocoa_ViewMan.h"
 #include "GS_View/GS_DragDrop.h"
 #include "GS_View/GS_ViewControl.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"

@@ -7,7 +7,7 @@
 #include "GS_View/GS_DragDrop.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
-#include "archives/GS_ArchiveReceiver.h"
+#include "GS_Files/GS_ArchiveReceiver.h"
 #include "archives/GS_FileArchive.h"
 #include "presets/GS_PresetDatabase.h"
 #include "presets/GS_PresetFileKinds.h"

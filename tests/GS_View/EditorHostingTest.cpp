@@ -5,7 +5,7 @@
 // the host view and the view manager; the fine detail of each is tested beside its class.
 #include "tests/support/EditorHarness.h"
 
-#include "GS_AudioUnit/GS_CocoaView.h"
+#include "GS_View/Host/GS_CocoaView.h"
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_View/GS_ViewControl.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"

@@ -484,7 +484,7 @@ TEST_F(EditorKeyTest, TransformToolsBindTheCloneModeAndCommandXDoesTheSame)
     EXPECT_EQ(field->getReferenceControl(), setup);
     EXPECT_EQ(field->getValue(), 17);
     char shown[GS_View_EditMenus::kShownTextBytes];
-    EXPECT_STREQ(field->displayedText(shown), "next module");
+    EXPECT_STREQ(field->displayedText(shown), "next Module");  // the tool bar's name for it
     EXPECT_TRUE(key('x'));
     EXPECT_FALSE(tools->isVisible(true));
 }

@@ -1,9 +1,9 @@
 // The modulation matrix as the views see it: routes collected by source and by target, source
 // names, clearing a slot and claiming one for a new route, with the values written and the
 // undo records they leave, over a fake editor interface whose module "Env" holds the targets.
-#include "GS_View/Controls/GS_ModMatrix.h"
+#include "GS_View/GS_ModMatrix.h"
 #include "GS_View/GS_UndoRecords.h"
-#include "GS_View/GS_ValueMenus.h"
+#include "GlimmersetFrame/GS_ValueMenus.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_Parameter.h"

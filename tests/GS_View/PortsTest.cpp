@@ -1,5 +1,5 @@
 #include "GS_View/Controls/panes/GS_Containers.h"
-#include "GS_View/Controls/GS_ModMatrix.h"
+#include "GS_View/GS_ModMatrix.h"
 #include "GS_View/GS_ValueToString.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"

@@ -5,7 +5,7 @@
 #include "GS_View/Controls/tables/GS_View_AbstractTableControl.h"
 #include "GS_View/Controls/text/GS_View_Label.h"
 #include "GS_View/Controls/panes/GS_View_Pane.h"
-#include "GS_View/GS_Cocoa_ViewMan.h"
+#include "GS_View/Host/GS_Cocoa_ViewMan.h"
 #include "GS_View/GS_ViewControl.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
 #include "platform/appkit/Window.h"

@@ -1,9 +1,9 @@
 // The save-preset dialog in the editor harness over the product engine: its three forms, the
 // name checks when it is applied, the meta texts it hands to the engine, the save through the
 // preset list, and the overwrite question a list asks through the platform's alert.
-#include "GS_AudioUnit/GS_CocoaView.h"
+#include "GS_View/Host/GS_CocoaView.h"
 #include "GS_Files/GS_ModulePresetList.h"
-#include "GS_View/GS_Cocoa_TextWidgets.h"
+#include "GS_View/Host/GS_Cocoa_TextWidgets.h"
 #include "GS_View/GS_EditorDialogs.h"
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_Parameter.h"

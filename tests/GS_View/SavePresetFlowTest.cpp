@@ -1,9 +1,9 @@
 // Saving a preset from the editor, end to end: the save dialog in the editor harness over the
 // product engine and the real preset list; the file lands in the user's preset folder and holds
 // the state the engine had, and saving the name again asks before replacing the file.
-#include "GS_AudioUnit/GS_CocoaView.h"
+#include "GS_View/Host/GS_CocoaView.h"
 #include "GS_Files/GS_ModulePresetList.h"
-#include "GS_View/GS_Cocoa_TextWidgets.h"
+#include "GS_View/Host/GS_Cocoa_TextWidgets.h"
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_Parameter.h"

@@ -8,7 +8,7 @@
 
 #include "GS_View/Controls/panes/GS_Containers.h"
 #include "GS_View/Controls/panes/GS_RootView.h"
-#include "GS_View/GS_ScriptRecord.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_Messages.h"
 #include "tests/GS_View/ViewTestRig.h"

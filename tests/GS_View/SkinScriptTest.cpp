@@ -1,5 +1,5 @@
 // The shipped skin scripts keep the skin contract (resources/SKIN.md).
-#include "GS_View/GS_ScriptRecord.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 #include "tests/support/GS_TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // and the numbered messages and tick steps that reach its operations.
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GlimmersetFrame/GS_Messages.h"
-#include "GS_View/GS_ScriptRecord.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 #include "GS_View/GS_ViewMan.h"
 #include "tests/GS_View/HeadlessViewMan.h"
 #include "tests/GS_View/ViewTestRig.h"

@@ -3,7 +3,7 @@
 // root window, the editor switches to the colour space it names, reloads its pictures once, and
 // its sRGB picture then shows as the profile says, in the headless window and on the display;
 // when the profile goes, the picture shows its own values again.
-#include "platform/appkit/X11Embedding.h"
+#include "platform/x11/X11Embedding.h"
 #include "tests/support/EditorHarness.h"
 #include "tests/support/HarnessedProduct.h"
 #include "tests/support/LogCapture.h"

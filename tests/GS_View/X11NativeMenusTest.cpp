@@ -2,16 +2,16 @@
 // window: they pop up on the display, the user's choice (keys and clicks through XTest) reaches
 // the control, Escape tells it nothing was chosen, and holding Alt swaps the Option
 // alternates while the menu is open.
-#include "GS_View/GS_Cocoa_ViewMan.h"
+#include "GS_View/Host/GS_Cocoa_ViewMan.h"
 
 #include "GS_View/GS_ViewControl.h"
 #include "platform/appkit/Menu.h"
 #include "platform/appkit/Window.h"
-#include "platform/appkit/X11Embedding.h"
+#include "platform/x11/X11Embedding.h"
 #include "platform/graphics/Text.h"
 #include "platform/runloop/RunLoop.h"
-#include "tests/platform/X11HandFixture.h"
-#include "tests/platform/X11InputDriver.h"
+#include "tests/platform/x11/X11HandFixture.h"
+#include "tests/platform/x11/X11InputDriver.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/XvfbDisplay.h"
 

@@ -95,4 +95,29 @@ TEST(FileReplace, FailuresKeepTheOldFileAndLeaveNothingBehind)
     }
 }
 
+// Text goes in byte for byte, `opened` runs once with the temporary file open and still empty,
+// and a temporary file that cannot be made is told apart from the rest and calls nothing.
+TEST(FileReplace, TextReplacesTheTargetWholeOrNotAtAll)
+{
+    const fs::path folder = makeTempDir("replace");
+    const fs::path target = folder / "Prefs.txt";
+    writeFile(target, "old text that is longer");
+    const std::string text("line\n\0\xff end", 11);
+    std::vector<std::string> seenWhenOpened;
+    GS_FileReplace::replaceWithText(boostPath(target), text, [&] {
+        for (const std::string& name : folderEntries(folder))
+            if (name != "Prefs.txt") seenWhenOpened.push_back(readFile(folder / name));
+    });
+    EXPECT_EQ(readFile(target), text);
+    EXPECT_EQ(seenWhenOpened, std::vector<std::string>{""});
+    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"Prefs.txt"});
+
+    bool called = false;
+    EXPECT_THROW(GS_FileReplace::replaceWithText(boostPath(folder / "missing" / "Prefs.txt"), text,
+                                                 [&] { called = true; }),
+                 GS_FileReplace::CannotCreate);
+    EXPECT_FALSE(called);
+    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"Prefs.txt"});
+}
+
 }  // namespace

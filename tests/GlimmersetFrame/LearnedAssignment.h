@@ -3,7 +3,7 @@
 // change that the next store of the MIDI settings writes.
 
 #include "GlimmersetFrame/GS_AudioManager.h"
-#include "ObjectLibrary/GS_MIDIAssign.h"
+#include "GlimmersetFrame/GS_MIDIAssign.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "GlimmersetFrame/GS_STD.h"
-#include "GS_Files/GS_String.h"
+#include "GlimmersetFrame/GS_String.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>

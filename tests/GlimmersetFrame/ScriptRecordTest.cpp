@@ -1,4 +1,4 @@
-#include "GS_View/GS_ScriptRecord.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -128,6 +128,52 @@ TEST(ScriptRecord, NumericAttributesFillTheirArrays)
     getScriptAttribute(*record, kAttrControlLayerMask, &count);
     ASSERT_EQ(count, 1);
     EXPECT_EQ(record->hexValues[0], 0xff00u);
+}
+
+// Guards the one writer of property records: the bytes scripts have always held, and that the
+// reader gives back each attribute as it was written.
+TEST(ScriptRecord, PropertyRecordsAsScriptsHoldThem)
+{
+    struct Case {
+        const char* why;
+        GS_PropertyOwner kind;
+        std::string owner, name;
+        std::int32_t id;
+        std::string value, expected;
+    };
+    const Case cases[] = {
+        {"a control's setting", GS_PropertyOwner::kControl, "Knob 1", "pointerSize", 0, "2.50",
+         "\nPROPERTY control='Knob 1' name='pointerSize' id='0' value='2.50'"},
+        {"a graphic's setting", GS_PropertyOwner::kGraphic, "Stack", "Bounds", 3, "0.00 1.00 20.00 8.00",
+         "\nGR_PROPERTY graphic='Stack' name='Bounds' id='3' value='0.00 1.00 20.00 8.00'"},
+        {"an empty value stays a quoted word", GS_PropertyOwner::kControl, "Label", "labeltext", 0, "",
+         "\nPROPERTY control='Label' name='labeltext' id='0' value=''"},
+        {"a negative id", GS_PropertyOwner::kControl, "Pane", "layer", -1, "Layer 1",
+         "\nPROPERTY control='Pane' name='layer' id='-1' value='Layer 1'"},
+    };
+    for (const Case& c : cases) {
+        const std::string record = propertyRecord(c.kind, c.owner, c.name, c.id, c.value);
+        EXPECT_EQ(record, c.expected) << c.why;
+
+        auto read = std::make_unique<GS_ScriptRecord>();
+        std::int32_t position = 1;  // past the line break that opens the record
+        readScriptRecord(position, record.c_str(), static_cast<std::int32_t>(record.size()), *read);
+        const bool control = c.kind == GS_PropertyOwner::kControl;
+        std::int32_t count = 0;
+        EXPECT_STREQ(read->words[0], control ? "PROPERTY" : "GR_PROPERTY") << c.why;
+        EXPECT_EQ(getScriptAttribute(*read, control ? kAttrPropertyControl : kAttrGrPropertyGraphic, &count), c.owner)
+            << c.why;
+        EXPECT_EQ(getScriptAttribute(*read, control ? kAttrPropertyName : kAttrGrPropertyName, &count), c.name)
+            << c.why;
+        getScriptAttribute(*read, control ? kAttrPropertyId : kAttrGrPropertyId, &count);
+        EXPECT_EQ(read->ints[0], c.id) << c.why;
+        EXPECT_EQ(getScriptAttribute(*read, control ? kAttrPropertyValue : kAttrGrPropertyValue, &count), c.value)
+            << c.why;
+    }
+    EXPECT_EQ(propertyRecord("Knob 1", "touchSelect", 0, "NO"),
+              propertyRecord(GS_PropertyOwner::kControl, "Knob 1", "touchSelect", 0, "NO"));
+    EXPECT_EQ(graphicPropertyRecord("Stack", "Parent", 2, "Folder"),
+              propertyRecord(GS_PropertyOwner::kGraphic, "Stack", "Parent", 2, "Folder"));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "presets/GS_PresetFileKinds.h"
 
-#include "GS_Files/GS_PresetFolderNames.h"
+#include "presets/GS_PresetFolderNames.h"
 #include "tests/support/GS_TestSupport.h"
 #include "tests/support/LogCapture.h"
 

@@ -1,5 +1,7 @@
 #include "presets/GS_Tags.h"
 
+#include "presets/GS_TagIds.h"
+
 #include "tests/presets/TagsDatabaseFixture.h"
 #include "tests/support/LogCapture.h"
 
@@ -291,6 +293,34 @@ TEST(TagDescription, MappingIsBuiltFromTheNksTables)
     EXPECT_EQ(tags.nksMapping->getTypesForCategory({"Bass", "Sub"}, {}, {}, tags).size(), 1u);
     EXPECT_TRUE(tags.nksMapping->getModesForCharacter("Bright", {}, {}, tags).empty()) << "read after the error";
     EXPECT_EQ(tags.groups.size(), 8u);
+}
+
+// Guards the tag-ID layout that stored databases hold: junk, favourites and the group blocks.
+TEST(TagIds, LayoutOfTheIds)
+{
+    struct Case {
+        std::int64_t id;
+        bool junk, favourite, mark;
+        std::int64_t group;
+    };
+    const Case cases[] = {
+        {0, true, false, true, 0},      {1, false, true, true, 0},       {9999, false, true, true, 0},
+        {10000, false, false, false, 1}, {19999, false, false, false, 1}, {20000, false, false, false, 2},
+        {50001, false, false, false, 5},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GS_TagIds::isJunk(c.id), c.junk) << c.id;
+        EXPECT_EQ(GS_TagIds::isFavourite(c.id), c.favourite) << c.id;
+        EXPECT_EQ(GS_TagIds::isMark(c.id), c.mark) << c.id;
+        EXPECT_EQ(GS_TagIds::groupOf(c.id), c.group) << c.id;
+        EXPECT_LE(GS_TagIds::firstIdOfGroup(c.group), c.id) << c.id;
+        EXPECT_GE(GS_TagIds::lastIdOfGroup(c.group), c.id) << c.id;
+    }
+    EXPECT_EQ(GS_TagIds::firstIdOfGroup(1), GS_TagIds::kFirstGroupTag);
+    EXPECT_EQ(GS_TagIds::lastIdOfGroup(0), GS_TagIds::kLastFavourite);
+    // The stored idm index names this condition; a database keeps its schema text.
+    EXPECT_EQ(GS_TagIds::markCondition("tagID"), "tagID < 10000");
+    EXPECT_EQ(GS_TagIds::junkCondition("m.tagID"), "m.tagID=0");
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 //
 // THREADS: the test's thread, which owns the run loop. One harness at a time per process.
 
-#include "GS_View/GS_Cocoa_ViewMan.h"
+#include "GS_View/Host/GS_Cocoa_ViewMan.h"
 #include "platform/appkit/Window.h"
 #include "tests/support/EditorSandbox.h"
 

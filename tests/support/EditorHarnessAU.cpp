@@ -1,7 +1,7 @@
 // The harness as an Audio Unit host: component, instance, property 31, view factory, view.
 #include "tests/support/EditorHarnessAU.h"
 
-#include "GS_AudioUnit/GS_CocoaView.h"
+#include "GS_View/Host/GS_CocoaView.h"
 #include "GS_View/Controls/common/GS_ControlFactories.h"
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_GuiObject.h"

@@ -1,6 +1,6 @@
 // Embedding the editor's host view as the VST paths do, and taking it down again as the VST 2
 // editor closes it: out of the window, unbound, released, then the view manager's turn.
-#include "GS_AudioUnit/GS_CocoaView.h"
+#include "GS_View/Host/GS_CocoaView.h"
 #include "GS_View/Controls/common/GS_ControlFactories.h"
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_AudioManager.h"

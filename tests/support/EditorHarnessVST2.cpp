@@ -1,6 +1,6 @@
 // The harness's VST 2 way in: the effect's own editor opened through the effect's dispatcher in
 // the harness window, as a VST 2 host opens it, and closed the same way.
-#include "GS_AudioUnit/GS_CocoaView.h"
+#include "GS_View/Host/GS_CocoaView.h"
 #include "GS_VST/common/GS_VST_Editor.h"
 #include "platform/vst2/AudioEffect.h"
 #include "tests/support/EditorHarness.h"

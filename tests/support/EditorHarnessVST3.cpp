@@ -1,6 +1,6 @@
 // The VST 3 way in: the harness plays the host of a plug view. The view builds its host view
 // and view manager itself inside the window's content view; the harness finds them there.
-#include "GS_AudioUnit/GS_CocoaView.h"
+#include "GS_View/Host/GS_CocoaView.h"
 #include "platform/vst3/PlugView.h"
 #include "tests/support/EditorHarness.h"
 #include "tests/support/LogCapture.h"

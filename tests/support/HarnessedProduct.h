@@ -6,7 +6,7 @@
 //
 // THREADS: the test's thread.
 
-#include "GS_View/GS_Cocoa_ViewMan.h"
+#include "GS_View/Host/GS_Cocoa_ViewMan.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
 #include "platform/appkit/Window.h"
 #include "tests/GS_View/ViewTestRig.h"

@@ -7,8 +7,8 @@
 // left lit by a restored press.
 
 #include "GS_View/Controls/knobs_buttons/GS_View_Button.h"
-#include "GS_View/GS_Cocoa_TextWidgets.h"
-#include "GS_View/GS_Cocoa_ViewMan.h"
+#include "GS_View/Host/GS_Cocoa_TextWidgets.h"
+#include "GS_View/Host/GS_Cocoa_ViewMan.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "platform/appkit/DialogWidgets.h"
 #include "platform/appkit/TextField.h"

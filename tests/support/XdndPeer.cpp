@@ -1,6 +1,6 @@
 #include "tests/support/XdndPeer.h"
 
-#include "platform/appkit/X11Embedding.h"
+#include "platform/x11/X11Embedding.h"
 
 #include <xcb/xcb.h>
 

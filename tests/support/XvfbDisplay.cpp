@@ -60,8 +60,10 @@ XvfbDisplay::XvfbDisplay(const Options& options)
         failure_ = std::string("no pipe: ") + std::strerror(errno);
         return;
     }
+    // Without GLX: nothing here draws through OpenGL, and loading the software GL driver was
+    // most of a server's start, which every X11 case pays.
     std::vector<std::string> arguments = {"Xvfb", "-displayfd", std::to_string(kDisplayFd), "-screen", "0",
-                                          options.screen, "-nolisten", "tcp", "-noreset"};
+                                          options.screen, "-nolisten", "tcp", "-noreset", "-extension", "GLX"};
     arguments.insert(arguments.end(), options.extraArguments.begin(), options.extraArguments.end());
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());

@@ -11,7 +11,7 @@ namespace gs::auhost {
 
 AudioComponentDescription effectDescription()
 {
-    return AudioComponentDescription{fourCC("aumf"), fourCC("nlQV"), fourCC("NOfX"), 0, 0};
+    return AudioComponentDescription{fourCharCode("aumf"), fourCharCode("nlQV"), fourCharCode("NOfX"), 0, 0};
 }
 
 // --- PluginLibrary ----------------------------------------------------------------------------

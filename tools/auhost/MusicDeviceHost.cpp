@@ -142,7 +142,7 @@ bool playOnePath(const Entries& entries, HostUnit::Path path)
 
 AudioComponentDescription musicDeviceDescription()
 {
-    return AudioComponentDescription{fourCC("aumu"), fourCC("nlQV"), fourCC("NOfX"), 0, 0};
+    return AudioComponentDescription{fourCharCode("aumu"), fourCharCode("nlQV"), fourCharCode("NOfX"), 0, 0};
 }
 
 OSStatus startNote(HostUnit& host, HostUnit::Path path, MusicDeviceGroupID group, float pitch, float velocity,

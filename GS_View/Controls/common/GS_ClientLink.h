@@ -20,6 +20,7 @@
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -117,8 +118,7 @@ public:
         for (std::int32_t k = 0; k < kSlots; ++k) {
             GS_ViewControl* control = controls[k];
             if (control == nullptr) continue;
-            putScriptText(file, GS_STD::cFormat("\nPROPERTY control='%s' name='client' id='%d' value='%s'", ownerName,
-                                                k, control->getName()));
+            putScriptText(file, propertyRecord(ownerName, "client", k, control->getName()));
             GS_STD::printf("Name %d %s", k, control->getName());
         }
     }

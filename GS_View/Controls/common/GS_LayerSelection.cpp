@@ -5,6 +5,7 @@
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <algorithm>
 #include <string>
@@ -97,8 +98,7 @@ void LayerSelectionExtension::writeClientRecords(std::FILE* file, const char* co
     std::string records;
     for (std::int32_t i = 0; i < kMaxClients; ++i)
         if (slots[i] != nullptr)
-            records += GS_STD::cFormat("\nPROPERTY control='%s' name='clientpane' id='%d' value='%s'", controlName, i,
-                                       slots[i]->getName());
+            records += propertyRecord(controlName, "clientpane", i, slots[i]->getName());
     std::fwrite(records.data(), 1, records.size(), file);
 }
 

@@ -6,6 +6,7 @@
 
 #include "GS_View/GS_ViewControl.h"
 #include "GlimmersetFrame/GS_CFormat.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <cstdio>
 
@@ -20,6 +21,5 @@ inline void printMissingClient(const char* owner, const char* what, const char* 
 inline void putLinkRecord(std::FILE* file, GS_ViewControl* owner, const char* key, GS_ViewControl* target)
 {
     if (file == nullptr || target == nullptr) return;
-    putScriptText(file, GS_STD::cFormat("\nPROPERTY control='%s' name='%s' id='1' value='%s'", owner->getName(), key,
-                                        target->getName()));
+    putScriptText(file, propertyRecord(owner->getName(), key, 1, target->getName()));
 }

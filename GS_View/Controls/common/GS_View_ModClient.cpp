@@ -1,6 +1,6 @@
 #include "GS_View/Controls/common/GS_View_ModClient.h"
 
-#include "GS_View/Controls/GS_ModMatrix.h"
+#include "GS_View/GS_ModMatrix.h"
 #include "GS_View/Controls/text/GS_View_ModAssigner.h"
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_Context.h"
@@ -237,10 +237,10 @@ bool GS_View_ModClient::resetSpotDepth(const vec2& where)
 
 void GS_View_ModClient::spotPropertyRows(GS_PropertyDescriptor* table)
 {
-    table[0] = propertyRow(0, "MatrixSpot X", nullptr, &spotX, 0, 100, 90, 1);
-    table[1] = propertyRow(0, "MatrixSpot Y", nullptr, &spotY, 0, 100, 10, 1);
-    table[2] = propertyRow(0, "MatrixSpot Radius", nullptr, &spotRadius, 4, 30, 8, 0.2f);
-    table[3] = propertyRow(0, "MatrixSpot Active", nullptr, &spotHitRadius, 5, 50, 10, 1);
+    table[0] = propertyRow(GS_PropertyKind::kFloat, "MatrixSpot X", nullptr, &spotX, 0, 100, 90, 1);
+    table[1] = propertyRow(GS_PropertyKind::kFloat, "MatrixSpot Y", nullptr, &spotY, 0, 100, 10, 1);
+    table[2] = propertyRow(GS_PropertyKind::kFloat, "MatrixSpot Radius", nullptr, &spotRadius, 4, 30, 8, 0.2f);
+    table[3] = propertyRow(GS_PropertyKind::kFloat, "MatrixSpot Active", nullptr, &spotHitRadius, 5, 50, 10, 1);
 }
 
 bool GS_View_ModClient::finishParameterMenu(GS_parameter* record)

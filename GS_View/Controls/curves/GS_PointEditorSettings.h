@@ -20,10 +20,9 @@ struct GS_PointEditorSettings {
     std::int32_t properties(GS_PropertyDescriptor* table)
     {
         static const FixedString32 shapes[] = {"square", "circle", ""};
-        constexpr std::int32_t kFloatKind = 0, kIntegerKind = 1;
-        table[0] = propertyRow(kFloatKind, "line width", nullptr, &lineWidth, 1, 10, 1, 0.1f);
-        table[1] = propertyRow(kFloatKind, "dot size", nullptr, &dotSize, 3, 10, 5, 0.1f);
-        table[2] = propertyRow(kIntegerKind, "dot shape", shapes, &dotShape, 0, 1, 0);
+        table[0] = propertyRow(GS_PropertyKind::kFloat, "line width", nullptr, &lineWidth, 1, 10, 1, 0.1f);
+        table[1] = propertyRow(GS_PropertyKind::kFloat, "dot size", nullptr, &dotSize, 3, 10, 5, 0.1f);
+        table[2] = propertyRow(GS_PropertyKind::kInteger, "dot shape", shapes, &dotShape, 0, 1, 0);
         return kRowCount;
     }
 };

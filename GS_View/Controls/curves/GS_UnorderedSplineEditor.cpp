@@ -140,8 +140,8 @@ const char* GS_UnorderedSplineEditor::getTypeName() { return "UnoSplineWave"; }
 std::int32_t GS_UnorderedSplineEditor::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
-    table[0] = propertyRow(0, "Line Width", nullptr, &lineWidth, 1, 5, 3, 0.1f);
-    table[1] = propertyRow(0, "Dot Radius", nullptr, &dotRadius, 2, 6, 4, 0.1f);
+    table[0] = propertyRow(GS_PropertyKind::kFloat, "Line Width", nullptr, &lineWidth, 1, 5, 3, 0.1f);
+    table[1] = propertyRow(GS_PropertyKind::kFloat, "Dot Radius", nullptr, &dotRadius, 2, 6, 4, 0.1f);
     return 2;
 }
 

@@ -9,6 +9,7 @@
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_Parameter.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <algorithm>
 #include <cmath>
@@ -194,8 +195,7 @@ void GS_View_MultiOrder::outputProperties(std::FILE* file)
 {
     GS_ViewControl::outputProperties(file);
     if (file == nullptr || client == nullptr) return;
-    const std::string record = GS_STD::cFormat("\nPROPERTY control='%s' name='clientmultipoint' id='1' value='%s'",
-                                               getName(), client->getName());
+    const std::string record = propertyRecord(getName(), "clientmultipoint", 1, client->getName());
     std::fwrite(record.data(), 1, record.size(), file);
 }
 

@@ -116,11 +116,11 @@ const char* GS_View_MultiStage::getTypeName() { return "MultiStage"; }
 
 std::int32_t GS_View_MultiStage::getProperties(GS_PropertyDescriptor* table)
 {
-    table[0] = propertyRow(1, "layerOffset", nullptr, &layerOffset, 0, 28, 0, 1);
-    table[1] = propertyRow(0, "alpha icon off", nullptr, &iconOffAlpha, 0, 100, 100, 1);
-    table[2] = propertyRow(0, "line width", nullptr, &lineWidth, 1, 10, 1, 0.1f);
-    table[3] = propertyRow(0, "dot size", nullptr, &dotSize, 3, 10, 5, 0.1f);
-    table[4] = propertyRow(1, "dot shape", dotShapeNames, &dotShape, 0, 1, 0, 1);
+    table[0] = propertyRow(GS_PropertyKind::kInteger, "layerOffset", nullptr, &layerOffset, 0, 28, 0, 1);
+    table[1] = propertyRow(GS_PropertyKind::kFloat, "alpha icon off", nullptr, &iconOffAlpha, 0, 100, 100, 1);
+    table[2] = propertyRow(GS_PropertyKind::kFloat, "line width", nullptr, &lineWidth, 1, 10, 1, 0.1f);
+    table[3] = propertyRow(GS_PropertyKind::kFloat, "dot size", nullptr, &dotSize, 3, 10, 5, 0.1f);
+    table[4] = propertyRow(GS_PropertyKind::kInteger, "dot shape", dotShapeNames, &dotShape, 0, 1, 0, 1);
     return 5;
 }
 

@@ -8,6 +8,7 @@
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,7 +68,7 @@ void GS_View_Scale4::outputControl(std::FILE* file)
 {
     GS_ViewControl::outputControl(file);
     if (file == nullptr || velocityMode == 0) return;
-    putScriptText(file, std::string("\nPROPERTY control='") + getName() + "' name='scaleVal' id='0' value='YES'");
+    putScriptText(file, propertyRecord(getName(), "scaleVal", 0, "YES"));
 }
 
 void GS_View_Scale4::setProperty(const char* name, std::int32_t index, const char* value)

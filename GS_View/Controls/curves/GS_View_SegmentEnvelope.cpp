@@ -5,6 +5,7 @@
 #include "GS_View/GS_UndoRecords.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <algorithm>
 #include <cmath>
@@ -115,12 +116,12 @@ const char* GS_View_SegmentEnvelope::getTypeName() { return "SegmentEnvelope"; }
 std::int32_t GS_View_SegmentEnvelope::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
-    table[0] = propertyRow(1, "usage profile", profileNames.data(), &usageProfile, 0, 4, 2, 1);
-    table[1] = propertyRow(0, "handle width", nullptr, &handleWidth, 8, 100, 20, 1);
-    table[2] = propertyRow(0, "handle height", nullptr, &handleHeight, 4, 100, 10, 1);
-    table[3] = propertyRow(0, "tool size", nullptr, &toolSize, 10, 100, 80, 1);
-    table[4] = propertyRow(0, "magnify inset", nullptr, &magnifyInset, 0, 200, 40, 1);
-    table[5] = propertyRow(0, "hexagonClip", nullptr, &hexagonClip, 0, 50, 0, 0.1f);
+    table[0] = propertyRow(GS_PropertyKind::kInteger, "usage profile", profileNames.data(), &usageProfile, 0, 4, 2, 1);
+    table[1] = propertyRow(GS_PropertyKind::kFloat, "handle width", nullptr, &handleWidth, 8, 100, 20, 1);
+    table[2] = propertyRow(GS_PropertyKind::kFloat, "handle height", nullptr, &handleHeight, 4, 100, 10, 1);
+    table[3] = propertyRow(GS_PropertyKind::kFloat, "tool size", nullptr, &toolSize, 10, 100, 80, 1);
+    table[4] = propertyRow(GS_PropertyKind::kFloat, "magnify inset", nullptr, &magnifyInset, 0, 200, 40, 1);
+    table[5] = propertyRow(GS_PropertyKind::kFloat, "hexagonClip", nullptr, &hexagonClip, 0, 50, 0, 0.1f);
     return 6;
 }
 
@@ -336,8 +337,7 @@ void GS_View_SegmentEnvelope::outputProperties(std::FILE* file)
 {
     GS_ViewControl::outputProperties(file);
     if (file == nullptr || magnifier == nullptr) return;
-    std::fprintf(file, "\nPROPERTY control='%s' name='magnifier' id='%d' value='%s'", getName(), 0,
-                 magnifier->getName());
+    std::fputs(propertyRecord(getName(), "magnifier", 0, magnifier->getName()).c_str(), file);
 }
 
 // --- the mouse ----------------------------------------------------------------------------------

@@ -13,23 +13,23 @@
 
 namespace {
 
-constexpr GS_ViewControl_PortDescriptor kSelectorPorts[] = {
+constexpr GS_ViewControl_PortDescriptor kSegmentPorts[] = {
     {0, "Select A", 1, GS_PortKinds::kInteger}, {1, "Select B", 1, GS_PortKinds::kInteger},
     {2, "Select C", 1, GS_PortKinds::kInteger}, {3, "Select D", 1, GS_PortKinds::kInteger},
     {4, "Meter A", 1, GS_PortKinds::kMeter},    {5, "Meter B", 1, GS_PortKinds::kMeter},
     {6, "Meter C", 1, GS_PortKinds::kMeter},    {7, "Meter D", 1, GS_PortKinds::kMeter},
 };
 constexpr std::int32_t kMeterPort = GS_View_SegmentSelector::kRows;
-constexpr GS_ViewControl_PortDescriptor kSelectorListeners[] = {
+constexpr GS_ViewControl_PortDescriptor kSegmentListeners[] = {
     {0, "Row 1", 1, GS_PortKinds::kInteger},
     {1, "Row 2", 1, GS_PortKinds::kInteger},
     {2, "Row 3", 1, GS_PortKinds::kInteger},
     {3, "Row 4", 1, GS_PortKinds::kInteger},
 };
-const FixedString32 kSelectorColours[] = {"Background", "Border", "SelectFrame", "Row1", "Row2", "Row3", "Row4"};
-enum SelectorColour { kSelBackground, kSelBorder, kSelectFrame, kRowColour };
-const FixedString32 kSelectorGraphics[] = {"Background", "Row1", "Row2", "Row3", "Row4"};
-enum SelectorGraphic { kSelBackgroundGraphic, kRowGraphic };
+const FixedString32 kSegmentColours[] = {"Background", "Border", "SelectFrame", "Row1", "Row2", "Row3", "Row4"};
+enum SegmentColour { kSelBackground, kSelBorder, kSelectFrame, kRowColour };
+const FixedString32 kSegmentGraphics[] = {"Background", "Row1", "Row2", "Row3", "Row4"};
+enum SegmentGraphic { kSelBackgroundGraphic, kRowGraphic };
 
 // The nearest whole number of an engine value; 0 for a value that is no number or lies beyond
 // the integers.
@@ -53,7 +53,7 @@ GS_View_SegmentSelector::GS_View_SegmentSelector(GS_ViewMan* owner, const GS_Rec
     shapeNames = {FixedString32("square"), FixedString32("circle"), FixedString32("")};
     setLabelName("SegmentSelector");
     factory = &GS_View_SegmentSelector::create;
-    initialize(0, 8, kSelectorPorts, kRows, kSelectorListeners, 7, kSelectorColours, 5, kSelectorGraphics, true);
+    initialize(0, 8, kSegmentPorts, kRows, kSegmentListeners, 7, kSegmentColours, 5, kSegmentGraphics, true);
 }
 
 GS_ViewControl* GS_View_SegmentSelector::create(GS_ViewMan* owner, GS_Rect* rect)
@@ -66,18 +66,18 @@ const char* GS_View_SegmentSelector::getTypeName() { return "SegmentSelector"; }
 std::int32_t GS_View_SegmentSelector::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
-    table[0] = propertyRow(1, "layout", layoutNames.data(), &layout, 0, 1, 1, 1);
-    table[1] = propertyRow(1, "handle shape", shapeNames.data(), &handleShape, 0, 1, 0, 1);
-    table[2] = propertyRow(0, "handle width", nullptr, &handleWidth, 10, 100, 80, 1);
-    table[3] = propertyRow(0, "handle height", nullptr, &handleHeight, 10, 100, 80, 1);
-    table[4] = propertyRow(0, "handle x off", nullptr, &handleXOffset, -50, 50, 0, 1);
-    table[5] = propertyRow(0, "handle y off", nullptr, &handleYOffset, -50, 50, 0, 1);
-    table[6] = propertyRow(0, "pinch X", nullptr, &pinchX, -50, 50, 0, 1);
-    table[7] = propertyRow(0, "pinch Y", nullptr, &pinchY, -50, 50, 0, 1);
-    table[8] = propertyRow(0, "mouse over inset", nullptr, &mouseOverInset, -2, 2, 0.5f, 0.1f);
-    table[9] = propertyRow(0, "value high", nullptr, &valueHigh, 0, 1, 0.7f, 0.01f);
-    table[10] = propertyRow(0, "value low", nullptr, &valueLow, 0, 1, 0.1f, 0.01f);
-    table[11] = propertyRow(0, "soft fade", nullptr, &softFade, 0, 0.3f, 0.1f, 0.01f);
+    table[0] = propertyRow(GS_PropertyKind::kInteger, "layout", layoutNames.data(), &layout, 0, 1, 1, 1);
+    table[1] = propertyRow(GS_PropertyKind::kInteger, "handle shape", shapeNames.data(), &handleShape, 0, 1, 0, 1);
+    table[2] = propertyRow(GS_PropertyKind::kFloat, "handle width", nullptr, &handleWidth, 10, 100, 80, 1);
+    table[3] = propertyRow(GS_PropertyKind::kFloat, "handle height", nullptr, &handleHeight, 10, 100, 80, 1);
+    table[4] = propertyRow(GS_PropertyKind::kFloat, "handle x off", nullptr, &handleXOffset, -50, 50, 0, 1);
+    table[5] = propertyRow(GS_PropertyKind::kFloat, "handle y off", nullptr, &handleYOffset, -50, 50, 0, 1);
+    table[6] = propertyRow(GS_PropertyKind::kFloat, "pinch X", nullptr, &pinchX, -50, 50, 0, 1);
+    table[7] = propertyRow(GS_PropertyKind::kFloat, "pinch Y", nullptr, &pinchY, -50, 50, 0, 1);
+    table[8] = propertyRow(GS_PropertyKind::kFloat, "mouse over inset", nullptr, &mouseOverInset, -2, 2, 0.5f, 0.1f);
+    table[9] = propertyRow(GS_PropertyKind::kFloat, "value high", nullptr, &valueHigh, 0, 1, 0.7f, 0.01f);
+    table[10] = propertyRow(GS_PropertyKind::kFloat, "value low", nullptr, &valueLow, 0, 1, 0.1f, 0.01f);
+    table[11] = propertyRow(GS_PropertyKind::kFloat, "soft fade", nullptr, &softFade, 0, 0.3f, 0.1f, 0.01f);
     return 12;
 }
 

@@ -11,6 +11,7 @@
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_NameTables.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <algorithm>
 #include <cctype>
@@ -99,8 +100,8 @@ void GS_ViewGraphicControl::valueText(const GS_PropertyDescriptor& row, char* ou
         return;
     }
     switch (row.kind) {
-    case 0: GS_STD::cFormat(out, capacity, "%f", *static_cast<const float*>(row.member)); break;
-    case 1: {
+    case GS_PropertyKind::kFloat: GS_STD::cFormat(out, capacity, "%f", *static_cast<const float*>(row.member)); break;
+    case GS_PropertyKind::kInteger: {
         const std::int32_t v = *static_cast<const std::int32_t*>(row.member);
         // Only an index that lies inside the names table reads it.
         const char* name = nullptr;
@@ -110,8 +111,8 @@ void GS_ViewGraphicControl::valueText(const GS_PropertyDescriptor& row, char* ou
         else GS_STD::cFormat(out, capacity, "%d", v);
         break;
     }
-    case 2: GS_STD::cFormat(out, capacity, "%s", static_cast<const char*>(row.member)); break;
-    case 3: GS_STD::cFormat(out, capacity, "%s", *static_cast<const bool*>(row.member) ? "On" : "Off"); break;
+    case GS_PropertyKind::kString: GS_STD::cFormat(out, capacity, "%s", static_cast<const char*>(row.member)); break;
+    case GS_PropertyKind::kBool: GS_STD::cFormat(out, capacity, "%s", *static_cast<const bool*>(row.member) ? "On" : "Off"); break;
     default: GS_STD::cFormat(out, capacity, "%s", "n/a"); break;
     }
 }
@@ -120,15 +121,15 @@ void GS_ViewGraphicControl::changeValue(const GS_PropertyDescriptor& row, float 
 {
     if (row.member == nullptr || !std::isfinite(movement)) return;
     switch (row.kind) {
-    case 3: *static_cast<bool*>(row.member) = movement > 0; break;
-    case 1: {
+    case GS_PropertyKind::kBool: *static_cast<bool*>(row.member) = movement > 0; break;
+    case GS_PropertyKind::kInteger: {
         auto* v = static_cast<std::int32_t*>(row.member);
         const float moved = std::trunc(movement * row.step) + static_cast<float>(*v);
         const float limited = std::max(std::min(moved, std::trunc(row.maximum)), std::trunc(row.minimum));
         if (std::isfinite(limited)) *v = static_cast<std::int32_t>(limited);
         break;
     }
-    case 0: {
+    case GS_PropertyKind::kFloat: {
         auto* v = static_cast<float*>(row.member);
         const float moved = *v + movement * row.step;
         if (std::isfinite(moved)) *v = std::max(std::min(moved, row.maximum), row.minimum);
@@ -156,11 +157,15 @@ void GS_ViewGraphicControl::buildControlProperties()
         const float bottom = std::max(selectionBounds.y + selectionBounds.height, b.y + b.height);
         selectionBounds = {left, top, right - left, bottom - top};
     });
-    controlProperties[kRowX] = propertyRow(0, "x", nullptr, &selectionBounds.x, -1000, 2000, 0, 1);
-    controlProperties[kRowY] = propertyRow(0, "y", nullptr, &selectionBounds.y, -1000, 2000, 0, 1);
-    controlProperties[kRowW] = propertyRow(0, "w", nullptr, &selectionBounds.width, 8, 2000, 100, 1);
-    controlProperties[kRowH] = propertyRow(0, "h", nullptr, &selectionBounds.height, 8, 2000, 100, 1);
-    controlProperties[kRowValue] = propertyRow(0, "value", nullptr, &value, 0, 100, 0, 1);
+    controlProperties[kRowX] = propertyRow(GS_PropertyKind::kFloat, "x", nullptr, &selectionBounds.x, -1000, 2000, 0,
+                                           1);
+    controlProperties[kRowY] = propertyRow(GS_PropertyKind::kFloat, "y", nullptr, &selectionBounds.y, -1000, 2000, 0,
+                                           1);
+    controlProperties[kRowW] = propertyRow(GS_PropertyKind::kFloat, "w", nullptr, &selectionBounds.width, 8, 2000, 100,
+                                           1);
+    controlProperties[kRowH] = propertyRow(GS_PropertyKind::kFloat, "h", nullptr, &selectionBounds.height, 8, 2000, 100,
+                                           1);
+    controlProperties[kRowValue] = propertyRow(GS_PropertyKind::kFloat, "value", nullptr, &value, 0, 100, 0, 1);
     controlPropertyCount = kControlRowCount;
 }
 
@@ -523,8 +528,7 @@ void GS_ViewGraphicControl::outputControl(std::FILE* file)
     // A mode outside the names table is written as its number, which reads back the same.
     const std::string mode = blendMode > 0 && blendMode < blendModeNameCount ? std::string(blendModeNames[blendMode].text)
                                                                               : std::to_string(blendMode);
-    putScriptText(file, GS_STD::cFormat("\nPROPERTY control='%s' name='blendMode' id='0' value='%s'", getName(),
-                                        mode.c_str()));
+    putScriptText(file, propertyRecord(getName(), "blendMode", 0, mode.c_str()));
 }
 
 void GS_ViewGraphicControl::outputProperties(std::FILE* file)

@@ -9,6 +9,7 @@
 #include "GlimmersetFrame/GS_Messages.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <algorithm>
 #include <cmath>
@@ -103,9 +104,7 @@ void GS_View_ColourView::tellSelectClient()
         selectClient->receiveMessage(this, GS_Message::kColourChosen, selectClientIndex, editColour);
 }
 
-void GS_View_ColourView::fillDisplayRecord()
-{
-    if (viewMan == nullptr || editColour == nullptr) return;
+void GS_View_ColourView::fillDisplayRecord() { if (viewMan == nullptr || editColour == nullptr) return;
     if (GS_displayInfo* record = viewMan->getDisplayInfo(kColourDisplayRecord)) {
         record->object = this;
         GS_STD::cFormat(record->name, sizeof record->name, "%s", editColour->getName());
@@ -429,10 +428,9 @@ void GS_View_ColourView::outputControl(std::FILE* file)
     GS_ViewControl::outputControl(file);
     if (file == nullptr) return;
     if (editColour != nullptr)
-        putScriptText(file, GS_STD::cFormat("\nPROPERTY control='%s' name='editColour' id='0' value='%s'", getName(),
-                                            editColour->getName()));
+        putScriptText(file, propertyRecord(getName(), "editColour", 0, editColour->getName()));
     if (mainEditor)
-        putScriptText(file, GS_STD::cFormat("\nPROPERTY control='%s' name='MainEditor' id='0' value='YES'", getName()));
+        putScriptText(file, propertyRecord(getName(), "MainEditor", 0, "YES"));
 }
 
 void GS_View_ColourView::setProperty(const char* key, std::int32_t index, const char* text)

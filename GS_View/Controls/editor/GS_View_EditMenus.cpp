@@ -12,6 +12,7 @@
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <fmt/format.h>
 
@@ -183,12 +184,12 @@ void GS_View_EditMenus::editProperty(GS_ViewControl* control, const GS_PropertyD
     descriptor.name[sizeof descriptor.name - 1] = '\0';
     const std::int32_t low = wholeValue(property.minimum);
     const std::int32_t high = wholeValue(property.maximum);
-    if (property.kind == 1) {
+    if (property.kind == GS_PropertyKind::kInteger) {
         attachInteger(control, descriptor.name, static_cast<std::int32_t*>(property.member),
                       enumerationRows(property.enumerationNames, low, high), low, high);
         return;
     }
-    if (property.kind == 2) {
+    if (property.kind == GS_PropertyKind::kString) {
         // Attaching forgets the descriptor: the label goes over in a copy.
         char label[sizeof descriptor.name];
         std::memcpy(label, descriptor.name, sizeof label);
@@ -459,7 +460,7 @@ bool GS_View_EditMenus::mouseDown(vec2* where, std::uint32_t modifiers)
         invalidate();
         return false;
     case k_EditmenuMode_Property:
-        if (descriptor.kind == 3 && descriptor.member != nullptr && referenceControl != nullptr) {
+        if (descriptor.kind == GS_PropertyKind::kBool && descriptor.member != nullptr && referenceControl != nullptr) {
             bool* flag = static_cast<bool*>(descriptor.member);
             *flag = !*flag;
             applyValue();
@@ -492,7 +493,7 @@ void GS_View_EditMenus::mouseWheel(std::int32_t steps, std::uint32_t)
     if (menuMode == k_EditmenuMode_Integer || menuMode == k_EditmenuMode_ColourComponent) {
         value = static_cast<std::int32_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(value) + steps, INT32_MIN, INT32_MAX));
         applyValue();
-    } else if (menuMode == k_EditmenuMode_Property && descriptor.kind == 0 && descriptor.member != nullptr &&
+    } else if (menuMode == k_EditmenuMode_Property && descriptor.kind == GS_PropertyKind::kFloat && descriptor.member != nullptr &&
                referenceControl != nullptr) {
         float* member = static_cast<float*>(descriptor.member);
         float next = *member + static_cast<float>(steps) * descriptor.step;
@@ -508,7 +509,7 @@ void GS_View_EditMenus::mouseDoubleClick(vec2*, std::uint32_t)
 {
     if (menuMode == k_EditmenuMode_Text) {
         if (text != nullptr && viewMan != nullptr) viewMan->openTextInput(this, textSize, text, nullptr, false);
-    } else if (menuMode == k_EditmenuMode_Property && descriptor.kind == 0 && descriptor.member != nullptr &&
+    } else if (menuMode == k_EditmenuMode_Property && descriptor.kind == GS_PropertyKind::kFloat && descriptor.member != nullptr &&
                referenceControl != nullptr) {
         *static_cast<float*>(descriptor.member) = descriptor.defaultValue;
         applyValue();
@@ -716,7 +717,7 @@ void GS_View_EditMenus::outputProperties(std::FILE* file)
 {
     GS_ViewControl::outputProperties(file);
     if (file == nullptr || !iterate) return;
-    std::fputs(GS_STD::cFormat("\nPROPERTY control='%s' name='iterate' id='1' value='yes'", getName()).c_str(), file);
+    std::fputs(propertyRecord(getName(), "iterate", 1, "yes").c_str(), file);
 }
 
 void GS_View_EditMenus::setProperty(const char* key, std::int32_t index, const char* text)
@@ -758,7 +759,7 @@ const char* GS_View_EditMenus::displayedText(char (&out)[kShownTextBytes]) const
     }
     case k_EditmenuMode_Property:
         if (descriptor.member == nullptr) return nullptr;
-        if (descriptor.kind == 3) formatFieldText(out, "{}", *static_cast<const bool*>(descriptor.member) ? "YES" : "NO");
+        if (descriptor.kind == GS_PropertyKind::kBool) formatFieldText(out, "{}", *static_cast<const bool*>(descriptor.member) ? "YES" : "NO");
         else if (descriptor.step < 0.01f) formatFieldText(out, "{:.4f}", *static_cast<const float*>(descriptor.member));
         else formatFieldText(out, "{:.2f}", *static_cast<const float*>(descriptor.member));
         return out;

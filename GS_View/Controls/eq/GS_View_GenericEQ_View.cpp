@@ -78,9 +78,6 @@ char genericModeNames[GS_View_GenericEQ_View::kModeNameCount][32] = {};
 // table bound of the editor.
 constexpr std::int32_t kGenericMaxModeValues = 4096;
 
-constexpr std::int32_t kGenericFloatKind = 0;
-constexpr std::int32_t kGenericBoolKind = 3;
-
 }  // namespace
 
 GS_View_GenericEQ_View::GS_View_GenericEQ_View(GS_ViewMan* owner, const GS_Rect& rect) : GS_FontControl(owner, rect)
@@ -113,18 +110,18 @@ std::int32_t GS_View_GenericEQ_View::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
     std::int32_t n = GS_FontControl::getProperties(table);
-    auto row = [&](std::int32_t kind, const char* name, void* member, float minimum, float maximum,
+    auto row = [&](GS_PropertyKind kind, const char* name, void* member, float minimum, float maximum,
                    float defaultValue, float step) {
         table[n++] = propertyRow(kind, name, nullptr, member, minimum, maximum, defaultValue, step);
     };
-    row(kGenericFloatKind, "MeterLineWidth", &meterLineWidth, 0.01f, 10, 0.1f, 0.01f);
-    row(kGenericFloatKind, "NeutralLineWidth", &neutralLineWidth, 0.01f, 10, 0.1f, 0.01f);
-    row(kGenericFloatKind, "HandleSize", &handleSize, 5, 20, 10, 0.1f);
-    row(kGenericFloatKind, "BandOutlineWidth", &bandOutlineWidth, 0.01f, 10, 0.1f, 0.01f);
-    row(kGenericFloatKind, "HandleInactiveAlpha", &handleInactiveAlpha, 0, 1, 0.5f, 0.01f);
-    row(kGenericFloatKind, "BandOutlineAlpha", &bandOutlineAlpha, 0, 1, 0.5f, 0.01f);
-    row(kGenericFloatKind, "HandleHighlightAlpha", &handleHighlightAlpha, 0, 0.3f, 0.1f, 0.01f);
-    row(kGenericBoolKind, "BandOutlineCompleteEQ", &bandOutlineCompleteEQ, 0, 1, 0, 1);
+    row(GS_PropertyKind::kFloat, "MeterLineWidth", &meterLineWidth, 0.01f, 10, 0.1f, 0.01f);
+    row(GS_PropertyKind::kFloat, "NeutralLineWidth", &neutralLineWidth, 0.01f, 10, 0.1f, 0.01f);
+    row(GS_PropertyKind::kFloat, "HandleSize", &handleSize, 5, 20, 10, 0.1f);
+    row(GS_PropertyKind::kFloat, "BandOutlineWidth", &bandOutlineWidth, 0.01f, 10, 0.1f, 0.01f);
+    row(GS_PropertyKind::kFloat, "HandleInactiveAlpha", &handleInactiveAlpha, 0, 1, 0.5f, 0.01f);
+    row(GS_PropertyKind::kFloat, "BandOutlineAlpha", &bandOutlineAlpha, 0, 1, 0.5f, 0.01f);
+    row(GS_PropertyKind::kFloat, "HandleHighlightAlpha", &handleHighlightAlpha, 0, 0.3f, 0.1f, 0.01f);
+    row(GS_PropertyKind::kBool, "BandOutlineCompleteEQ", &bandOutlineCompleteEQ, 0, 1, 0, 1);
     return n;
 }
 

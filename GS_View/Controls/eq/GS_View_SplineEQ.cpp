@@ -163,7 +163,7 @@ std::int32_t GS_View_SplineEQ::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
     std::int32_t n = GS_FontControl::getProperties(table);
-    table[n++] = propertyRow(3, "DrawSnapshotMorph", nullptr, &drawSnapshotMorph, 0, 1, 0, 1);
+    table[n++] = propertyRow(GS_PropertyKind::kBool, "DrawSnapshotMorph", nullptr, &drawSnapshotMorph, 0, 1, 0, 1);
     return n;
 }
 

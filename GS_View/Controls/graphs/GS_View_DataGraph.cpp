@@ -11,7 +11,7 @@
 #include "GlimmersetFrame/GS_MemoryRecord.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
-#include "ObjectLibrary/GS_Preferences.h"
+#include "GlimmersetFrame/GS_Preferences.h"
 
 #include <algorithm>
 #include <bit>
@@ -147,19 +147,20 @@ std::int32_t GS_View_DataGraph::getProperties(GS_PropertyDescriptor* table)
     if (table == nullptr) return 0;
     const std::int32_t n = GS_FontControl::getProperties(table);
     GS_PropertyDescriptor* r = table + n;
-    r[0] = propertyRow(0, "min dB", nullptr, &minDB, -100, 10, -24, 1);
-    r[1] = propertyRow(0, "range dB", nullptr, &rangeDB, 6, 120, 48, 1);
-    r[2] = propertyRow(0, "Line Width Graph", nullptr, &lineWidthGraph, 0.5f, 5, 1, 0.1f);
-    r[3] = propertyRow(0, "Line Width Normal", nullptr, &lineWidthNormal, 0.5f, 5, 1, 0.1f);
-    r[4] = propertyRow(0, "Line Width Thick", nullptr, &lineWidthThick, 0.5f, 5, 1, 0.1f);
-    r[5] = propertyRow(1, "Redraws before Standby", nullptr, &redrawsBeforeStandby, 1, 100, 5, 0.1f);
-    r[6] = propertyRow(1, "PolygonLine", nullptr, &polygonLine, 0, 3, 0, 1);
-    r[7] = propertyRow(0, "Poly Xoff", nullptr, &polyXoff, -10, 10, 0, 0.05f);
-    r[8] = propertyRow(0, "Poly Yoff", nullptr, &polyYoff, 0.5f, 10, 1, 0.05f);
-    r[9] = propertyRow(0, "AverageFactor", nullptr, &averageFactor, 1, 20, 7, 0.1f);
-    r[10] = propertyRow(0, "xResolution", nullptr, &xResolution, 0.1f, 1, 0.1f, 0.1f);
-    r[11] = propertyRow(1, "Label Position", nullptr, &labelPosition, 0, 2, 0, 1);
-    r[12] = propertyRow(0, "hexagonClip", nullptr, &hexagonClip, 0, 50, 0, 0.1f);
+    r[0] = propertyRow(GS_PropertyKind::kFloat, "min dB", nullptr, &minDB, -100, 10, -24, 1);
+    r[1] = propertyRow(GS_PropertyKind::kFloat, "range dB", nullptr, &rangeDB, 6, 120, 48, 1);
+    r[2] = propertyRow(GS_PropertyKind::kFloat, "Line Width Graph", nullptr, &lineWidthGraph, 0.5f, 5, 1, 0.1f);
+    r[3] = propertyRow(GS_PropertyKind::kFloat, "Line Width Normal", nullptr, &lineWidthNormal, 0.5f, 5, 1, 0.1f);
+    r[4] = propertyRow(GS_PropertyKind::kFloat, "Line Width Thick", nullptr, &lineWidthThick, 0.5f, 5, 1, 0.1f);
+    r[5] = propertyRow(GS_PropertyKind::kInteger, "Redraws before Standby", nullptr, &redrawsBeforeStandby, 1, 100, 5,
+                       0.1f);
+    r[6] = propertyRow(GS_PropertyKind::kInteger, "PolygonLine", nullptr, &polygonLine, 0, 3, 0, 1);
+    r[7] = propertyRow(GS_PropertyKind::kFloat, "Poly Xoff", nullptr, &polyXoff, -10, 10, 0, 0.05f);
+    r[8] = propertyRow(GS_PropertyKind::kFloat, "Poly Yoff", nullptr, &polyYoff, 0.5f, 10, 1, 0.05f);
+    r[9] = propertyRow(GS_PropertyKind::kFloat, "AverageFactor", nullptr, &averageFactor, 1, 20, 7, 0.1f);
+    r[10] = propertyRow(GS_PropertyKind::kFloat, "xResolution", nullptr, &xResolution, 0.1f, 1, 0.1f, 0.1f);
+    r[11] = propertyRow(GS_PropertyKind::kInteger, "Label Position", nullptr, &labelPosition, 0, 2, 0, 1);
+    r[12] = propertyRow(GS_PropertyKind::kFloat, "hexagonClip", nullptr, &hexagonClip, 0, 50, 0, 0.1f);
     return n + 13;
 }
 
@@ -167,9 +168,7 @@ std::int32_t GS_View_DataGraph::getProperties(GS_PropertyDescriptor* table)
 
 std::int32_t GS_View_DataGraph::getGraphMode() { return sharedGraphMode(); }
 
-PreferenceRecord GS_View_DataGraph::makeGraphModeRecord(const char* group)
-{
-    PreferenceRecord r{};
+PreferenceRecord GS_View_DataGraph::makeGraphModeRecord(const char* group) { PreferenceRecord r{};
     std::strncpy(r.group, group, sizeof r.group - 1);
     std::strncpy(r.key, "Graph Mode", sizeof r.key - 1);
     std::strncpy(r.defaultValue, "glow", sizeof r.defaultValue - 1);

@@ -10,6 +10,7 @@
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,9 +101,7 @@ void GS_View_Meter::mouseUp(vec2*, std::uint32_t) {}
 
 // --- polling ----------------------------------------------------------------------------------------
 
-bool GS_View_Meter::pollRecord(std::int32_t port)
-{
-    const bool due = pollCountdown-- <= 0;
+bool GS_View_Meter::pollRecord(std::int32_t port) { const bool due = pollCountdown-- <= 0;
     if (!due) return true;
     GS_View_Interface* editor = editorInterfaceOf(viewMan);
     const void* record = editor != nullptr ? editor->getParameterValuePointer(ports[port].ParamInfo->ParamID) : nullptr;
@@ -261,16 +260,13 @@ void GS_View_Meter::outputControl(std::FILE* file)
     GS_ViewControl::outputControl(file);
     if (file == nullptr) return;
     const std::string own = getName();
-    std::string records = GS_STD::cFormat("\nPROPERTY control='%s' name='direction' id='0' value='%s'", own,
-                                          vertical ? "vertical" : "horizontal");
-    if (moduleUpdate) records += GS_STD::cFormat("\nPROPERTY control='%s' name='ModuleUpdate' id='0' value='Yes'", own);
-    if (dimming) records += GS_STD::cFormat("\nPROPERTY control='%s' name='Dimming' id='0' value='Yes'", own);
+    std::string records = propertyRecord(own, "direction", 0, vertical ? "vertical" : "horizontal");
+    if (moduleUpdate) records += propertyRecord(own, "ModuleUpdate", 0, "Yes");
+    if (dimming) records += propertyRecord(own, "Dimming", 0, "Yes");
     if (runningLight) {
-        records += GS_STD::cFormat("\nPROPERTY control='%s' name='RunningLight' id='0' value='Yes'", own);
-        records += GS_STD::cFormat("\nPROPERTY control='%s' name='runningStep' id='0' value='%.2f'", own,
-                                   static_cast<double>(runningStep));
-        records += GS_STD::cFormat("\nPROPERTY control='%s' name='runningRange' id='0' value='%.2f'", own,
-                                   static_cast<double>(runningRange));
+        records += propertyRecord(own, "RunningLight", 0, "Yes");
+        records += propertyRecord(own, "runningStep", 0, GS_STD::cFormat("%.2f", static_cast<double>(runningStep)));
+        records += propertyRecord(own, "runningRange", 0, GS_STD::cFormat("%.2f", static_cast<double>(runningRange)));
     }
     std::fwrite(records.data(), 1, records.size(), file);
 }

@@ -9,7 +9,7 @@
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
-#include "ObjectLibrary/GS_Preferences.h"
+#include "GlimmersetFrame/GS_Preferences.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,8 +96,8 @@ std::int32_t GS_View_MultiDataGraph::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
     const std::int32_t n = GS_FontControl::getProperties(table);
-    table[n] = propertyRow(0, "Line Width Normal", nullptr, &lineWidthNormal, 0.5f, 5, 1, 0.1f);
-    table[n + 1] = propertyRow(0, "Line Width Thick", nullptr, &lineWidthThick, 0.5f, 5, 1, 0.1f);
+    table[n] = propertyRow(GS_PropertyKind::kFloat, "Line Width Normal", nullptr, &lineWidthNormal, 0.5f, 5, 1, 0.1f);
+    table[n + 1] = propertyRow(GS_PropertyKind::kFloat, "Line Width Thick", nullptr, &lineWidthThick, 0.5f, 5, 1, 0.1f);
     return n + 2;
 }
 

@@ -19,8 +19,9 @@
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "GlimmersetFrame/GS_TextUtils.h"
-#include "archives/GS_ArchiveReceiver.h"
+#include "GS_Files/GS_ArchiveReceiver.h"
 #include "platform/appkit/Workspace.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <cmath>
 #include <cstring>
@@ -152,8 +153,9 @@ std::int32_t GS_View_Button::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
     const GS_View_Button* range = master != nullptr ? master : this;
-    table[0] = propertyRow(3, "isMaster", nullptr, &isMaster, 0, 1, 0, 1);
-    table[1] = propertyRow(0, "onValue", nullptr, &onValue, range->rangeMin, range->rangeMax, 1, 1);
+    table[0] = propertyRow(GS_PropertyKind::kBool, "isMaster", nullptr, &isMaster, 0, 1, 0, 1);
+    table[1] = propertyRow(GS_PropertyKind::kFloat, "onValue", nullptr, &onValue, range->rangeMin, range->rangeMax, 1,
+                           1);
     return 2;
 }
 
@@ -190,14 +192,12 @@ void GS_View_Button::outputProperties(std::FILE* file)
     if (file == nullptr) return;
     const std::string own = getName();
     if (attachedPane != nullptr)
-        writeRecord(file, GS_STD::cFormat("\nPROPERTY control='%s' name='clientpane' id='1' value='%s'", own,
-                                          attachedPane->getName()));
+        writeRecord(file, propertyRecord(own, "clientpane", 1, attachedPane->getName()));
     if (master != nullptr)
-        writeRecord(file,
-                    GS_STD::cFormat("\nPROPERTY control='%s' name='master' id='1' value='%s'", own, master->getName()));
+        writeRecord(file, propertyRecord(own, "master", 1, master->getName()));
     if (actionID != 0)
-        writeRecord(file, GS_STD::cFormat("\nPROPERTY control='%s' name='ActionID' id='1' value='%X'", own, actionID));
-    if (pushOnly != 0) writeRecord(file, GS_STD::cFormat("\nPROPERTY control='%s' name='PushOnly' id='1' value='Yes'", own));
+        writeRecord(file, propertyRecord(own, "ActionID", 1, GS_STD::cFormat("%X", actionID)));
+    if (pushOnly != 0) writeRecord(file, propertyRecord(own, "PushOnly", 1, "Yes"));
     outputButtonActions(file);
 }
 

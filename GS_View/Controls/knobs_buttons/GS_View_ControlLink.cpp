@@ -10,6 +10,7 @@
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <cstdio>
 #include <cstring>
@@ -113,9 +114,9 @@ void GS_View_ControlLink::receiveMessage(GS_Object* sender, GS_Message message, 
 std::int32_t GS_View_ControlLink::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
-    table[0] = propertyRow(3, "isMidiLearnable", nullptr, &midiLearnable, 0, 1, 1);
-    table[1] = propertyRow(3, "switchProportionalCtrl", nullptr, &switchProportional, 0, 1, 0);
-    table[2] = propertyRow(3, "forwardRightClick", nullptr, &forwardRightClick, 0, 1, 0);
+    table[0] = propertyRow(GS_PropertyKind::kBool, "isMidiLearnable", nullptr, &midiLearnable, 0, 1, 1);
+    table[1] = propertyRow(GS_PropertyKind::kBool, "switchProportionalCtrl", nullptr, &switchProportional, 0, 1, 0);
+    table[2] = propertyRow(GS_PropertyKind::kBool, "forwardRightClick", nullptr, &forwardRightClick, 0, 1, 0);
     return 3;
 }
 
@@ -144,13 +145,11 @@ void GS_View_ControlLink::outputProperties(std::FILE* file)
     const char* own = getName();
     std::string records;
     if (linked[0] != nullptr)
-        records += GS_STD::cFormat("\nPROPERTY control='%s' name='linkedControl1' id='1' value='%s'", own,
-                                   linked[0]->getName());
+        records += propertyRecord(own, "linkedControl1", 1, linked[0]->getName());
     if (linked[1] != nullptr)
-        records += GS_STD::cFormat("\nPROPERTY control='%s' name='linkedControl2' id='1' value='%s'", own,
-                                   linked[1]->getName());
+        records += propertyRecord(own, "linkedControl2", 1, linked[1]->getName());
     if (!midiLearnable)
-        records += GS_STD::cFormat("\nPROPERTY control='%s' name='isMidiLearnable' id='1' value='no'", own);
+        records += propertyRecord(own, "isMidiLearnable", 1, "no");
     std::fwrite(records.data(), 1, records.size(), file);
 }
 

@@ -52,7 +52,7 @@ GS_ViewControl* GS_View_EncoderRGB::create(GS_ViewMan* owner, GS_Rect* rect)
 std::int32_t GS_View_EncoderRGB::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
-    table[0] = propertyRow(3, "Pad Mode", nullptr, &padMode, 0, 1, 0, 1);
+    table[0] = propertyRow(GS_PropertyKind::kBool, "Pad Mode", nullptr, &padMode, 0, 1, 0, 1);
     return 1;
 }
 

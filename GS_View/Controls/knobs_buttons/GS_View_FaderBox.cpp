@@ -8,6 +8,7 @@
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_Parameter.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,8 +84,7 @@ void GS_View_FaderBox::outputControl(std::FILE* file)
 {
     GS_ViewControl::outputControl(file);
     if (file == nullptr) return;
-    const std::string record = GS_STD::cFormat("\nPROPERTY control='%s' name='direction' id='0' value='%s'",
-                                               getName(), vertical ? "vertical" : "horizontal");
+    const std::string record = propertyRecord(getName(), "direction", 0, vertical ? "vertical" : "horizontal");
     std::fwrite(record.data(), 1, record.size(), file);
 }
 

@@ -9,6 +9,7 @@
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,12 +98,13 @@ const char* GS_View_KeyboardV2::getTypeName() { return "KeyboardV2"; }
 std::int32_t GS_View_KeyboardV2::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
-    table[0] = propertyRow(0, "cs_pos_norm", nullptr, &cs_pos_norm, 0, 1, 0.13f, 0.001f);
-    table[1] = propertyRow(0, "ds_pos_norm", nullptr, &ds_pos_norm, 0, 1, 0.30f, 0.001f);
-    table[2] = propertyRow(0, "fs_pos_norm", nullptr, &fs_pos_norm, 0, 1, 0.55f, 0.001f);
-    table[3] = propertyRow(0, "gs_pos_norm", nullptr, &gs_pos_norm, 0, 1, 0.71f, 0.001f);
-    table[4] = propertyRow(0, "as_pos_norm", nullptr, &as_pos_norm, 0, 1, 0.87f, 0.001f);
-    table[5] = propertyRow(0, "velocityEffectOnAlpha", nullptr, &velocityEffectOnAlpha, 0, 1, 0, 0.01f);
+    table[0] = propertyRow(GS_PropertyKind::kFloat, "cs_pos_norm", nullptr, &cs_pos_norm, 0, 1, 0.13f, 0.001f);
+    table[1] = propertyRow(GS_PropertyKind::kFloat, "ds_pos_norm", nullptr, &ds_pos_norm, 0, 1, 0.30f, 0.001f);
+    table[2] = propertyRow(GS_PropertyKind::kFloat, "fs_pos_norm", nullptr, &fs_pos_norm, 0, 1, 0.55f, 0.001f);
+    table[3] = propertyRow(GS_PropertyKind::kFloat, "gs_pos_norm", nullptr, &gs_pos_norm, 0, 1, 0.71f, 0.001f);
+    table[4] = propertyRow(GS_PropertyKind::kFloat, "as_pos_norm", nullptr, &as_pos_norm, 0, 1, 0.87f, 0.001f);
+    table[5] = propertyRow(GS_PropertyKind::kFloat, "velocityEffectOnAlpha", nullptr, &velocityEffectOnAlpha, 0, 1, 0,
+                           0.01f);
     return 6;
 }
 
@@ -501,11 +503,10 @@ void GS_View_KeyboardV2::outputControl(std::FILE* file)
         {"gs_pos_norm", gs_pos_norm}, {"as_pos_norm", as_pos_norm},
     };
     for (const auto& [name, v] : positions)
-        records += GS_STD::cFormat("\nPROPERTY control='%s' name='%s' id='0' value='%f'", own, name,
-                                   static_cast<double>(v));
-    records += GS_STD::cFormat("\nPROPERTY control='%s' name='controlMode' id='0' value='%d'", own, controlMode);
+        records += propertyRecord(own, name, 0, GS_STD::cFormat("%f", static_cast<double>(v)));
+    records += propertyRecord(own, "controlMode", 0, GS_STD::cFormat("%d", controlMode));
     if (relHeightSeparation > 0 && relHeightSeparation < 1)
-        records += GS_STD::cFormat("\nPROPERTY control='%s' name='RelHeightSeparation' id='0' value='%f'", own,
-                                   static_cast<double>(relHeightSeparation));
+        records += propertyRecord(own, "RelHeightSeparation", 0,
+                                  GS_STD::cFormat("%f", static_cast<double>(relHeightSeparation)));
     std::fwrite(records.data(), 1, records.size(), file);
 }

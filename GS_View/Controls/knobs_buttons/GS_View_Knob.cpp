@@ -13,6 +13,7 @@
 #include "GlimmersetFrame/GS_NameTables.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <cmath>
 #include <cstring>
@@ -49,7 +50,7 @@ float intoRange(float v, float q, float lo, float hi)
     return v;
 }
 
-void knobPropertyRow(GS_PropertyDescriptor& r, std::int32_t kind, const char* name, const FixedString32* names,
+void knobPropertyRow(GS_PropertyDescriptor& r, GS_PropertyKind kind, const char* name, const FixedString32* names,
                      void* member, float minimum, float maximum, float defaultValue, float step)
 {
     r = propertyRow(kind, name, names, member, minimum, maximum, defaultValue, step);
@@ -98,18 +99,23 @@ std::int32_t GS_View_Knob::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
     spotPropertyRows(table);
-    knobPropertyRow(table[4], 1, "foreGroundBlend", blendModeNames, &foreGroundBlend, 0, 12, 0, 1);
-    knobPropertyRow(table[5], 1, "pointerBlend", blendModeNames, &pointerBlend, 0, 12, 0, 0.01f);
-    knobPropertyRow(table[6], 3, "pointerNeedsRotation", nullptr, &pointerNeedsRotation, 0, 1, 1, 1);
-    knobPropertyRow(table[7], 3, "backgroundNeedsValue", nullptr, &backgroundNeedsValue, 0, 1, 1, 1);
-    knobPropertyRow(table[8], 0, "customScale", nullptr, &customScale, 0, 10, 0, 0.01f);
-    knobPropertyRow(table[9], 0, "customSnap", nullptr, &customSnap, 0, 10, 0, 0.01f);
-    knobPropertyRow(table[10], 0, "radialExtent", nullptr, &radialExtent, -0.5f, 3, 0, 0.01f);
-    knobPropertyRow(table[11], 0, "quantize step", nullptr, &quantiseStep, 0, 20, 0, 0.1f);
-    knobPropertyRow(table[12], 3, "use modulo", nullptr, &useModulo, 0, 1, 0, 1);
-    knobPropertyRow(table[13], 1, "normedMouseTravel", nullptr, &normedMouseTravel, 0, 100, 0, 1);
-    knobPropertyRow(table[14], 0, "MatrixRingRadius", nullptr, &ringRadius, 1, 99, 95, 1);
-    knobPropertyRow(table[15], 0, "MatrixRingWidth", nullptr, &ringWidth, 1, 99, 4, 0.2f);
+    knobPropertyRow(table[4], GS_PropertyKind::kInteger, "foreGroundBlend", blendModeNames, &foreGroundBlend, 0, 12, 0,
+                    1);
+    knobPropertyRow(table[5], GS_PropertyKind::kInteger, "pointerBlend", blendModeNames, &pointerBlend, 0, 12, 0,
+                    0.01f);
+    knobPropertyRow(table[6], GS_PropertyKind::kBool, "pointerNeedsRotation", nullptr, &pointerNeedsRotation, 0, 1, 1,
+                    1);
+    knobPropertyRow(table[7], GS_PropertyKind::kBool, "backgroundNeedsValue", nullptr, &backgroundNeedsValue, 0, 1, 1,
+                    1);
+    knobPropertyRow(table[8], GS_PropertyKind::kFloat, "customScale", nullptr, &customScale, 0, 10, 0, 0.01f);
+    knobPropertyRow(table[9], GS_PropertyKind::kFloat, "customSnap", nullptr, &customSnap, 0, 10, 0, 0.01f);
+    knobPropertyRow(table[10], GS_PropertyKind::kFloat, "radialExtent", nullptr, &radialExtent, -0.5f, 3, 0, 0.01f);
+    knobPropertyRow(table[11], GS_PropertyKind::kFloat, "quantize step", nullptr, &quantiseStep, 0, 20, 0, 0.1f);
+    knobPropertyRow(table[12], GS_PropertyKind::kBool, "use modulo", nullptr, &useModulo, 0, 1, 0, 1);
+    knobPropertyRow(table[13], GS_PropertyKind::kInteger, "normedMouseTravel", nullptr, &normedMouseTravel, 0, 100, 0,
+                    1);
+    knobPropertyRow(table[14], GS_PropertyKind::kFloat, "MatrixRingRadius", nullptr, &ringRadius, 1, 99, 95, 1);
+    knobPropertyRow(table[15], GS_PropertyKind::kFloat, "MatrixRingWidth", nullptr, &ringWidth, 1, 99, 4, 0.2f);
     return 16;
 }
 
@@ -146,20 +152,17 @@ void GS_View_Knob::outputControl(std::FILE* file)
     if (file == nullptr) return;
     const std::string own = getName();
     std::string records;
-    if (!touchSelect) records += GS_STD::cFormat("\nPROPERTY control='%s' name='touchSelect' id='0' value='NO'", own);
+    if (!touchSelect) records += propertyRecord(own, "touchSelect", 0, "NO");
     if (pointerSize != 10)
-        records += GS_STD::cFormat("\nPROPERTY control='%s' name='pointerSize' id='0' value='%.2f'", own,
-                                   static_cast<double>(pointerSize));
+        records += propertyRecord(own, "pointerSize", 0, GS_STD::cFormat("%.2f", static_cast<double>(pointerSize)));
     if (pointerRadius != 50)
-        records += GS_STD::cFormat("\nPROPERTY control='%s' name='pointerRadius' id='0' value='%.2f'", own,
-                                   static_cast<double>(pointerRadius));
+        records += propertyRecord(own, "pointerRadius", 0, GS_STD::cFormat("%.2f", static_cast<double>(pointerRadius)));
     if (normedMouseTravel != 0)
-        records += GS_STD::cFormat("\nPROPERTY control='%s' name='mouseTravelInPercentageOfUISize' id='0' value='%d'",
-                                   own, normedMouseTravel);
+        records += propertyRecord(own, "mouseTravelInPercentageOfUISize", 0, GS_STD::cFormat("%d", normedMouseTravel));
     // The property row's default (on) is not the knob's (off): the row writes only 'NO', so
     // an 'on' knob says so here, or reading the script back would turn it off.
     if (backgroundNeedsValue)
-        records += GS_STD::cFormat("\nPROPERTY control='%s' name='backgroundNeedsValue' id='0' value='YES'", own);
+        records += propertyRecord(own, "backgroundNeedsValue", 0, "YES");
     std::fwrite(records.data(), 1, records.size(), file);
 }
 

@@ -12,6 +12,7 @@
 #include "GlimmersetFrame/GS_NameTables.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,12 +68,12 @@ const char* GS_View_KnobInt::getTypeName() { return "Rotary Switch"; }
 std::int32_t GS_View_KnobInt::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
-    table[0] = propertyRow(1, "foreGroundBlend", blendModeNames, &foreGroundBlend, 0, 12, 0, 1);
-    table[1] = propertyRow(1, "pointerBlend", blendModeNames, &pointerBlend, 0, 12, 0, 0.01f);
-    table[2] = propertyRow(1, "constSteps", nullptr, &constSteps, 0, 1, 1, 1);
-    table[3] = propertyRow(1, "stepSize", nullptr, &stepSize, 1, 400, 20, 1);
-    table[4] = propertyRow(0, "angleValue1", nullptr, &angleValue1, 0, 100, 0, 0.5f);
-    table[5] = propertyRow(0, "angleValueN", nullptr, &angleValueN, 0, 100, 100, 0.5f);
+    table[0] = propertyRow(GS_PropertyKind::kInteger, "foreGroundBlend", blendModeNames, &foreGroundBlend, 0, 12, 0, 1);
+    table[1] = propertyRow(GS_PropertyKind::kInteger, "pointerBlend", blendModeNames, &pointerBlend, 0, 12, 0, 0.01f);
+    table[2] = propertyRow(GS_PropertyKind::kInteger, "constSteps", nullptr, &constSteps, 0, 1, 1, 1);
+    table[3] = propertyRow(GS_PropertyKind::kInteger, "stepSize", nullptr, &stepSize, 1, 400, 20, 1);
+    table[4] = propertyRow(GS_PropertyKind::kFloat, "angleValue1", nullptr, &angleValue1, 0, 100, 0, 0.5f);
+    table[5] = propertyRow(GS_PropertyKind::kFloat, "angleValueN", nullptr, &angleValueN, 0, 100, 100, 0.5f);
     return 6;
 }
 
@@ -114,12 +115,10 @@ void GS_View_KnobInt::outputControl(std::FILE* file)
     if (file == nullptr) return;
     const std::string own = getName();
     std::string records;
-    records += GS_STD::cFormat("\nPROPERTY control='%s' name='constSteps' id='0' value='%d'", own, constSteps);
-    records += GS_STD::cFormat("\nPROPERTY control='%s' name='stepSize' id='0' value='%d'", own, stepSize);
-    records += GS_STD::cFormat("\nPROPERTY control='%s' name='angleValue1' id='0' value='%.2f'", own,
-                               static_cast<double>(angleValue1));
-    records += GS_STD::cFormat("\nPROPERTY control='%s' name='angleValueN' id='0' value='%.2f'", own,
-                               static_cast<double>(angleValueN));
+    records += propertyRecord(own, "constSteps", 0, GS_STD::cFormat("%d", constSteps));
+    records += propertyRecord(own, "stepSize", 0, GS_STD::cFormat("%d", stepSize));
+    records += propertyRecord(own, "angleValue1", 0, GS_STD::cFormat("%.2f", static_cast<double>(angleValue1)));
+    records += propertyRecord(own, "angleValueN", 0, GS_STD::cFormat("%.2f", static_cast<double>(angleValueN)));
     std::fwrite(records.data(), 1, records.size(), file);
 }
 

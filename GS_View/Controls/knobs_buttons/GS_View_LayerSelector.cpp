@@ -9,6 +9,7 @@
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <algorithm>
 #include <cmath>
@@ -394,8 +395,8 @@ void GS_View_LayerSelector::draw(GS_Context* context)
 std::int32_t GS_View_LayerSelector::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
-    table[0] = propertyRow(3, "throughMidiLearn", nullptr, &throughMidiLearn, 0, 1, 0, 1);
-    table[1] = propertyRow(3, "alwaysSyncToPrefs", nullptr, &alwaysSyncToPrefs, 0, 1, 0, 1);
+    table[0] = propertyRow(GS_PropertyKind::kBool, "throughMidiLearn", nullptr, &throughMidiLearn, 0, 1, 0, 1);
+    table[1] = propertyRow(GS_PropertyKind::kBool, "alwaysSyncToPrefs", nullptr, &alwaysSyncToPrefs, 0, 1, 0, 1);
     return 2;
 }
 
@@ -427,13 +428,12 @@ void GS_View_LayerSelector::outputProperties(std::FILE* file)
     const struct {
         bool on;
         const char* key;
-        const char* id;
-    } flags[] = {{skipSelected, "skipselected", "1"},
-                 {vertical, "vertical", "1"},
-                 {scrolling, "scrolling", "1"},
-                 {throughMidiLearn, "throughMidiLearn", "0"}};
+        std::int32_t id;
+    } flags[] = {{skipSelected, "skipselected", 1},
+                 {vertical, "vertical", 1},
+                 {scrolling, "scrolling", 1},
+                 {throughMidiLearn, "throughMidiLearn", 0}};
     for (const auto& flag : flags)
-        if (flag.on)
-            records += GS_STD::cFormat("\nPROPERTY control='%s' name='%s' id='%s' value='yes'", own, flag.key, flag.id);
+        if (flag.on) records += propertyRecord(own, flag.key, flag.id, "yes");
     putScriptText(file, records);
 }

@@ -38,7 +38,7 @@ const char* GS_View_Palette::getTypeName() { return "Palette"; }
 std::int32_t GS_View_Palette::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
-    table[0] = propertyRow(3, "Vertical", nullptr, &vertical, 0, 1, 1, 1);
+    table[0] = propertyRow(GS_PropertyKind::kBool, "Vertical", nullptr, &vertical, 0, 1, 1, 1);
     return 1;
 }
 

@@ -59,12 +59,12 @@ const char* GS_View_RangeSlider::getTypeName() { return "RangeSlider"; }
 std::int32_t GS_View_RangeSlider::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
-    table[0] = propertyRow(0, "triangle Height", nullptr, &triangleHeight, 3, 16, 6, 1);
-    table[1] = propertyRow(0, "Glue Distance", nullptr, &glueDistance, 3, 24, 6, 1);
-    table[2] = propertyRow(3, "Vertical", nullptr, &vertical, 0, 1, 1, 1);
-    table[3] = propertyRow(3, "Flip Triangles", nullptr, &flipTriangles, 0, 1, 0, 0);
-    table[4] = propertyRow(3, "Drag Middle", nullptr, &dragMiddle, 0, 1, 0, 0);
-    table[5] = propertyRow(3, "Slidable", nullptr, &slidable, 0, 1, 0, 0);
+    table[0] = propertyRow(GS_PropertyKind::kFloat, "triangle Height", nullptr, &triangleHeight, 3, 16, 6, 1);
+    table[1] = propertyRow(GS_PropertyKind::kFloat, "Glue Distance", nullptr, &glueDistance, 3, 24, 6, 1);
+    table[2] = propertyRow(GS_PropertyKind::kBool, "Vertical", nullptr, &vertical, 0, 1, 1, 1);
+    table[3] = propertyRow(GS_PropertyKind::kBool, "Flip Triangles", nullptr, &flipTriangles, 0, 1, 0, 0);
+    table[4] = propertyRow(GS_PropertyKind::kBool, "Drag Middle", nullptr, &dragMiddle, 0, 1, 0, 0);
+    table[5] = propertyRow(GS_PropertyKind::kBool, "Slidable", nullptr, &slidable, 0, 1, 0, 0);
     return 6;
 }
 

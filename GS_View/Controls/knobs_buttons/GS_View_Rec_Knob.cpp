@@ -10,6 +10,7 @@
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <cmath>
 #include <cstring>
@@ -80,7 +81,7 @@ void GS_View_Rec_Knob::outputControl(std::FILE* file)
     GS_ViewControl::outputControl(file);
     if (file == nullptr) return;
     const std::string record =
-        GS_STD::cFormat("\nPROPERTY control='%s' name='recParamOffset' id='0' value='%d'", getName(), parameterOffset);
+        propertyRecord(getName(), "recParamOffset", 0, GS_STD::cFormat("%d", parameterOffset));
     std::fwrite(record.data(), 1, record.size(), file);
 }
 

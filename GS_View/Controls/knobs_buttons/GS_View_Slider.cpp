@@ -13,7 +13,8 @@
 #include "GlimmersetFrame/GS_MemoryRecord.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
-#include "ObjectLibrary/GS_Preferences.h"
+#include "GlimmersetFrame/GS_Preferences.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +41,7 @@ constexpr std::int32_t kFirstSnapCommand = 2;
 constexpr std::uint32_t kInsetFrameColour = 0xff880044u;
 constexpr const char* kSliderMemoryTag = "GS_View/Controls/GS_View_Slider";
 
-void sliderPropertyRow(GS_PropertyDescriptor& r, std::int32_t kind, const char* name, void* member, float minimum,
+void sliderPropertyRow(GS_PropertyDescriptor& r, GS_PropertyKind kind, const char* name, void* member, float minimum,
                        float maximum, float defaultValue, float step)
 {
     r = propertyRow(kind, name, nullptr, member, minimum, maximum, defaultValue, step);
@@ -100,13 +101,13 @@ std::int32_t GS_View_Slider::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
     spotPropertyRows(table);
-    sliderPropertyRow(table[4], 0, "leftInset", &leftInset, 0, 16, 0, 1);
-    sliderPropertyRow(table[5], 0, "rightInset", &rightInset, 0, 16, 0, 1);
-    sliderPropertyRow(table[6], 0, "topInset", &topInset, 0, 16, 0, 1);
-    sliderPropertyRow(table[7], 0, "bottomInset", &bottomInset, 0, 16, 0, 1);
-    sliderPropertyRow(table[8], 3, "feedbackIsValue", &feedbackIsValue, 0, 1, 0, 1);
-    sliderPropertyRow(table[9], 3, "wantRTZ", &returnToDefault, 0, 1, 0, 1);
-    sliderPropertyRow(table[10], 3, "enableRelative", &relativeEnabled, 0, 1, 1, 1);
+    sliderPropertyRow(table[4], GS_PropertyKind::kFloat, "leftInset", &leftInset, 0, 16, 0, 1);
+    sliderPropertyRow(table[5], GS_PropertyKind::kFloat, "rightInset", &rightInset, 0, 16, 0, 1);
+    sliderPropertyRow(table[6], GS_PropertyKind::kFloat, "topInset", &topInset, 0, 16, 0, 1);
+    sliderPropertyRow(table[7], GS_PropertyKind::kFloat, "bottomInset", &bottomInset, 0, 16, 0, 1);
+    sliderPropertyRow(table[8], GS_PropertyKind::kBool, "feedbackIsValue", &feedbackIsValue, 0, 1, 0, 1);
+    sliderPropertyRow(table[9], GS_PropertyKind::kBool, "wantRTZ", &returnToDefault, 0, 1, 0, 1);
+    sliderPropertyRow(table[10], GS_PropertyKind::kBool, "enableRelative", &relativeEnabled, 0, 1, 1, 1);
     return 11;
 }
 
@@ -130,9 +131,8 @@ void GS_View_Slider::outputControl(std::FILE* file)
     GS_View_ModClient::outputControl(file);
     if (file == nullptr) return;
     const std::string own = getName();
-    std::string records = GS_STD::cFormat("\nPROPERTY control='%s' name='direction' id='0' value='%s'", own,
-                                          vertical ? "vertical" : "horizontal");
-    if (upsideDown) records += GS_STD::cFormat("\nPROPERTY control='%s' name='order' id='0' value='upsideDown'", own);
+    std::string records = propertyRecord(own, "direction", 0, vertical ? "vertical" : "horizontal");
+    if (upsideDown) records += propertyRecord(own, "order", 0, "upsideDown");
     std::fwrite(records.data(), 1, records.size(), file);
 }
 

@@ -13,6 +13,7 @@
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_TextUtils.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <algorithm>
 #include <cmath>
@@ -540,11 +541,10 @@ void GS_View_SnapshotDial::outputControl(std::FILE* file)
     for (std::int32_t i = 0; i < entryCount; ++i) {
         const std::string first = qualified(firstParameter[static_cast<std::size_t>(i)]);
         if (first.empty()) continue;
-        std::string records =
-            GS_STD::cFormat("\nPROPERTY control='%s' name='s_parameter' id='%d' value='%s'", name, i, first);
+        std::string records = propertyRecord(name, "s_parameter", i, first);
         const std::string alias = qualified(aliasParameter[static_cast<std::size_t>(i)]);
         if (!alias.empty())
-            records += GS_STD::cFormat("\nPROPERTY control='%s' name='s_offset' id='%d' value='%s'", name, i, alias);
+            records += propertyRecord(name, "s_offset", i, alias);
         std::fwrite(records.data(), 1, records.size(), file);
     }
 }

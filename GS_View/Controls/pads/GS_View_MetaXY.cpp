@@ -12,6 +12,7 @@
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,12 +86,14 @@ const char* GS_View_MetaXY::getTypeName() { return "MetaXY"; }
 std::int32_t GS_View_MetaXY::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
-    table[0] = propertyRow(1, "displayMode", nullptr, &displayMode, 0, 3, 0, 1);
-    table[1] = propertyRow(0, "displayLineWidth", nullptr, &displayLineWidth, 0.1f, 5, 0.1f, 0.01f);
-    table[2] = propertyRow(0, "displayPaddingSides", nullptr, &displayPaddingSides, 0, 50, 0, 0.1f);
-    table[3] = propertyRow(0, "displayPaddingHigh", nullptr, &displayPaddingHigh, 0, 50, 0, 0.1f);
-    table[4] = propertyRow(0, "sensitivityX", nullptr, &sensitivityX, 0.1f, 10, 1, 0.1f);
-    table[5] = propertyRow(0, "sensitivityY", nullptr, &sensitivityY, 0.1f, 10, 1, 0.1f);
+    table[0] = propertyRow(GS_PropertyKind::kInteger, "displayMode", nullptr, &displayMode, 0, 3, 0, 1);
+    table[1] = propertyRow(GS_PropertyKind::kFloat, "displayLineWidth", nullptr, &displayLineWidth, 0.1f, 5, 0.1f,
+                           0.01f);
+    table[2] = propertyRow(GS_PropertyKind::kFloat, "displayPaddingSides", nullptr, &displayPaddingSides, 0, 50, 0,
+                           0.1f);
+    table[3] = propertyRow(GS_PropertyKind::kFloat, "displayPaddingHigh", nullptr, &displayPaddingHigh, 0, 50, 0, 0.1f);
+    table[4] = propertyRow(GS_PropertyKind::kFloat, "sensitivityX", nullptr, &sensitivityX, 0.1f, 10, 1, 0.1f);
+    table[5] = propertyRow(GS_PropertyKind::kFloat, "sensitivityY", nullptr, &sensitivityY, 0.1f, 10, 1, 0.1f);
     return 6;
 }
 
@@ -346,8 +349,7 @@ void GS_View_MetaXY::outputControl(std::FILE* file)
     GS_ViewControl::outputControl(file);
     if (file == nullptr || displayMode == kNoDisplay) return;
     const char* own = getName();
-    putScriptText(file,
-                  GS_STD::cFormat("\nPROPERTY control='%s' name='displayMode' id='0' value='%d'", own, displayMode));
+    putScriptText(file, propertyRecord(own, "displayMode", 0, GS_STD::cFormat("%d", displayMode)));
     const struct {
         const char* key;
         float value;
@@ -357,8 +359,7 @@ void GS_View_MetaXY::outputControl(std::FILE* file)
                 {"controlSensitivityX", sensitivityX},
                 {"controlSensitivityY", sensitivityY}};
     for (const auto& row : rows)
-        putScriptText(file, GS_STD::cFormat("\nPROPERTY control='%s' name='%s' id='0' value='%f'", own, row.key,
-                                            static_cast<double>(row.value)));
+        putScriptText(file, propertyRecord(own, row.key, 0, GS_STD::cFormat("%f", static_cast<double>(row.value))));
 }
 
 void GS_View_MetaXY::setProperty(const char* name, std::int32_t index, const char* value)

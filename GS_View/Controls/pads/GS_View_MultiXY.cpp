@@ -71,9 +71,9 @@ const char* GS_View_MultiXY::getTypeName() { return "MultiXY"; }
 std::int32_t GS_View_MultiXY::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
-    table[0] = propertyRow(0, "Handle Radius", nullptr, &handleRadius, 2, 100, 10, 1);
-    table[1] = propertyRow(0, "Border Offset", nullptr, &borderOffset, 0, 100, 0, 1);
-    table[2] = propertyRow(3, "Allow Disable", nullptr, &allowDisable, 0, 1, 0, 1);
+    table[0] = propertyRow(GS_PropertyKind::kFloat, "Handle Radius", nullptr, &handleRadius, 2, 100, 10, 1);
+    table[1] = propertyRow(GS_PropertyKind::kFloat, "Border Offset", nullptr, &borderOffset, 0, 100, 0, 1);
+    table[2] = propertyRow(GS_PropertyKind::kBool, "Allow Disable", nullptr, &allowDisable, 0, 1, 0, 1);
     return 3;
 }
 

@@ -65,12 +65,6 @@ constexpr char kOffOn[2][32] = {"off", "on"};
 
 }  // namespace
 
-const FixedString32 GS_RootView::kCloneModes[kCloneModeCount] = {
-    "empty instance", "Param +1",  "Param +2",  "Param +3",  "Param +4",  "Param +5",
-    "Param +6",       "Param +7",  "Param +8",  "Param +9",  "Param +10", "Param +11",
-    "Param +12",      "Param +13", "Param +14", "Param +15", "Param +16", "next Module",
-};
-
 GS_RootView::GS_RootView(GS_ViewMan* owner, const GS_Rect& rect) : GS_ViewControl(owner, rect)
 {
     initialize(0, 0, nullptr, 6, kRootListeners, 0, nullptr, 0, nullptr, false);
@@ -177,8 +171,8 @@ bool GS_RootView::buildEditMenu(vec2* where, bool withHeader)
     separator();
     const std::int32_t cloning = menu.addSubMenu(0, "Cloning", nullptr, false);
     for (std::int32_t i = 0; i < kCloneModeCount; ++i)
-        item(cloning, kCloning, kCloneModes[i].c_str(), GS_Menu::checkableFlags(menu.getEditorValue() == i),
-             &kCloneModes[i]);
+        item(cloning, kCloning, kCloneModeNames[i], GS_Menu::checkableFlags(menu.getEditorValue() == i),
+             &kCloneModeNames[i]);
     separator();
     if (menu.isEditorVisible()) {
         item(0, kSaveChanges, "save changes", 0, nullptr);
@@ -224,9 +218,9 @@ bool GS_RootView::handleMenuCommand(vec2* where, std::int32_t menuValue, std::in
     case kToggleEditor: menu.showEditor(!menu.isEditorVisible()); return true;
     case kCloning:
         for (std::int32_t i = 0; i < kCloneModeCount; ++i)
-            if (item->userData == &kCloneModes[i]) {
+            if (item->userData == &kCloneModeNames[i]) {
                 menu.setEditorValue(i);
-                GS_STD::printf("cloning mode %s", kCloneModes[i].c_str());
+                GS_STD::printf("cloning mode %s", kCloneModeNames[i]);
             }
         invalidate();
         return true;

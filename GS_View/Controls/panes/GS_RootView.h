@@ -24,7 +24,6 @@
 
 class GS_RootView : public GS_ViewControl, public GS_EditGrid {
 public:
-    static constexpr std::int32_t kCloneModeCount = 18;
     static constexpr std::int32_t kMinGridSpacing = 8;
     static constexpr std::int32_t kMaxGridSpacing = 32;
     // The tool bar's commands (kind 5, the index above it).
@@ -64,9 +63,6 @@ public:
     // With the grid on, snapPointToGrid with the spacing; with it off, false and no correction.
     bool snapToGrid(const vec2& point, vec2* correction) override;
     std::int32_t* getEditorValue(const char* name) override;
-
-    // The cloning-mode names of the tool bar, rows 0 to 17.
-    static const FixedString32 kCloneModes[kCloneModeCount];
 
     std::int32_t gridSpacing = 20;
     std::int32_t showGrid = 0;

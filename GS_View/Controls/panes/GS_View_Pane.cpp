@@ -14,6 +14,7 @@
 #include "GlimmersetFrame/GS_NameTables.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <algorithm>
 #include <array>
@@ -130,18 +131,17 @@ const char* GS_View_Pane::getTypeName() { return collapsible ? "CollPane" : "Pan
 std::int32_t GS_View_Pane::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
-    constexpr std::int32_t kFloatKind = 0, kIntegerKind = 1, kBoolKind = 3;
     std::int32_t n = 0;
-    table[n++] = propertyRow(kIntegerKind, "BlendMode", blendModeNames, &blendMode, 0, 12, 0);
-    table[n++] = propertyRow(kFloatKind, "Inset", nullptr, &inset, 0, 10, 0);
-    table[n++] = propertyRow(kFloatKind, "Radius", nullptr, &radius, 0, 30, 0, 0.1f);
-    table[n++] = propertyRow(kBoolKind, "useOffscreen", nullptr, &useOffscreen, 0, 1, 0);
-    table[n++] = propertyRow(kBoolKind, "keepOffscreenCached", nullptr, &keepOffscreenCached, 0, 1, 1);
-    table[n++] = propertyRow(kBoolKind, "filtersOnBackground", nullptr, &filtersOnBackground, 0, 1, 1);
-    table[n++] = propertyRow(kBoolKind, "isAboveOverlays", nullptr, &isAboveOverlays, 0, 1, 1);
-    table[n++] = propertyRow(kIntegerKind, "Z Layer", nullptr, &zLayer, 0, 127, 0);
-    table[n++] = propertyRow(kBoolKind, "clickThrough", nullptr, &clickThrough, 0, 1, 0);
-    table[n++] = propertyRow(kBoolKind, "disableStandardMenu", nullptr, &disableStandardMenu, 0, 1, 0);
+    table[n++] = propertyRow(GS_PropertyKind::kInteger, "BlendMode", blendModeNames, &blendMode, 0, 12, 0);
+    table[n++] = propertyRow(GS_PropertyKind::kFloat, "Inset", nullptr, &inset, 0, 10, 0);
+    table[n++] = propertyRow(GS_PropertyKind::kFloat, "Radius", nullptr, &radius, 0, 30, 0, 0.1f);
+    table[n++] = propertyRow(GS_PropertyKind::kBool, "useOffscreen", nullptr, &useOffscreen, 0, 1, 0);
+    table[n++] = propertyRow(GS_PropertyKind::kBool, "keepOffscreenCached", nullptr, &keepOffscreenCached, 0, 1, 1);
+    table[n++] = propertyRow(GS_PropertyKind::kBool, "filtersOnBackground", nullptr, &filtersOnBackground, 0, 1, 1);
+    table[n++] = propertyRow(GS_PropertyKind::kBool, "isAboveOverlays", nullptr, &isAboveOverlays, 0, 1, 1);
+    table[n++] = propertyRow(GS_PropertyKind::kInteger, "Z Layer", nullptr, &zLayer, 0, 127, 0);
+    table[n++] = propertyRow(GS_PropertyKind::kBool, "clickThrough", nullptr, &clickThrough, 0, 1, 0);
+    table[n++] = propertyRow(GS_PropertyKind::kBool, "disableStandardMenu", nullptr, &disableStandardMenu, 0, 1, 0);
     return n;
 }
 
@@ -548,11 +548,9 @@ void GS_View_Pane::outputControl(std::FILE* file)
         named = named || std::strcmp(layerNames[i].c_str(), defaultLayerName(i).c_str()) != 0;
     if (numLayers > 1 || named)
         for (std::int32_t i = 0; i < numLayers; ++i) {
-            records += GS_STD::cFormat("\nPROPERTY control='%s' name='layer' id='%d' value='%s'", own, i,
-                                       std::string(layerNames[i].c_str()));
+            records += propertyRecord(own, "layer", i, std::string(layerNames[i].c_str()));
             if (i > 0 && layerGraphics[i] != nullptr)
-                records += GS_STD::cFormat("\nPROPERTY control='%s' name='graphics' id='%d' value='%s'", own, i,
-                                           std::string(layerGraphics[i]->getName()));
+                records += propertyRecord(own, "graphics", i, std::string(layerGraphics[i]->getName()));
         }
     const struct {
         bool set;
@@ -564,7 +562,7 @@ void GS_View_Pane::outputControl(std::FILE* file)
                  {disableStandardMenu, "disableStandardMenu"}};
     for (const auto& flag : flags)
         if (flag.set)
-            records += GS_STD::cFormat("\nPROPERTY control='%s' name='%s' id='0' value='YES'", own, std::string(flag.key));
+            records += propertyRecord(own, std::string(flag.key), 0, "YES");
     putScriptText(file, records);
 }
 

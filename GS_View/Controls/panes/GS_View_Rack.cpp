@@ -10,6 +10,7 @@
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <algorithm>
 #include <cmath>
@@ -474,9 +475,9 @@ void GS_View_Rack::outputControl(std::FILE* file)
     const char* own = getName();
     std::string records;
     for (std::int32_t i = 0; i < numLayers; ++i)
-        records += GS_STD::cFormat("\nPROPERTY control='%s' name='layer' id='%d' value='%s'", own, i, unitNames[i].c_str());
-    if (movable) records += GS_STD::cFormat("\nPROPERTY control='%s' name='movable' id='0' value='YES'", own);
-    if (hideOnInit) records += GS_STD::cFormat("\nPROPERTY control='%s' name='hideOnInit' id='0' value='YES'", own);
-    if (!allowSwapping) records += GS_STD::cFormat("\nPROPERTY control='%s' name='allowSwapping' id='0' value='NO'", own);
+        records += propertyRecord(own, "layer", i, unitNames[i].c_str());
+    if (movable) records += propertyRecord(own, "movable", 0, "YES");
+    if (hideOnInit) records += propertyRecord(own, "hideOnInit", 0, "YES");
+    if (!allowSwapping) records += propertyRecord(own, "allowSwapping", 0, "NO");
     putScriptText(file, records);
 }

@@ -44,10 +44,9 @@ const char* GS_View_Surface::getTypeName() { return "Surface"; }
 std::int32_t GS_View_Surface::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
-    constexpr std::int32_t kIntegerKind = 1, kBoolKind = 3;
-    table[0] = propertyRow(kIntegerKind, "BlendMode", blendModeNames, &blendMode, 0, 12, 0);
-    table[1] = propertyRow(kIntegerKind, "compositing", kCompositingNames, &compositing, 0, 2, 0);
-    table[2] = propertyRow(kBoolKind, "keepOffscreenCached", nullptr, &keepOffscreenCached, 0, 1, 1);
+    table[0] = propertyRow(GS_PropertyKind::kInteger, "BlendMode", blendModeNames, &blendMode, 0, 12, 0);
+    table[1] = propertyRow(GS_PropertyKind::kInteger, "compositing", kCompositingNames, &compositing, 0, 2, 0);
+    table[2] = propertyRow(GS_PropertyKind::kBool, "keepOffscreenCached", nullptr, &keepOffscreenCached, 0, 1, 1);
     return 3;
 }
 

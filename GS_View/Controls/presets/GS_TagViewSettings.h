@@ -30,22 +30,25 @@ struct GS_TagViewSettings {
     {
         static const FixedString32 alignNames[] = {"left", "center", "right", ""};
         static const FixedString32 triangleNames[] = {"none", "left", "right", ""};
-        constexpr std::int32_t kFloat = 0, kInteger = 1;
         std::int32_t n = 0;
-        table[n++] = propertyRow(kFloat, "layout line height", nullptr, &layoutLineHeight, 0, 99, 16);
-        table[n++] = propertyRow(kFloat, "tag item spacing", nullptr, &tagItemSpacing, 0, 99, 4);
-        table[n++] = propertyRow(kFloat, "tag item height", nullptr, &tagItemHeight, 0, 99, 14);
-        table[n++] = propertyRow(kFloat, "tag text marginH", nullptr, &tagTextMarginH, 0, 99, 2);
-        table[n++] = propertyRow(kFloat, "tag text marginV", nullptr, &tagTextMarginV, 0, 99, 2);
-        table[n++] = propertyRow(kFloat, "tag font size", nullptr, &tagFontSize, 0, 99, 9);
-        table[n++] = propertyRow(kFloat, "tag font v offset", nullptr, &tagFontVOffset, -50, 50, -2);
-        table[n++] = propertyRow(kFloat, "tag separator line size", nullptr, &tagSeparatorLineSize, 0, 99, 1);
-        table[n++] = propertyRow(kInteger, "tag separator line align", alignNames, &tagSeparatorLineAlign, 0, 2, 0);
-        table[n++] = propertyRow(kInteger, "header alignment", alignNames, &headerAlignment, 0, 2, 0);
-        table[n++] = propertyRow(kInteger, "header triangle position", triangleNames, &headerTrianglePosition, 0, 2, 0);
-        table[n++] = propertyRow(kFloat, "header font size", nullptr, &headerFontSize, 0, 99, 10);
-        table[n++] = propertyRow(kFloat, "header font v offset", nullptr, &headerFontVOffset, -50, 50, -2);
-        table[n++] = propertyRow(kFloat, "header line size", nullptr, &headerLineSize, 0, 99, 1);
+        table[n++] = propertyRow(GS_PropertyKind::kFloat, "layout line height", nullptr, &layoutLineHeight, 0, 99, 16);
+        table[n++] = propertyRow(GS_PropertyKind::kFloat, "tag item spacing", nullptr, &tagItemSpacing, 0, 99, 4);
+        table[n++] = propertyRow(GS_PropertyKind::kFloat, "tag item height", nullptr, &tagItemHeight, 0, 99, 14);
+        table[n++] = propertyRow(GS_PropertyKind::kFloat, "tag text marginH", nullptr, &tagTextMarginH, 0, 99, 2);
+        table[n++] = propertyRow(GS_PropertyKind::kFloat, "tag text marginV", nullptr, &tagTextMarginV, 0, 99, 2);
+        table[n++] = propertyRow(GS_PropertyKind::kFloat, "tag font size", nullptr, &tagFontSize, 0, 99, 9);
+        table[n++] = propertyRow(GS_PropertyKind::kFloat, "tag font v offset", nullptr, &tagFontVOffset, -50, 50, -2);
+        table[n++] = propertyRow(GS_PropertyKind::kFloat, "tag separator line size", nullptr, &tagSeparatorLineSize, 0,
+                                 99, 1);
+        table[n++] = propertyRow(GS_PropertyKind::kInteger, "tag separator line align", alignNames,
+                                 &tagSeparatorLineAlign, 0, 2, 0);
+        table[n++] = propertyRow(GS_PropertyKind::kInteger, "header alignment", alignNames, &headerAlignment, 0, 2, 0);
+        table[n++] = propertyRow(GS_PropertyKind::kInteger, "header triangle position", triangleNames,
+                                 &headerTrianglePosition, 0, 2, 0);
+        table[n++] = propertyRow(GS_PropertyKind::kFloat, "header font size", nullptr, &headerFontSize, 0, 99, 10);
+        table[n++] = propertyRow(GS_PropertyKind::kFloat, "header font v offset", nullptr, &headerFontVOffset, -50, 50,
+                                 -2);
+        table[n++] = propertyRow(GS_PropertyKind::kFloat, "header line size", nullptr, &headerLineSize, 0, 99, 1);
         return n;
     }
 };

@@ -141,10 +141,10 @@ std::int32_t GS_View_PresetBrowser::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
     std::int32_t n = 0;
-    table[n++] = propertyRow(1, "columns", nullptr, &columns, 0, 99, 1);
-    table[n++] = propertyRow(0, "spacing", nullptr, &spacing, 0, 99, 0);
-    table[n++] = propertyRow(0, "margin H", nullptr, &marginH, 0, 99, 0);
-    table[n++] = propertyRow(0, "margin V", nullptr, &marginV, 0, 99, 0);
+    table[n++] = propertyRow(GS_PropertyKind::kInteger, "columns", nullptr, &columns, 0, 99, 1);
+    table[n++] = propertyRow(GS_PropertyKind::kFloat, "spacing", nullptr, &spacing, 0, 99, 0);
+    table[n++] = propertyRow(GS_PropertyKind::kFloat, "margin H", nullptr, &marginH, 0, 99, 0);
+    table[n++] = propertyRow(GS_PropertyKind::kFloat, "margin V", nullptr, &marginV, 0, 99, 0);
     return n;
 }
 

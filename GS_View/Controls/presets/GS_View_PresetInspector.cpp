@@ -92,7 +92,7 @@ std::int32_t GS_View_PresetInspector::getProperties(GS_PropertyDescriptor* table
 {
     if (table == nullptr) return 0;
     std::int32_t n = layoutProperties(table);
-    table[n++] = propertyRow(0, "content font size", nullptr, &contentFontSize, 0, 99, 10);
+    table[n++] = propertyRow(GS_PropertyKind::kFloat, "content font size", nullptr, &contentFontSize, 0, 99, 10);
     return n + getResizeProperties(table + n);
 }
 

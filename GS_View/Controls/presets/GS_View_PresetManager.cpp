@@ -17,6 +17,7 @@
 #include "GlimmersetFrame/GS_TextUtils.h"
 #include "platform/appkit/Workspace.h"
 #include "presets/GS_PresetDatabase.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <fmt/format.h>
 
@@ -205,10 +206,9 @@ void GS_View_PresetManager::setVisible(bool visible, std::uint32_t layers, bool 
 std::int32_t GS_View_PresetManager::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
-    constexpr std::int32_t kFloatKind = 0;
     std::int32_t n = 0;
-    table[n++] = propertyRow(kFloatKind, "row intend per level", nullptr, &rowIndent, 0, 99, 16);
-    table[n++] = propertyRow(kFloatKind, "text distance to icon", nullptr, &textDistance, 0, 99, 12);
+    table[n++] = propertyRow(GS_PropertyKind::kFloat, "row intend per level", nullptr, &rowIndent, 0, 99, 16);
+    table[n++] = propertyRow(GS_PropertyKind::kFloat, "text distance to icon", nullptr, &textDistance, 0, 99, 12);
     return n + getResizeProperties(table + n);
 }
 
@@ -217,9 +217,7 @@ void GS_View_PresetManager::outputControl(std::FILE* file)
     GS_ViewControl::outputControl(file);
     if (file == nullptr) return;
     const auto record = [&](const char* key, const std::string& value) {
-        std::fputs(
-            GS_STD::cFormat("\nPROPERTY control='%s' name='%s' id='%d' value='%s'", getName(), key, 0, value).c_str(),
-            file);
+        std::fputs(propertyRecord(getName(), key, 0, value).c_str(), file);
     };
     record("labeltext", labelText);
     record("labelTextAlignment", GS_STD::cFormat("%d", labelTextAlignment));

@@ -2,7 +2,7 @@
 
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_Files/GS_PresetFolderKinds.h"
-#include "GS_Files/GS_PresetFolderNames.h"
+#include "presets/GS_PresetFolderNames.h"
 #include "GS_View/Controls/common/GS_PlainBox.h"
 #include "GS_View/Controls/text/GS_View_Label.h"
 #include "GS_View/Controls/presets/GS_View_PresetManager.h"
@@ -26,6 +26,7 @@
 #include "platform/appkit/Workspace.h"
 #include "presets/GS_PresetDatabase.h"
 #include "presets/GS_PresetFileKinds.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,9 +97,9 @@ const GS_View_PresetSaver::CopyBuffer* GS_View_PresetSaver::copyBuffer() { retur
 std::int32_t GS_View_PresetSaver::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
-    table[0] = propertyRow(1, "openBrowserOption", nullptr, &openBrowserOption, 0, 1, 1);
-    table[1] = propertyRow(1, "canCopyPaste", nullptr, &canCopyPaste, 0, 1, 1);
-    table[2] = propertyRow(1, "canSave", nullptr, &canSave, 0, 1, 1);
+    table[0] = propertyRow(GS_PropertyKind::kInteger, "openBrowserOption", nullptr, &openBrowserOption, 0, 1, 1);
+    table[1] = propertyRow(GS_PropertyKind::kInteger, "canCopyPaste", nullptr, &canCopyPaste, 0, 1, 1);
+    table[2] = propertyRow(GS_PropertyKind::kInteger, "canSave", nullptr, &canSave, 0, 1, 1);
     return 3;
 }
 
@@ -106,9 +107,7 @@ void GS_View_PresetSaver::outputProperties(std::FILE* file)
 {
     GS_ViewControl::outputProperties(file);
     if (file == nullptr || clientPane == nullptr) return;
-    std::fputs(GS_STD::cFormat("\nPROPERTY control='%s' name='clientpane' id='1' value='%s'", getName(), clientPane->getName())
-                   .c_str(),
-               file);
+    std::fputs(propertyRecord(getName(), "clientpane", 1, clientPane->getName()).c_str(), file);
 }
 
 void GS_View_PresetSaver::setProperty(const char* name, std::int32_t index, const char* value)

@@ -18,10 +18,11 @@
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_TextUtils.h"
-#include "ObjectLibrary/GS_Preferences.h"
+#include "GlimmersetFrame/GS_Preferences.h"
 #include "platform/appkit/Workspace.h"
 #include "presets/GS_PresetDatabase.h"
 #include "presets/GS_PresetFileKinds.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <fmt/format.h>
 
@@ -290,10 +291,9 @@ void GS_View_PresetSelector::completeRename()
 std::int32_t GS_View_PresetSelector::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
-    constexpr std::int32_t kIntegerKind = 1;
     std::int32_t n = 0;
-    table[n++] = propertyRow(kIntegerKind, "Columns", nullptr, &columns, 1, kMaxColumns, 1);
-    table[n++] = propertyRow(kIntegerKind, "ScrollType", kScrollTypeNames, &scrollType, 0, 2, 0);
+    table[n++] = propertyRow(GS_PropertyKind::kInteger, "Columns", nullptr, &columns, 1, kMaxColumns, 1);
+    table[n++] = propertyRow(GS_PropertyKind::kInteger, "ScrollType", kScrollTypeNames, &scrollType, 0, 2, 0);
     return n + getResizeProperties(table + n);
 }
 
@@ -303,17 +303,16 @@ void GS_View_PresetSelector::outputControl(std::FILE* file)
     if (file == nullptr) return;
     const char* name = getName();
     const auto record = [&](const char* key, const std::string& value) {
-        std::fputs(GS_STD::cFormat("\nPROPERTY control='%s' name='%s' id='%d' value='%s'", name, key, 0, value).c_str(),
-                   file);
+        std::fputs(propertyRecord(name, key, 0, value).c_str(), file);
     };
     record("labeltext", labelText);
     record("mLabelTextAlignment", GS_STD::cFormat("%d", labelTextAlignment));
     record("mLabelTextVAlignment", GS_STD::cFormat("%d", labelTextVAlignment));
     record("mLabelTextSize", GS_STD::cFormat("%.2f", labelTextSize));
     record("mLabelTextVOffset", GS_STD::cFormat("%.2f", labelTextVOffset));
-    std::fputs(GS_STD::cFormat("\nPROPERTY control='%s' name='Columns' id='1' value='%d'", name, columns).c_str(), file);
+    std::fputs(propertyRecord(name, "Columns", 1, GS_STD::cFormat("%d", columns)).c_str(), file);
     const char* type = scrollType == kHorizontal ? "horizontal" : scrollType == kAuto ? "auto" : "vertical";
-    std::fputs(GS_STD::cFormat("\nPROPERTY control='%s' name='ScrollType' id='1' value='%s'", name, type).c_str(), file);
+    std::fputs(propertyRecord(name, "ScrollType", 1, type).c_str(), file);
 }
 
 void GS_View_PresetSelector::setProperty(const char* name, std::int32_t index, const char* value)

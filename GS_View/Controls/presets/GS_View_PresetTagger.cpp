@@ -72,8 +72,8 @@ std::int32_t GS_View_PresetTagger::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
     std::int32_t n = GS_FontControl::getProperties(table);
-    table[n++] = propertyRow(0, "ArrowWidth", nullptr, &arrowWidth, 5, 40, 20);
-    table[n++] = propertyRow(1, "Rows", nullptr, &rows, kMinRows, kMaxRows, 10);
+    table[n++] = propertyRow(GS_PropertyKind::kFloat, "ArrowWidth", nullptr, &arrowWidth, 5, 40, 20);
+    table[n++] = propertyRow(GS_PropertyKind::kInteger, "Rows", nullptr, &rows, kMinRows, kMaxRows, 10);
     return n;
 }
 

@@ -11,6 +11,7 @@
 #include "GS_View/GS_RectOps.h"
 #include "GS_View/GS_View_Interface.h"
 #include "presets/GS_PresetDatabase.h"
+#include "presets/GS_TagIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,8 +36,6 @@ constexpr const char* kTypeKey = "Type";
 using GS_TagViews::kTagIdKey;
 constexpr const char* kSubGroupIdKey = "SubGroupID";
 constexpr const char* kPairTagIdKey = "PairTagID";
-// Favourite marks and junk lie below the first category tag; their buttons show the mark's icon.
-constexpr std::int64_t kLastMarkTag = 9999;
 // The menu command that empties the tag list.
 constexpr std::int32_t kClearTagsItem = 1;
 
@@ -300,7 +299,7 @@ GS_View_Header* GS_View_TagFilter::buildGroupSection(const GS_Tags::Description&
     GS_Layout::LineFlow* row = createTagRow(group.mode, group.name);
     header->addChildControl(row, kAllLayers, false);
     for (const GS_Tags::Tag& tag : group.tags) {
-        if (tag.tagID == 0) continue;
+        if (GS_TagIds::isJunk(tag.tagID)) continue;
         GS_StateButton::Control* button = createTagButton(tag.tagID, d.getTagName(tag.tagID, nameMode), kTag);
         if (group.mode == 1) {
             const bool odd = (tag.tagID & 1) != 0;
@@ -390,7 +389,8 @@ void GS_View_TagFilter::styleTagButton(GS_StateButton::Control* button, std::int
     button->setFontVOffset(tagFontVOffset);
     button->setFontSize(tagFontSize);
     const auto* tagID = button->getUserData<std::int64_t>(kTagIdKey);
-    const bool icon = tagID != nullptr && *tagID <= kLastMarkTag;
+    // Favourite marks and junk show the mark's icon.
+    const bool icon = tagID != nullptr && GS_TagIds::isMark(*tagID);
     if (icon) {
         button->setGraphicPlacement(GS_StateButton::Control::kGraphicIcon);
         GS_Graphic* mark = favouriteMarkIcon(static_cast<std::int32_t>(*tagID), viewMan);

@@ -22,9 +22,8 @@ const char* GS_View_BumpFilter::getTypeName() { return "BumpFilter"; }
 std::int32_t GS_View_BumpFilter::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
-    constexpr std::int32_t kFloatKind = 0;
-    table[0] = propertyRow(kFloatKind, "highLight", nullptr, &highLight, 0, 10, 0.5f, 0.01f);
-    table[1] = propertyRow(kFloatKind, "shade", nullptr, &shade, 0, 10, 0.5f, 0.01f);
+    table[0] = propertyRow(GS_PropertyKind::kFloat, "highLight", nullptr, &highLight, 0, 10, 0.5f, 0.01f);
+    table[1] = propertyRow(GS_PropertyKind::kFloat, "shade", nullptr, &shade, 0, 10, 0.5f, 0.01f);
     return 2;
 }
 

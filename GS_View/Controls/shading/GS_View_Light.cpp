@@ -43,15 +43,14 @@ const char* GS_View_Light::getTypeName() { return "ViewLight"; }
 std::int32_t GS_View_Light::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
-    constexpr std::int32_t kFloatKind = 0;
-    table[0] = propertyRow(kFloatKind, "x", nullptr, &x, -100, 100, 0, 1);
-    table[1] = propertyRow(kFloatKind, "y", nullptr, &y, -100, 100, 0, 1);
-    table[2] = propertyRow(kFloatKind, "z", nullptr, &z, -100, 100, 0, 1);
-    table[3] = propertyRow(kFloatKind, "brightness", nullptr, &brightness, 0, 100, 1, 0.01f);
-    table[4] = propertyRow(kFloatKind, "fallOff", nullptr, &fallOff, 0, 1, 1, 0.01f);
-    table[5] = propertyRow(kFloatKind, "specularity", nullptr, &specularity, 0, 1, 1, 0.01f);
-    table[6] = propertyRow(kFloatKind, "softness", nullptr, &softness, 0, 10, 1, 0.01f);
-    table[7] = propertyRow(kFloatKind, "size", nullptr, &size, 1, 100, 1, 0.01f);
+    table[0] = propertyRow(GS_PropertyKind::kFloat, "x", nullptr, &x, -100, 100, 0, 1);
+    table[1] = propertyRow(GS_PropertyKind::kFloat, "y", nullptr, &y, -100, 100, 0, 1);
+    table[2] = propertyRow(GS_PropertyKind::kFloat, "z", nullptr, &z, -100, 100, 0, 1);
+    table[3] = propertyRow(GS_PropertyKind::kFloat, "brightness", nullptr, &brightness, 0, 100, 1, 0.01f);
+    table[4] = propertyRow(GS_PropertyKind::kFloat, "fallOff", nullptr, &fallOff, 0, 1, 1, 0.01f);
+    table[5] = propertyRow(GS_PropertyKind::kFloat, "specularity", nullptr, &specularity, 0, 1, 1, 0.01f);
+    table[6] = propertyRow(GS_PropertyKind::kFloat, "softness", nullptr, &softness, 0, 10, 1, 0.01f);
+    table[7] = propertyRow(GS_PropertyKind::kFloat, "size", nullptr, &size, 1, 100, 1, 0.01f);
     return 8;
 }
 

@@ -154,13 +154,12 @@ const char* GS_View_PNoise::getTypeName() { return "PNoise"; }
 std::int32_t GS_View_PNoise::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
-    constexpr std::int32_t kFloatKind = 0, kIntegerKind = 1, kBoolKind = 3;
-    table[0] = propertyRow(kIntegerKind, "Octaves", nullptr, &octaves, 1, 9, 8, 1);
-    table[1] = propertyRow(kFloatKind, "Alpha", nullptr, &alpha, 0, 9, 2, 0.1f);
-    table[2] = propertyRow(kFloatKind, "Beta", nullptr, &beta, 0, 9, 2, 0.1f);
-    table[3] = propertyRow(kFloatKind, "zoomX", nullptr, &zoomX, 0, 100, 1, 0.1f);
-    table[4] = propertyRow(kFloatKind, "zoomY", nullptr, &zoomY, 0, 100, 1, 0.1f);
-    table[5] = propertyRow(kBoolKind, "ParentBounds", nullptr, &parentBounds, 0, 1, 1);
+    table[0] = propertyRow(GS_PropertyKind::kInteger, "Octaves", nullptr, &octaves, 1, 9, 8, 1);
+    table[1] = propertyRow(GS_PropertyKind::kFloat, "Alpha", nullptr, &alpha, 0, 9, 2, 0.1f);
+    table[2] = propertyRow(GS_PropertyKind::kFloat, "Beta", nullptr, &beta, 0, 9, 2, 0.1f);
+    table[3] = propertyRow(GS_PropertyKind::kFloat, "zoomX", nullptr, &zoomX, 0, 100, 1, 0.1f);
+    table[4] = propertyRow(GS_PropertyKind::kFloat, "zoomY", nullptr, &zoomY, 0, 100, 1, 0.1f);
+    table[5] = propertyRow(GS_PropertyKind::kBool, "ParentBounds", nullptr, &parentBounds, 0, 1, 1);
     return 6;
 }
 

@@ -42,23 +42,23 @@ const char* GS_View_Primitive::getTypeName() { return "ViewPrimitive"; }
 std::int32_t GS_View_Primitive::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
-    constexpr std::int32_t kFloatKind = 0, kIntegerKind = 1, kBoolKind = 3;
     std::int32_t n = 0;
-    table[n++] = propertyRow(kFloatKind, "specular", nullptr, &specular, 0, 100, 50, 1);
-    table[n++] = propertyRow(kFloatKind, "specDepth", nullptr, &specDepth, 0, 1, 0.1f, 0.01f);
-    table[n++] = propertyRow(kFloatKind, "ambient", nullptr, &ambient, 0, 1, 0.8f, 0.01f);
-    table[n++] = propertyRow(kFloatKind, "diffuse", nullptr, &diffuse, 0, 1, 0.1f, 0.01f);
-    table[n++] = propertyRow(kFloatKind, "reflection", nullptr, &reflection, 0, 1, 0, 0.01f);
-    table[n++] = propertyRow(kIntegerKind, "baseShape", nullptr, &baseShape, 0, 3, 0, 1);
-    table[n++] = propertyRow(kIntegerKind, "capStyle", nullptr, &capStyle, 0, 2, 0, 1);
-    table[n++] = propertyRow(kFloatKind, "radius", nullptr, &radius, 0.2f, 10, 1, 0.1f);
-    table[n++] = propertyRow(kFloatKind, "bevel", nullptr, &bevel, 0, 1, 0.1f, 0.01f);
-    table[n++] = propertyRow(kFloatKind, "extrusion", nullptr, &extrusion, 0, 100, 10, 1);
-    table[n++] = propertyRow(kFloatKind, "extent1", nullptr, &extent1, 0.1f, 1, 0.5f, 0.01f);
-    table[n++] = propertyRow(kFloatKind, "extent2", nullptr, &extent2, 0.1f, 1, 0.4f, 0.01f);
-    table[n++] = propertyRow(kBoolKind, "parent bounds", nullptr, &parentBounds, 0, 1, 1);
-    table[n++] = propertyRow(kFloatKind, "anisotropy_density", nullptr, &anisotropyDensity, 0.1f, 4, 1, 0.01f);
-    table[n++] = propertyRow(kFloatKind, "anisotropy_height", nullptr, &anisotropyHeight, 0, 2, 1, 0.01f);
+    table[n++] = propertyRow(GS_PropertyKind::kFloat, "specular", nullptr, &specular, 0, 100, 50, 1);
+    table[n++] = propertyRow(GS_PropertyKind::kFloat, "specDepth", nullptr, &specDepth, 0, 1, 0.1f, 0.01f);
+    table[n++] = propertyRow(GS_PropertyKind::kFloat, "ambient", nullptr, &ambient, 0, 1, 0.8f, 0.01f);
+    table[n++] = propertyRow(GS_PropertyKind::kFloat, "diffuse", nullptr, &diffuse, 0, 1, 0.1f, 0.01f);
+    table[n++] = propertyRow(GS_PropertyKind::kFloat, "reflection", nullptr, &reflection, 0, 1, 0, 0.01f);
+    table[n++] = propertyRow(GS_PropertyKind::kInteger, "baseShape", nullptr, &baseShape, 0, 3, 0, 1);
+    table[n++] = propertyRow(GS_PropertyKind::kInteger, "capStyle", nullptr, &capStyle, 0, 2, 0, 1);
+    table[n++] = propertyRow(GS_PropertyKind::kFloat, "radius", nullptr, &radius, 0.2f, 10, 1, 0.1f);
+    table[n++] = propertyRow(GS_PropertyKind::kFloat, "bevel", nullptr, &bevel, 0, 1, 0.1f, 0.01f);
+    table[n++] = propertyRow(GS_PropertyKind::kFloat, "extrusion", nullptr, &extrusion, 0, 100, 10, 1);
+    table[n++] = propertyRow(GS_PropertyKind::kFloat, "extent1", nullptr, &extent1, 0.1f, 1, 0.5f, 0.01f);
+    table[n++] = propertyRow(GS_PropertyKind::kFloat, "extent2", nullptr, &extent2, 0.1f, 1, 0.4f, 0.01f);
+    table[n++] = propertyRow(GS_PropertyKind::kBool, "parent bounds", nullptr, &parentBounds, 0, 1, 1);
+    table[n++] = propertyRow(GS_PropertyKind::kFloat, "anisotropy_density", nullptr, &anisotropyDensity, 0.1f, 4, 1,
+                             0.01f);
+    table[n++] = propertyRow(GS_PropertyKind::kFloat, "anisotropy_height", nullptr, &anisotropyHeight, 0, 2, 1, 0.01f);
     return n;
 }
 

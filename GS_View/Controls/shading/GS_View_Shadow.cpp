@@ -39,17 +39,16 @@ const char* GS_View_Shadow::getTypeName() { return "Shadow"; }
 std::int32_t GS_View_Shadow::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
-    constexpr std::int32_t kFloatKind = 0, kBoolKind = 3;
-    table[0] = propertyRow(kFloatKind, "angle", nullptr, &angle, 0, 360, 45, 5);
-    table[1] = propertyRow(kFloatKind, "distance", nullptr, &distance, 0, 20, 3, 1);
-    table[2] = propertyRow(kFloatKind, "blur", nullptr, &blur, 0, 1, 0.5f, 0.01f);
-    table[3] = propertyRow(kFloatKind, "alpha", nullptr, &alpha, 0, 1, 0.8f, 0.01f);
-    table[4] = propertyRow(kBoolKind, "inside", nullptr, &inside, 0, 1, 1);
-    table[5] = propertyRow(kBoolKind, "ParentBounds", nullptr, &parentBounds, 0, 1, 1);
-    table[6] = propertyRow(kFloatKind, "highLight", nullptr, &highLight, 0, 4, 0, 0.01f);
-    table[7] = propertyRow(kFloatKind, "shade", nullptr, &shade, 0, 4, 0, 0.01f);
-    table[8] = propertyRow(kFloatKind, "depth", nullptr, &depth, 0, 1, 0.5f, 0.01f);
-    table[9] = propertyRow(kFloatKind, "softness", nullptr, &softness, 0, 1, 0.5f, 0.01f);
+    table[0] = propertyRow(GS_PropertyKind::kFloat, "angle", nullptr, &angle, 0, 360, 45, 5);
+    table[1] = propertyRow(GS_PropertyKind::kFloat, "distance", nullptr, &distance, 0, 20, 3, 1);
+    table[2] = propertyRow(GS_PropertyKind::kFloat, "blur", nullptr, &blur, 0, 1, 0.5f, 0.01f);
+    table[3] = propertyRow(GS_PropertyKind::kFloat, "alpha", nullptr, &alpha, 0, 1, 0.8f, 0.01f);
+    table[4] = propertyRow(GS_PropertyKind::kBool, "inside", nullptr, &inside, 0, 1, 1);
+    table[5] = propertyRow(GS_PropertyKind::kBool, "ParentBounds", nullptr, &parentBounds, 0, 1, 1);
+    table[6] = propertyRow(GS_PropertyKind::kFloat, "highLight", nullptr, &highLight, 0, 4, 0, 0.01f);
+    table[7] = propertyRow(GS_PropertyKind::kFloat, "shade", nullptr, &shade, 0, 4, 0, 0.01f);
+    table[8] = propertyRow(GS_PropertyKind::kFloat, "depth", nullptr, &depth, 0, 1, 0.5f, 0.01f);
+    table[9] = propertyRow(GS_PropertyKind::kFloat, "softness", nullptr, &softness, 0, 1, 0.5f, 0.01f);
     return 10;
 }
 

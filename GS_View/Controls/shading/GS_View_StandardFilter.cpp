@@ -24,17 +24,16 @@ const char* GS_View_StandardFilter::getTypeName() { return "StandardFilter"; }
 std::int32_t GS_View_StandardFilter::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
-    constexpr std::int32_t kFloatKind = 0, kIntegerKind = 1;
-    table[0] = propertyRow(kFloatKind, "alpha", nullptr, &alpha, 0, 1, 1, 0.01f);
-    table[1] = propertyRow(kFloatKind, "brightness", nullptr, &brightness, -1, 1, 0, 0.01f);
-    table[2] = propertyRow(kFloatKind, "contrast", nullptr, &contrast, -1, 1, 0, 0.01f);
-    table[3] = propertyRow(kFloatKind, "gamma", nullptr, &gamma, 0, 2, 1, 0.01f);
-    table[4] = propertyRow(kFloatKind, "noise", nullptr, &noise, 0, 1, 0, 0.01f);
-    table[5] = propertyRow(kFloatKind, "gauss", nullptr, &gauss, 1, 10, 1, 0.05f);
-    table[6] = propertyRow(kFloatKind, "hue", nullptr, &hue, -1, 1, 0, 0.01f);
-    table[7] = propertyRow(kFloatKind, "saturation", nullptr, &saturation, -1, 1, 0, 0.01f);
-    table[8] = propertyRow(kFloatKind, "value", nullptr, &value, -1, 1, 0, 0.01f);
-    table[9] = propertyRow(kIntegerKind, "Colour BlendMode", blendModeNames, &blendMode, 0, 12, 0);
+    table[0] = propertyRow(GS_PropertyKind::kFloat, "alpha", nullptr, &alpha, 0, 1, 1, 0.01f);
+    table[1] = propertyRow(GS_PropertyKind::kFloat, "brightness", nullptr, &brightness, -1, 1, 0, 0.01f);
+    table[2] = propertyRow(GS_PropertyKind::kFloat, "contrast", nullptr, &contrast, -1, 1, 0, 0.01f);
+    table[3] = propertyRow(GS_PropertyKind::kFloat, "gamma", nullptr, &gamma, 0, 2, 1, 0.01f);
+    table[4] = propertyRow(GS_PropertyKind::kFloat, "noise", nullptr, &noise, 0, 1, 0, 0.01f);
+    table[5] = propertyRow(GS_PropertyKind::kFloat, "gauss", nullptr, &gauss, 1, 10, 1, 0.05f);
+    table[6] = propertyRow(GS_PropertyKind::kFloat, "hue", nullptr, &hue, -1, 1, 0, 0.01f);
+    table[7] = propertyRow(GS_PropertyKind::kFloat, "saturation", nullptr, &saturation, -1, 1, 0, 0.01f);
+    table[8] = propertyRow(GS_PropertyKind::kFloat, "value", nullptr, &value, -1, 1, 0, 0.01f);
+    table[9] = propertyRow(GS_PropertyKind::kInteger, "Colour BlendMode", blendModeNames, &blendMode, 0, 12, 0);
     return 10;
 }
 

@@ -6,6 +6,7 @@
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <algorithm>
 #include <cmath>
@@ -130,8 +131,7 @@ void GS_Shape::outputGraphic(std::FILE* file)
     const std::int32_t used = std::clamp(getNumColours(), 0, kColourSlots);
     for (std::int32_t i = 0; i < used; ++i)
         if (colours[i] != nullptr)
-            writeRecord(file, GS_STD::cFormat("\nGR_PROPERTY graphic='%s' name='colour' id='%d' value='%s'", getName(), i,
-                                              colours[i]->getName()));
+            writeRecord(file, graphicPropertyRecord(getName(), "colour", i, colours[i]->getName()));
     outputShapeParameters(file);
 }
 
@@ -185,7 +185,7 @@ void GS_Shape::setShapeParameter(std::int32_t index, float delta)
     const ParameterTable table(*this);
     if (index < 0 || index >= table.count || !std::isfinite(delta)) return;
     const GS_PropertyDescriptor& row = table.rows[index];
-    if (row.kind != 0 || row.member == nullptr) return;
+    if (row.kind != GS_PropertyKind::kFloat || row.member == nullptr) return;
     auto* value = static_cast<float*>(row.member);
     *value = std::clamp(*value + delta * row.step, row.minimum, row.maximum);
     sendGraphicChanged();
@@ -202,8 +202,7 @@ void GS_Shape::writeRecord(std::FILE* file, const std::string& text)
 
 void GS_Shape::writeParameter(std::FILE* file, const char* key, std::int32_t id, float value)
 {
-    writeRecord(file, GS_STD::cFormat("\nGR_PROPERTY graphic='%s' name='%s' id='%d' value='%.2f'", getName(), key, id,
-                                      static_cast<double>(value)));
+    writeRecord(file, graphicPropertyRecord(getName(), key, id, GS_STD::cFormat("%.2f", static_cast<double>(value))));
 }
 
 void GS_Shape::outputShapeParameters(std::FILE*) {}

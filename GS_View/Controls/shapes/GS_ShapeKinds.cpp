@@ -387,11 +387,11 @@ std::int32_t GS_ShapeRotateTri::getNumColours() { return 1; }
 std::int32_t GS_ShapeRotateTri::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
-    table[0] = propertyRow(0, "minAngle", nullptr, &minAngle, -360, 360, -150, 1);
-    table[1] = propertyRow(0, "maxAngle", nullptr, &maxAngle, -360, 360, -150, 1);
-    table[2] = propertyRow(0, "innerRadius", nullptr, &innerRadius, 0, 100, 50, 1);
-    table[3] = propertyRow(0, "outerRadius", nullptr, &outerRadius, 0, 100, 70, 1);
-    table[4] = propertyRow(0, "arrowAngle", nullptr, &arrowAngle, 1, 120, 60, 1);
+    table[0] = propertyRow(GS_PropertyKind::kFloat, "minAngle", nullptr, &minAngle, -360, 360, -150, 1);
+    table[1] = propertyRow(GS_PropertyKind::kFloat, "maxAngle", nullptr, &maxAngle, -360, 360, -150, 1);
+    table[2] = propertyRow(GS_PropertyKind::kFloat, "innerRadius", nullptr, &innerRadius, 0, 100, 50, 1);
+    table[3] = propertyRow(GS_PropertyKind::kFloat, "outerRadius", nullptr, &outerRadius, 0, 100, 70, 1);
+    table[4] = propertyRow(GS_PropertyKind::kFloat, "arrowAngle", nullptr, &arrowAngle, 1, 120, 60, 1);
     return 5;
 }
 
@@ -435,16 +435,16 @@ std::int32_t GS_ShapeTickRing::getNumColours() { return 1; }
 std::int32_t GS_ShapeTickRing::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
-    table[0] = propertyRow(0, "minAngle", nullptr, &minAngle, -360, 360, -150, 1);
-    table[1] = propertyRow(0, "maxAngle", nullptr, &maxAngle, -360, 360, -150, 1);
-    table[2] = propertyRow(0, "numTicks", nullptr, &numTicks, 2, 100, 5, 1);
-    table[3] = propertyRow(0, "numDivs", nullptr, &numDivs, 0, 10, 0, 1);
-    table[4] = propertyRow(0, "innerRadius", nullptr, &innerRadius, 0, 100, 50, 1);
-    table[5] = propertyRow(0, "outerRadius", nullptr, &outerRadius, 0, 100, 70, 1);
-    table[6] = propertyRow(0, "tickWidth", nullptr, &tickWidth, 0.1f, 10, 2, 0.1f);
-    table[7] = propertyRow(0, "divWidth", nullptr, &divWidth, 1, 100, 90, 1);
-    table[8] = propertyRow(0, "divLen", nullptr, &divLen, 0, 100, 50, 1);
-    table[9] = propertyRow(0, "shape", nullptr, &shape, 0, 1, 0, 1);
+    table[0] = propertyRow(GS_PropertyKind::kFloat, "minAngle", nullptr, &minAngle, -360, 360, -150, 1);
+    table[1] = propertyRow(GS_PropertyKind::kFloat, "maxAngle", nullptr, &maxAngle, -360, 360, -150, 1);
+    table[2] = propertyRow(GS_PropertyKind::kFloat, "numTicks", nullptr, &numTicks, 2, 100, 5, 1);
+    table[3] = propertyRow(GS_PropertyKind::kFloat, "numDivs", nullptr, &numDivs, 0, 10, 0, 1);
+    table[4] = propertyRow(GS_PropertyKind::kFloat, "innerRadius", nullptr, &innerRadius, 0, 100, 50, 1);
+    table[5] = propertyRow(GS_PropertyKind::kFloat, "outerRadius", nullptr, &outerRadius, 0, 100, 70, 1);
+    table[6] = propertyRow(GS_PropertyKind::kFloat, "tickWidth", nullptr, &tickWidth, 0.1f, 10, 2, 0.1f);
+    table[7] = propertyRow(GS_PropertyKind::kFloat, "divWidth", nullptr, &divWidth, 1, 100, 90, 1);
+    table[8] = propertyRow(GS_PropertyKind::kFloat, "divLen", nullptr, &divLen, 0, 100, 50, 1);
+    table[9] = propertyRow(GS_PropertyKind::kFloat, "shape", nullptr, &shape, 0, 1, 0, 1);
     return 10;
 }
 
@@ -747,7 +747,7 @@ std::int32_t GS_ShapeHexaRect::getNumColours() { return 1; }
 std::int32_t GS_ShapeHexaRect::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
-    table[0] = propertyRow(0, "hexOut", nullptr, &hexOut, 0, 50, 0, 1);
+    table[0] = propertyRow(GS_PropertyKind::kFloat, "hexOut", nullptr, &hexOut, 0, 50, 0, 1);
     return 1;
 }
 

@@ -8,6 +8,7 @@
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_NameTables.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,9 +82,10 @@ void GS_View_StackElement::deselectAll()
 std::int32_t GS_View_StackElement::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
-    table[0] = propertyRow(0, "Opacity", nullptr, &opacity, 0, 100, 100, 1);
-    table[1] = propertyRow(1, "Blendmode", blendModeNames, &blendMode, kNormalBlend, kLastBlend, kNormalBlend, 1);
-    table[2] = propertyRow(2, "Name", nullptr, name, 0, 32, 32, 1);
+    table[0] = propertyRow(GS_PropertyKind::kFloat, "Opacity", nullptr, &opacity, 0, 100, 100, 1);
+    table[1] = propertyRow(GS_PropertyKind::kInteger, "Blendmode", blendModeNames, &blendMode, kNormalBlend, kLastBlend,
+                           kNormalBlend, 1);
+    table[2] = propertyRow(GS_PropertyKind::kString, "Name", nullptr, name, 0, 32, 32, 1);
     table[2].capacity = kNameBytes;
     return 3;
 }
@@ -114,15 +116,13 @@ void GS_View_StackElement::writeElement(std::FILE* file, GS_View_StackGraphic* s
 {
     if (file == nullptr || stack == nullptr) return;
     const char* graphicName = stack->getName();
-    writeText(file, GS_STD::cFormat("\n%s %s='%s' name='%s' id='%d' value='%s'", "GR_PROPERTY", "graphic", graphicName,
-                                    isFolder() ? "Folder" : "Image", id, recordValue));
-    if (parent != nullptr)
-        writeText(file, GS_STD::cFormat("\nGR_PROPERTY graphic='%s' name='Parent' id='%d' value='%s'", graphicName, id,
-                                        parent->getName()));
-    writeText(file, GS_STD::cFormat("\nGR_PROPERTY graphic='%s' name='Bounds' id='%d' value='%.2f %.2f %.2f %.2f'",
-                                    graphicName, id, static_cast<double>(nodeBounds.x), static_cast<double>(nodeBounds.y),
-                                    static_cast<double>(nodeBounds.width), static_cast<double>(nodeBounds.height)));
-    writePropertyRecords(file, this, "GR_PROPERTY", "graphic", graphicName, id, false);
+    writeText(file, graphicPropertyRecord(graphicName, isFolder() ? "Folder" : "Image", id, recordValue));
+    if (parent != nullptr) writeText(file, graphicPropertyRecord(graphicName, "Parent", id, parent->getName()));
+    const std::string bounds =
+        GS_STD::cFormat("%.2f %.2f %.2f %.2f", static_cast<double>(nodeBounds.x), static_cast<double>(nodeBounds.y),
+                        static_cast<double>(nodeBounds.width), static_cast<double>(nodeBounds.height));
+    writeText(file, graphicPropertyRecord(graphicName, "Bounds", id, bounds));
+    writePropertyRecords(file, this, GS_PropertyOwner::kGraphic, graphicName, id, false);
 }
 
 // --- folders -------------------------------------------------------------------------------------------
@@ -239,7 +239,7 @@ std::int32_t GS_View_StackBlur::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
     const std::int32_t count = GS_Graphic::getProperties(table);
-    table[count] = propertyRow(0, "Blur", nullptr, &blur, 0, 100, 0, 1);
+    table[count] = propertyRow(GS_PropertyKind::kFloat, "Blur", nullptr, &blur, 0, 100, 0, 1);
     return count + 1;
 }
 
@@ -259,9 +259,9 @@ std::int32_t GS_View_StackHSV::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
     const std::int32_t count = GS_Graphic::getProperties(table);
-    table[count] = propertyRow(0, "Hue", nullptr, &hue, -180, 180, 0, 1);
-    table[count + 1] = propertyRow(0, "Saturation", nullptr, &saturation, -100, 100, 0, 1);
-    table[count + 2] = propertyRow(0, "Value", nullptr, &value, -100, 100, 0, 1);
+    table[count] = propertyRow(GS_PropertyKind::kFloat, "Hue", nullptr, &hue, -180, 180, 0, 1);
+    table[count + 1] = propertyRow(GS_PropertyKind::kFloat, "Saturation", nullptr, &saturation, -100, 100, 0, 1);
+    table[count + 2] = propertyRow(GS_PropertyKind::kFloat, "Value", nullptr, &value, -100, 100, 0, 1);
     return count + 3;
 }
 
@@ -492,7 +492,7 @@ void GS_View_StackGraphic::setProperty(const char* name, std::int32_t id, const 
     GS_PropertyDescriptor table[kMaxProperties];
     const std::int32_t count = std::min(current->getProperties(table), kMaxProperties);
     for (std::int32_t i = 0; i < count; ++i)
-        if (table[i].kind == 2 && std::strcmp(table[i].name, name) == 0) {
+        if (table[i].kind == GS_PropertyKind::kString && std::strcmp(table[i].name, name) == 0) {
             GS_STD::printf("GS_View_Property::Property_string %s - %s", name, value);
             break;
         }

@@ -10,7 +10,7 @@
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
-#include "ObjectLibrary/GS_MIDIAssign.h"
+#include "GlimmersetFrame/GS_MIDIAssign.h"
 
 #include <algorithm>
 #include <charconv>

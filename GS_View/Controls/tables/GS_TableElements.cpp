@@ -106,7 +106,7 @@ AbstractTableColumn::AbstractTableColumn(const char* columnName, std::int32_t al
 std::int32_t AbstractTableColumn::getProperties(GS_PropertyDescriptor* rows)
 {
     widthKey = getWidthPropertyName();
-    rows[0] = propertyRow(0, widthKey.c_str(), nullptr, &width, 10, 350, 100, 1);
+    rows[0] = propertyRow(GS_PropertyKind::kFloat, widthKey.c_str(), nullptr, &width, 10, 350, 100, 1);
     return 1;
 }
 
@@ -167,8 +167,10 @@ GenericTableColumn_FloatValueSlider::GenericTableColumn_FloatValueSlider(const c
 std::int32_t GenericTableColumn_FloatValueSlider::getProperties(GS_PropertyDescriptor* rows)
 {
     const std::int32_t n = AbstractTableColumn::getProperties(rows);
-    rows[n] = propertyRow(0, "valueBarHeightShrink", nullptr, &valueBarHeightShrink, 0, 20, 5, 0.1f);
-    rows[n + 1] = propertyRow(0, "valueBarHeightYOffset", nullptr, &valueBarHeightYOffset, -10, 10, 0, 0.1f);
+    rows[n] = propertyRow(GS_PropertyKind::kFloat, "valueBarHeightShrink", nullptr, &valueBarHeightShrink, 0, 20, 5,
+                          0.1f);
+    rows[n + 1] = propertyRow(GS_PropertyKind::kFloat, "valueBarHeightYOffset", nullptr, &valueBarHeightYOffset, -10,
+                              10, 0, 0.1f);
     return n + 2;
 }
 
@@ -261,8 +263,9 @@ std::int32_t TableToolbarButton::getProperties(GS_PropertyDescriptor* rows)
 {
     widthKey = getWidthPropertyName();
     offsetXKey = getOffsetXPropertyName();
-    rows[0] = propertyRow(0, widthKey.c_str(), nullptr, &width, 1, 200, 100, 1);
-    rows[1] = propertyRow(0, offsetXKey.c_str(), nullptr, &offsetX, 1, 200, spaced != 0 ? 50.0f : 0.0f, 1);
+    rows[0] = propertyRow(GS_PropertyKind::kFloat, widthKey.c_str(), nullptr, &width, 1, 200, 100, 1);
+    rows[1] = propertyRow(GS_PropertyKind::kFloat, offsetXKey.c_str(), nullptr, &offsetX, 1, 200,
+                          spaced != 0 ? 50.0f : 0.0f, 1);
     return 2;
 }
 

@@ -121,8 +121,8 @@ GS_View_AbstractTableControl::GS_View_AbstractTableControl(GS_ViewMan* owner, co
     for (std::int32_t i = 0; i < count; ++i) {
         const GS_PropertyDescriptor& row = rows[i];
         if (row.member == nullptr) continue;
-        if (row.kind == 1) *static_cast<std::int32_t*>(row.member) = wholeValue(row.defaultValue);
-        else if (row.kind == 0) *static_cast<float*>(row.member) = row.defaultValue;
+        if (row.kind == GS_PropertyKind::kInteger) *static_cast<std::int32_t*>(row.member) = wholeValue(row.defaultValue);
+        else if (row.kind == GS_PropertyKind::kFloat) *static_cast<float*>(row.member) = row.defaultValue;
         else GS_STD::printf("GS_View_AbstractTableControl::GS_View_AbstractTableControl Error missing value type");
     }
 }
@@ -172,20 +172,20 @@ std::int32_t GS_View_AbstractTableControl::getProperties(GS_PropertyDescriptor* 
     static const FixedString32 kHorizontal[] = {"left", "center", "right", ""};
     static const FixedString32 kVertical[] = {"top", "center", "bottom", ""};
     const GS_PropertyDescriptor own[kTableRowCount] = {
-        propertyRow(0, "FontSize", nullptr, &size, 7, 100, 9, 1),
-        propertyRow(0, "FontVOffset", nullptr, &verticalOffset, -20, 20, -2, 1),
-        propertyRow(1, "FontAlignment", kHorizontal, &horizontalAlignment, 0, 2, 1, 1),
-        propertyRow(1, "FontVAlignment", kVertical, &verticalAlignment, 0, 2, 1, 1),
-        propertyRow(0, "headerFontSize", nullptr, &headerFontSize, 0, 50, 10, 1),
-        propertyRow(1, "maxDisplayedRows", nullptr, &maxDisplayedRows, 1, 70, 15, 1),
-        propertyRow(0, "gapYRow", nullptr, &gapYRow, 1, 50, 10, 1),
-        propertyRow(0, "gapXColumn", nullptr, &gapXColumn, 1, 50, 10, 1),
-        propertyRow(0, "rowHeightFactor", nullptr, &rowHeightFactor, 1, 10, 1.2f, 0.1f),
-        propertyRow(0, "headerOffsetY", nullptr, &headerOffsetY, 0, 200, 10, 1),
-        propertyRow(0, "offsetYToolbar", nullptr, &offsetYToolbar, 0, 200, 20, 1),
-        propertyRow(0, "offsetXRowIndex", nullptr, &offsetXRowIndex, 1, 200, 10, 1),
-        propertyRow(0, "widthScrollbar", nullptr, &widthScrollbar, 1, 200, 10, 1),
-        propertyRow(0, "offsetXScrollbar", nullptr, &offsetXScrollbar, 0, 200, 0, 1),
+        propertyRow(GS_PropertyKind::kFloat, "FontSize", nullptr, &size, 7, 100, 9, 1),
+        propertyRow(GS_PropertyKind::kFloat, "FontVOffset", nullptr, &verticalOffset, -20, 20, -2, 1),
+        propertyRow(GS_PropertyKind::kInteger, "FontAlignment", kHorizontal, &horizontalAlignment, 0, 2, 1, 1),
+        propertyRow(GS_PropertyKind::kInteger, "FontVAlignment", kVertical, &verticalAlignment, 0, 2, 1, 1),
+        propertyRow(GS_PropertyKind::kFloat, "headerFontSize", nullptr, &headerFontSize, 0, 50, 10, 1),
+        propertyRow(GS_PropertyKind::kInteger, "maxDisplayedRows", nullptr, &maxDisplayedRows, 1, 70, 15, 1),
+        propertyRow(GS_PropertyKind::kFloat, "gapYRow", nullptr, &gapYRow, 1, 50, 10, 1),
+        propertyRow(GS_PropertyKind::kFloat, "gapXColumn", nullptr, &gapXColumn, 1, 50, 10, 1),
+        propertyRow(GS_PropertyKind::kFloat, "rowHeightFactor", nullptr, &rowHeightFactor, 1, 10, 1.2f, 0.1f),
+        propertyRow(GS_PropertyKind::kFloat, "headerOffsetY", nullptr, &headerOffsetY, 0, 200, 10, 1),
+        propertyRow(GS_PropertyKind::kFloat, "offsetYToolbar", nullptr, &offsetYToolbar, 0, 200, 20, 1),
+        propertyRow(GS_PropertyKind::kFloat, "offsetXRowIndex", nullptr, &offsetXRowIndex, 1, 200, 10, 1),
+        propertyRow(GS_PropertyKind::kFloat, "widthScrollbar", nullptr, &widthScrollbar, 1, 200, 10, 1),
+        propertyRow(GS_PropertyKind::kFloat, "offsetXScrollbar", nullptr, &offsetXScrollbar, 0, 200, 0, 1),
     };
     std::copy(std::begin(own), std::end(own), table);
     std::int32_t count = kTableRowCount;
@@ -212,13 +212,13 @@ void GS_View_AbstractTableControl::clampToPropertyRanges()
         if (row.member == nullptr) continue;
         const float lo = std::min(row.minimum, row.defaultValue);
         const float hi = std::max(row.maximum, row.defaultValue);
-        if (row.kind == 0) {
+        if (row.kind == GS_PropertyKind::kFloat) {
             auto& v = *static_cast<float*>(row.member);
             if (std::isfinite(v) && v >= lo && v <= hi) continue;
             const float kept = std::isfinite(v) ? std::clamp(v, lo, hi) : row.defaultValue;
             GS_STD::printf("%s: %s %f taken as %f", getName(), row.name, static_cast<double>(v), static_cast<double>(kept));
             v = kept;
-        } else if (row.kind == 1) {
+        } else if (row.kind == GS_PropertyKind::kInteger) {
             auto& v = *static_cast<std::int32_t*>(row.member);
             const std::int32_t kept = std::clamp(v, wholeValue(lo), wholeValue(hi));
             if (kept == v) continue;

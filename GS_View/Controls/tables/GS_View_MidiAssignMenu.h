@@ -21,7 +21,7 @@
 
 #include "GS_View/Controls/tables/GS_MidiAssignElements.h"
 #include "GS_View/Controls/tables/GS_View_AbstractTableControl.h"
-#include "ObjectLibrary/GS_MIDIAssign.h"
+#include "GlimmersetFrame/GS_MIDIAssign.h"
 
 #include <cstdint>
 #include <memory>

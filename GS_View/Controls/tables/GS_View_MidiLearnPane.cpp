@@ -10,7 +10,7 @@
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
-#include "ObjectLibrary/GS_MIDIAssign.h"
+#include "GlimmersetFrame/GS_MIDIAssign.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,7 +100,7 @@ const char* GS_View_MidiLearnPane::getTypeName() { return kLearnPaneTypeName; }
 
 std::int32_t GS_View_MidiLearnPane::getProperties(GS_PropertyDescriptor* table)
 {
-    table[0] = propertyRow(0, "clickThroughAlpha", nullptr, &clickThroughAlpha, 0, 1, 0.2f, 0.1f);
+    table[0] = propertyRow(GS_PropertyKind::kFloat, "clickThroughAlpha", nullptr, &clickThroughAlpha, 0, 1, 0.2f, 0.1f);
     return 1;
 }
 

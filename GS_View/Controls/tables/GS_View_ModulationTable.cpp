@@ -9,6 +9,7 @@
 #include "GlimmersetFrame/GS_MemoryRecord.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <algorithm>
 #include <cmath>
@@ -280,10 +281,7 @@ void GS_View_ModulationTable::outputProperties(std::FILE* file)
     }
     GS_View_AbstractTableControl::outputProperties(file);
     if (watchedSource > 0)
-        std::fputs(GS_STD::cFormat("\nPROPERTY control='%s' name='%s' id='1' value='%s'", getName(), "watchedModSource",
-                                   sourceNameOf(watchedSource).c_str())
-                       .c_str(),
-                   file);
+        std::fputs(propertyRecord(getName(), "watchedModSource", 1, sourceNameOf(watchedSource).c_str()).c_str(), file);
 }
 
 bool GS_View_ModulationTable::buildEditMenu(vec2* where, bool withHeader)

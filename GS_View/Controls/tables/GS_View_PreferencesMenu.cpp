@@ -12,6 +12,7 @@
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_NameTables.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <algorithm>
 #include <cmath>
@@ -153,33 +154,32 @@ void GS_View_PreferencesMenu::refresh() { invalidate(); }
 std::int32_t GS_View_PreferencesMenu::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
-    constexpr std::int32_t kFloat = 0;
-    constexpr std::int32_t kInt = 1;
-    constexpr std::int32_t kBool = 3;
     ClassWideSettings& shared = classWide();
     std::int32_t n = GS_FontControl::getProperties(table);
-    table[n++] = propertyRow(kFloat, "headerWidth", nullptr, &headerWidth, 1, 400, 200);
-    table[n++] = propertyRow(kFloat, "headerFontSize", nullptr, &headerFontSize, 10, 50, 10);
-    table[n++] = propertyRow(kFloat, "headerHeight", nullptr, &shared.headerHeight, 10, 70, 10);
-    table[n++] = propertyRow(kInt, "padding", nullptr, &padding, 1, 30, 1);
-    table[n++] = propertyRow(kInt, "headerTextVOffset", nullptr, &headerTextVOffset, -30, 30, 0);
-    table[n++] = propertyRow(kInt, "nameTextAlignment", nullptr, &nameTextAlignment, 0, 2, 1);
-    table[n++] = propertyRow(kInt, "headerTextAlignment", nullptr, &headerTextAlignment, 0, 2, 1);
-    table[n++] = propertyRow(kInt, "valueTextAlignment", nullptr, &valueTextAlignment, 0, 2, 1);
-    table[n++] = propertyRow(kFloat, "gapYRow", nullptr, &shared.gapYRow, 1, 50, 10);
-    table[n++] = propertyRow(kFloat, "gapXColumn", nullptr, &shared.gapXColumn, 1, 100, 10);
-    table[n++] = propertyRow(kFloat, "rowHeightFactor", nullptr, &rowHeightFactor, 1, 10, 1.2f, 0.1f);
-    table[n++] = propertyRow(kFloat, "propertyNameOffsetX", nullptr, &propertyNameOffsetX, 1, 300, 100);
-    table[n++] = propertyRow(kFloat, "valueWidth", nullptr, &valueWidth, 1, 300, 100);
-    table[n++] = propertyRow(kFloat, "propertyNameWidth", nullptr, &propertyNameWidth, 1, 300, 100);
-    table[n++] = propertyRow(kFloat, "scrollbarOffsetX", nullptr, &scrollbarOffsetX, 1, 100, 10);
-    table[n++] = propertyRow(kFloat, "scrollbarWidth", nullptr, &scrollbarWidth, 1, 100, 15);
-    table[n++] = propertyRow(kFloat, "expandButtonSizeFactor", nullptr, &expandButtonSizeFactor, 0.1f, 1, 0.8f, 0.1f);
-    table[n++] = propertyRow(kFloat, "scrollSpeed", nullptr, &scrollSpeed, 1, 100, 1);
-    table[n++] = propertyRow(kBool, "showExpandButtons", nullptr, &showExpandButtons, 0, 1, 0);
-    table[n++] = propertyRow(kFloat, "HLUnderscoreLength", nullptr, &HLUnderscoreLength, 0, 300, 0);
-    table[n++] = propertyRow(kFloat, "HLUnderscoreOffsetY", nullptr, &HLUnderscoreOffsetY, -50, 50, 0);
-    table[n++] = propertyRow(kFloat, "HLUnderscoreWidth", nullptr, &HLUnderscoreWidth, 1, 10, 2, 0.1f);
+    table[n++] = propertyRow(GS_PropertyKind::kFloat, "headerWidth", nullptr, &headerWidth, 1, 400, 200);
+    table[n++] = propertyRow(GS_PropertyKind::kFloat, "headerFontSize", nullptr, &headerFontSize, 10, 50, 10);
+    table[n++] = propertyRow(GS_PropertyKind::kFloat, "headerHeight", nullptr, &shared.headerHeight, 10, 70, 10);
+    table[n++] = propertyRow(GS_PropertyKind::kInteger, "padding", nullptr, &padding, 1, 30, 1);
+    table[n++] = propertyRow(GS_PropertyKind::kInteger, "headerTextVOffset", nullptr, &headerTextVOffset, -30, 30, 0);
+    table[n++] = propertyRow(GS_PropertyKind::kInteger, "nameTextAlignment", nullptr, &nameTextAlignment, 0, 2, 1);
+    table[n++] = propertyRow(GS_PropertyKind::kInteger, "headerTextAlignment", nullptr, &headerTextAlignment, 0, 2, 1);
+    table[n++] = propertyRow(GS_PropertyKind::kInteger, "valueTextAlignment", nullptr, &valueTextAlignment, 0, 2, 1);
+    table[n++] = propertyRow(GS_PropertyKind::kFloat, "gapYRow", nullptr, &shared.gapYRow, 1, 50, 10);
+    table[n++] = propertyRow(GS_PropertyKind::kFloat, "gapXColumn", nullptr, &shared.gapXColumn, 1, 100, 10);
+    table[n++] = propertyRow(GS_PropertyKind::kFloat, "rowHeightFactor", nullptr, &rowHeightFactor, 1, 10, 1.2f, 0.1f);
+    table[n++] = propertyRow(GS_PropertyKind::kFloat, "propertyNameOffsetX", nullptr, &propertyNameOffsetX, 1, 300,
+                             100);
+    table[n++] = propertyRow(GS_PropertyKind::kFloat, "valueWidth", nullptr, &valueWidth, 1, 300, 100);
+    table[n++] = propertyRow(GS_PropertyKind::kFloat, "propertyNameWidth", nullptr, &propertyNameWidth, 1, 300, 100);
+    table[n++] = propertyRow(GS_PropertyKind::kFloat, "scrollbarOffsetX", nullptr, &scrollbarOffsetX, 1, 100, 10);
+    table[n++] = propertyRow(GS_PropertyKind::kFloat, "scrollbarWidth", nullptr, &scrollbarWidth, 1, 100, 15);
+    table[n++] = propertyRow(GS_PropertyKind::kFloat, "expandButtonSizeFactor", nullptr, &expandButtonSizeFactor, 0.1f,
+                             1, 0.8f, 0.1f);
+    table[n++] = propertyRow(GS_PropertyKind::kFloat, "scrollSpeed", nullptr, &scrollSpeed, 1, 100, 1);
+    table[n++] = propertyRow(GS_PropertyKind::kBool, "showExpandButtons", nullptr, &showExpandButtons, 0, 1, 0);
+    table[n++] = propertyRow(GS_PropertyKind::kFloat, "HLUnderscoreLength", nullptr, &HLUnderscoreLength, 0, 300, 0);
+    table[n++] = propertyRow(GS_PropertyKind::kFloat, "HLUnderscoreOffsetY", nullptr, &HLUnderscoreOffsetY, -50, 50, 0);
+    table[n++] = propertyRow(GS_PropertyKind::kFloat, "HLUnderscoreWidth", nullptr, &HLUnderscoreWidth, 1, 10, 2, 0.1f);
     return n;
 }
 
@@ -298,8 +298,7 @@ void GS_View_PreferencesMenu::outputProperties(std::FILE* file)
     if (file == nullptr) return;
     const char* me = getName();
     auto record = [&](const char* key, const std::string& value) {
-        std::fputs(GS_STD::cFormat("\nPROPERTY control='%s' name='%s' id='0' value='%s'", me, key, value.c_str()).c_str(),
-                   file);
+        std::fputs(propertyRecord(me, key, 0, value.c_str()).c_str(), file);
     };
     record("nameTextAlignment", std::to_string(nameTextAlignment));
     record("headerTextAlignment", std::to_string(headerTextAlignment));

@@ -15,6 +15,7 @@
 #include "GlimmersetFrame/GS_MemoryRecord.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <cmath>
 #include <cstdio>
@@ -170,12 +171,14 @@ std::int32_t GS_View_Display::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
     const std::int32_t n = GS_FontControl::getProperties(table);
-    table[n + 0] = propertyRow(3, "Value Menu upside down", nullptr, &valueMenuUpsideDown, 0, 1, 0);
-    table[n + 1] = propertyRow(3, "Sort Menu alphabetically", nullptr, &sortMenuAlphabetically, 0, 1, 0);
-    table[n + 2] = propertyRow(1, "normedMouseTravel", nullptr, &normedMouseTravel, 0, 100, 0);
-    table[n + 3] = propertyRow(1, "inactiveValue", nullptr, &inactiveValue, -100, 100, 0);
-    table[n + 4] = propertyRow(3, "only On-Off Feedback", nullptr, &onlyOnOffFeedback, 0, 1, 0);
-    table[n + 5] = propertyRow(1, "Drag Mode", kDragModeNames, &dragMode, 0, 2, 0);
+    table[n + 0] = propertyRow(GS_PropertyKind::kBool, "Value Menu upside down", nullptr, &valueMenuUpsideDown, 0, 1,
+                               0);
+    table[n + 1] = propertyRow(GS_PropertyKind::kBool, "Sort Menu alphabetically", nullptr, &sortMenuAlphabetically, 0,
+                               1, 0);
+    table[n + 2] = propertyRow(GS_PropertyKind::kInteger, "normedMouseTravel", nullptr, &normedMouseTravel, 0, 100, 0);
+    table[n + 3] = propertyRow(GS_PropertyKind::kInteger, "inactiveValue", nullptr, &inactiveValue, -100, 100, 0);
+    table[n + 4] = propertyRow(GS_PropertyKind::kBool, "only On-Off Feedback", nullptr, &onlyOnOffFeedback, 0, 1, 0);
+    table[n + 5] = propertyRow(GS_PropertyKind::kInteger, "Drag Mode", kDragModeNames, &dragMode, 0, 2, 0);
     return n + 6;
 }
 
@@ -213,14 +216,12 @@ void GS_View_Display::outputProperties(std::FILE* file)
     const char* own = getName();
     std::string records;
     if (clientPane != nullptr)
-        records += GS_STD::cFormat("\nPROPERTY control='%s' name='clientpane' id='1' value='%s'", own,
-                                   clientPane->getName());
-    if (iterate) records += GS_STD::cFormat("\nPROPERTY control='%s' name='iterate' id='1' value='yes'", own);
+        records += propertyRecord(own, "clientpane", 1, clientPane->getName());
+    if (iterate) records += propertyRecord(own, "iterate", 1, "yes");
     if (invisibleDefault)
-        records += GS_STD::cFormat("\nPROPERTY control='%s' name='invisibleDefault' id='1' value='yes'", own);
+        records += propertyRecord(own, "invisibleDefault", 1, "yes");
     if (normedMouseTravel != 0)
-        records += GS_STD::cFormat("\nPROPERTY control='%s' name='normedMouseTravel' id='0' value='%i'", own,
-                                   normedMouseTravel);
+        records += propertyRecord(own, "normedMouseTravel", 0, GS_STD::cFormat("%i", normedMouseTravel));
     std::fwrite(records.data(), 1, records.size(), file);
 }
 

@@ -9,6 +9,7 @@
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <algorithm>
 #include <cstring>
@@ -85,9 +86,7 @@ bool readTextScriptKey(GS_FontControl& control, const char* name, const char* va
 void writeTruncationNone(std::FILE* file, const char* controlName, std::int32_t truncation)
 {
     if (file == nullptr || truncation != 0) return;
-    std::fputs(
-        GS_STD::cFormat("\nPROPERTY control='%s' name='text truncation' id='0' value='none'", controlName).c_str(),
-        file);
+    std::fputs(propertyRecord(controlName, "text truncation", 0, "none").c_str(), file);
 }
 
 }  // namespace GS_TextControlEditing
@@ -318,11 +317,11 @@ void GS_View_Header::draw(GS_Context* context)
 std::int32_t GS_View_Header::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
-    constexpr std::int32_t kEnumerationKind = 1;
     std::int32_t n = 0;
-    table[n++] = propertyRow(kEnumerationKind, "text truncation", kTruncationNames, &textTruncation, 0, 1, 0);
-    table[n++] = propertyRow(kEnumerationKind, "render style", kRenderStyleNames, &renderStyle, 0, 1, 0);
-    table[n++] = propertyRow(kEnumerationKind, "triangle position", kTrianglePositionNames, &trianglePosition, 0, 2, 0);
+    table[n++] = propertyRow(GS_PropertyKind::kInteger, "text truncation", kTruncationNames, &textTruncation, 0, 1, 0);
+    table[n++] = propertyRow(GS_PropertyKind::kInteger, "render style", kRenderStyleNames, &renderStyle, 0, 1, 0);
+    table[n++] = propertyRow(GS_PropertyKind::kInteger, "triangle position", kTrianglePositionNames, &trianglePosition,
+                             0, 2, 0);
     return n + getResizeProperties(table + n);
 }
 

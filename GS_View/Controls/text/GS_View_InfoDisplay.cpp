@@ -21,6 +21,7 @@
 #include "platform/machine/MonotonicClock.h"
 #include "presets/GS_PresetDatabase.h"
 #include "presets/GS_PresetFileKinds.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <fmt/format.h>
 
@@ -782,10 +783,10 @@ std::int32_t GS_View_InfoDisplay::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
     const std::int32_t n = GS_FontControl::getProperties(table);
-    table[n] = propertyRow(0, "bigFontScale", nullptr, &bigFontScale, 1, 5, 3, 0.1f);
-    table[n + 1] = propertyRow(0, "topOffset", nullptr, &topOffset, -1, 1, 0.05f, 0.01f);
-    table[n + 2] = propertyRow(0, "bottomOffset", nullptr, &bottomOffset, -1, 1, 0.52f, 0.01f);
-    table[n + 3] = propertyRow(0, "bigOffset", nullptr, &bigOffset, -1, 1, -0.1f, 0.01f);
+    table[n] = propertyRow(GS_PropertyKind::kFloat, "bigFontScale", nullptr, &bigFontScale, 1, 5, 3, 0.1f);
+    table[n + 1] = propertyRow(GS_PropertyKind::kFloat, "topOffset", nullptr, &topOffset, -1, 1, 0.05f, 0.01f);
+    table[n + 2] = propertyRow(GS_PropertyKind::kFloat, "bottomOffset", nullptr, &bottomOffset, -1, 1, 0.52f, 0.01f);
+    table[n + 3] = propertyRow(GS_PropertyKind::kFloat, "bigOffset", nullptr, &bigOffset, -1, 1, -0.1f, 0.01f);
     return n + 4;
 }
 
@@ -793,13 +794,9 @@ void GS_View_InfoDisplay::outputProperties(std::FILE* file)
 {
     GS_FontControl::outputProperties(file);
     if (file == nullptr) return;
-    std::fputs(GS_STD::cFormat("\nPROPERTY control='%s' name='infodisplaytype' id='0' value='%X'", getName(),
-                               infoDisplayType)
-                   .c_str(),
-               file);
+    std::fputs(propertyRecord(getName(), "infodisplaytype", 0, GS_STD::cFormat("%X", infoDisplayType)).c_str(), file);
     if (channel)
-        std::fputs(GS_STD::cFormat("\nPROPERTY control='%s' name='channel' id='0' value='YES'", getName()).c_str(),
-                   file);
+        std::fputs(propertyRecord(getName(), "channel", 0, "YES").c_str(), file);
 }
 
 void GS_View_InfoDisplay::setProperty(const char* name, std::int32_t index, const char* value)

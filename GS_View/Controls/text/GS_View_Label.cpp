@@ -14,6 +14,7 @@
 #include "GlimmersetFrame/GS_MemoryRecord.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <algorithm>
 #include <cstring>
@@ -593,15 +594,13 @@ std::int32_t GS_View_Label::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
     std::int32_t n = GS_FontControl::getProperties(table);
-    auto row = [&](std::int32_t kind, const char* name, const FixedString32* names, void* member, float maximum,
+    auto row = [&](GS_PropertyKind kind, const char* name, const FixedString32* names, void* member, float maximum,
                    float defaultValue) {
         table[n++] = propertyRow(kind, name, names, member, 0, maximum, defaultValue);
     };
-    constexpr std::int32_t kEnumerationKind = 1;
-    constexpr std::int32_t kBoolKind = 3;
-    row(kBoolKind, "clickThrough", nullptr, &clickThrough, 1, 0);
-    row(kEnumerationKind, "text truncation", kTruncationNames, &textTruncation, 1, 0);
-    row(kBoolKind, "user edit", nullptr, &userEdit, 1, 1);
+    row(GS_PropertyKind::kBool, "clickThrough", nullptr, &clickThrough, 1, 0);
+    row(GS_PropertyKind::kInteger, "text truncation", kTruncationNames, &textTruncation, 1, 0);
+    row(GS_PropertyKind::kBool, "user edit", nullptr, &userEdit, 1, 1);
     return n + getResizeProperties(table + n);
 }
 
@@ -642,9 +641,7 @@ void GS_View_Label::outputControl(std::FILE* file)
         if (std::strchr(text, '\'') != nullptr || std::strstr(text, "//") != nullptr)
             GS_STD::printf("WARNING: the text of %s holds ' or // and will not read back as written: %s", getName(),
                            text);
-        std::fputs(GS_STD::cFormat("\nPROPERTY control='%s' name='labeltext' id='%d' value='%s'", getName(), 0, text)
-                       .c_str(),
-                   file);
+        std::fputs(propertyRecord(getName(), "labeltext", 0, text).c_str(), file);
     }
     const struct {
         bool set;
@@ -656,8 +653,7 @@ void GS_View_Label::outputControl(std::FILE* file)
                  {fitTextToRect, "fitTextToRect"}};
     for (const auto& f : flags)
         if (f.set)
-            std::fputs(GS_STD::cFormat("\nPROPERTY control='%s' name='%s' id='0' value='yes'", getName(), f.key).c_str(),
-                       file);
+            std::fputs(propertyRecord(getName(), f.key, 0, "yes").c_str(), file);
 }
 
 GS_ViewControl* GS_View_Label::clone(bool withSiblings, GS_ViewControl* newParent, float dx, float dy)

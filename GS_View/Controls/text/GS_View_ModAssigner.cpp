@@ -1,6 +1,6 @@
 #include "GS_View/Controls/text/GS_View_ModAssigner.h"
 
-#include "GS_View/Controls/GS_ModMatrix.h"
+#include "GS_View/GS_ModMatrix.h"
 #include "GS_View/Controls/panes/GS_RootView.h"
 #include "GS_View/Controls/common/GS_View_ModClient.h"
 #include "GS_View/Controls/text/GS_View_TextInput.h"
@@ -14,6 +14,7 @@
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,7 +38,7 @@ const FixedString32 kMouseOverAlignNames[] = {"left", "center", "right", ""};
 template <std::size_t N>
 void storeSourceText(char (&buffer)[N], const char* value)
 {
-    GS_PropertyDescriptor row = propertyRow(2, "", nullptr, buffer, 0, static_cast<float>(N), 0);
+    GS_PropertyDescriptor row = propertyRow(GS_PropertyKind::kString, "", nullptr, buffer, 0, static_cast<float>(N), 0);
     row.capacity = static_cast<std::int32_t>(N);
     storeStringSetting(row, value);
 }
@@ -416,10 +417,11 @@ std::int32_t GS_View_ModAssigner::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
     std::int32_t n = GS_FontControl::getProperties(table);
-    table[n] = propertyRow(2, "Display Text", nullptr, displayText, 0, 32, 32);
+    table[n] = propertyRow(GS_PropertyKind::kString, "Display Text", nullptr, displayText, 0, 32, 32);
     table[n++].capacity = static_cast<std::int32_t>(sizeof displayText);
-    table[n++] = propertyRow(1, "mouseOverAlign", kMouseOverAlignNames, &mouseOverAlign, 0, 2, 1);
-    table[n++] = propertyRow(3, "showMatrix", nullptr, &showMatrix, 0, 1, 1);
+    table[n++] = propertyRow(GS_PropertyKind::kInteger, "mouseOverAlign", kMouseOverAlignNames, &mouseOverAlign, 0, 2,
+                             1);
+    table[n++] = propertyRow(GS_PropertyKind::kBool, "showMatrix", nullptr, &showMatrix, 0, 1, 1);
     return n;
 }
 
@@ -427,8 +429,7 @@ void GS_View_ModAssigner::outputProperties(std::FILE* file)
 {
     GS_FontControl::outputProperties(file);
     if (file == nullptr || sourceName[0] == '\0') return;
-    const std::string text =
-        GS_STD::cFormat("\nPROPERTY control='%s' name='ModSource' id='0' value='%s'", getName(), sourceName);
+    const std::string text = propertyRecord(getName(), "ModSource", 0, sourceName);
     std::fputs(text.c_str(), file);
 }
 

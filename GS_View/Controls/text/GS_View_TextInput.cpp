@@ -9,6 +9,7 @@
 #include "GlimmersetFrame/GS_Messages.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_ScriptRecord.h"
 
 #include <cstring>
 
@@ -24,7 +25,7 @@ constexpr const char* kEmptyTextProperty = "empty string replace";
 template <std::size_t N>
 void storeText(char (&buffer)[N], const char* value)
 {
-    GS_PropertyDescriptor row = propertyRow(2, "", nullptr, buffer, 0, static_cast<float>(N), 0);
+    GS_PropertyDescriptor row = propertyRow(GS_PropertyKind::kString, "", nullptr, buffer, 0, static_cast<float>(N), 0);
     row.capacity = static_cast<std::int32_t>(N);
     storeStringSetting(row, value);
 }
@@ -189,11 +190,9 @@ void GS_View_TextInput::draw(GS_Context* context)
 std::int32_t GS_View_TextInput::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
-    constexpr std::int32_t kEnumerationKind = 1;
-    constexpr std::int32_t kStringKind = 2;
     std::int32_t n = GS_FontControl::getProperties(table);
-    table[n++] = propertyRow(kEnumerationKind, "text truncation", kTruncationNames, &textTruncation, 0, 1, 0);
-    table[n] = propertyRow(kStringKind, kEmptyTextProperty, nullptr, emptyText, 0, kEmptyTextCapacity, 0);
+    table[n++] = propertyRow(GS_PropertyKind::kInteger, "text truncation", kTruncationNames, &textTruncation, 0, 1, 0);
+    table[n] = propertyRow(GS_PropertyKind::kString, kEmptyTextProperty, nullptr, emptyText, 0, kEmptyTextCapacity, 0);
     table[n++].capacity = kEmptyTextCapacity;
     return n + getResizeProperties(table + n);
 }
@@ -222,8 +221,7 @@ void GS_View_TextInput::outputControl(std::FILE* file)
 {
     GS_FontControl::outputControl(file);
     if (file == nullptr || !fitTextToRect) return;
-    std::fputs(GS_STD::cFormat("\nPROPERTY control='%s' name='fitTextToRect' id='0' value='yes'", getName()).c_str(),
-               file);
+    std::fputs(propertyRecord(getName(), "fitTextToRect", 0, "yes").c_str(), file);
 }
 
 void GS_View_TextInput::outputProperties(std::FILE* file)

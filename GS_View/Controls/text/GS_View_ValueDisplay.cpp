@@ -52,8 +52,9 @@ std::int32_t GS_View_ValueDisplay::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
     const std::int32_t n = GS_FontControl::getProperties(table);
-    table[n + 0] = propertyRow(1, "Decimal Places", nullptr, &decimalPlaces, 0, kMaxDecimalPlaces, 0);
-    table[n + 1] = propertyRow(1, "Text Format", kTextFormatNames, &textFormat, 0, 1, 0);
+    table[n + 0] = propertyRow(GS_PropertyKind::kInteger, "Decimal Places", nullptr, &decimalPlaces, 0,
+                               kMaxDecimalPlaces, 0);
+    table[n + 1] = propertyRow(GS_PropertyKind::kInteger, "Text Format", kTextFormatNames, &textFormat, 0, 1, 0);
     return n + 2;
 }
 

@@ -193,10 +193,12 @@ void GS_View_WireIn::receiveMessage(GS_Object* sender, GS_Message message, std::
 std::int32_t GS_View_WireIn::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
-    table[0] = propertyRow(0, "AmbientLightOffset", nullptr, &wireShading.ambientLightOffset, 0, 1, 0.05f, 0.01f);
-    table[1] = propertyRow(0, "Roundness", nullptr, &wireShading.roundness, 0, 1, 0.35f, 0.01f);
-    table[2] = propertyRow(0, "LightNShadow", nullptr, &wireShading.lightNShadow, 0, 1, 0.35f, 0.01f);
-    table[3] = propertyRow(0, "HighLight", nullptr, &wireShading.highLight, 0, 1, 0.18f, 0.01f);
+    table[0] = propertyRow(GS_PropertyKind::kFloat, "AmbientLightOffset", nullptr, &wireShading.ambientLightOffset, 0,
+                           1, 0.05f, 0.01f);
+    table[1] = propertyRow(GS_PropertyKind::kFloat, "Roundness", nullptr, &wireShading.roundness, 0, 1, 0.35f, 0.01f);
+    table[2] = propertyRow(GS_PropertyKind::kFloat, "LightNShadow", nullptr, &wireShading.lightNShadow, 0, 1, 0.35f,
+                           0.01f);
+    table[3] = propertyRow(GS_PropertyKind::kFloat, "HighLight", nullptr, &wireShading.highLight, 0, 1, 0.18f, 0.01f);
     return 4;
 }
 

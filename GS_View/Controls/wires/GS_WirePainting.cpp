@@ -4,7 +4,7 @@
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_PathGeometry.h"
 #include "GlimmersetFrame/GS_STD.h"
-#include "ObjectLibrary/GS_Preferences.h"
+#include "GlimmersetFrame/GS_Preferences.h"
 
 #include <algorithm>
 #include <cmath>

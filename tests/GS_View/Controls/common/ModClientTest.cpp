@@ -2,7 +2,7 @@
 // message kShowDepth makes show a depth, the colours the depth is drawn in, the lock mark, and the
 // "remove modulation" entries of the context menu over the matrix routes that end at the
 // control's parameter.
-#include "GS_View/Controls/GS_ModMatrix.h"
+#include "GS_View/GS_ModMatrix.h"
 #include "GS_View/Controls/knobs_buttons/GS_View_Knob.h"
 #include "GS_View/Controls/text/GS_View_ModAssigner.h"
 #include "GS_View/GS_Colour.h"

@@ -292,15 +292,15 @@ TEST_F(GraphicControlTest, CellValuesMoveByTheirFactorWithinRange)
         float movement;
         float expected;
     } cases[] = {
-        {"float up", propertyRow(0, "f", nullptr, &f, 0, 1, 0, 0.01f), 10, 0.6f},
-        {"float clamped high", propertyRow(0, "f", nullptr, &f, 0, 1, 0, 0.01f), 100, 1.0f},
-        {"float clamped low", propertyRow(0, "f", nullptr, &f, 0, 1, 0, 0.01f), -200, 0.0f},
-        {"integer moves by trunc(m x factor)", propertyRow(1, "i", nullptr, &i, 0, 12, 0, 0.5f), 5, 5},
-        {"integer limited to trunc(maximum)", propertyRow(1, "i", nullptr, &i, 0, 12.7f, 0, 1), 30, 12},
-        {"integer limited to trunc(minimum)", propertyRow(1, "i", nullptr, &i, -2.5f, 12, 0, 1), -30, -2},
-        {"boolean on when positive", propertyRow(3, "b", nullptr, &b, 0, 1, 0, 1), 1, 1},
-        {"boolean off at zero", propertyRow(3, "b", nullptr, &b, 0, 1, 0, 1), 0, 0},
-        {"not a number changes nothing", propertyRow(0, "f", nullptr, &f, 0, 1, 0, 1), NAN, 0.25f},
+        {"float up", propertyRow(GS_PropertyKind::kFloat, "f", nullptr, &f, 0, 1, 0, 0.01f), 10, 0.6f},
+        {"float clamped high", propertyRow(GS_PropertyKind::kFloat, "f", nullptr, &f, 0, 1, 0, 0.01f), 100, 1.0f},
+        {"float clamped low", propertyRow(GS_PropertyKind::kFloat, "f", nullptr, &f, 0, 1, 0, 0.01f), -200, 0.0f},
+        {"integer moves by trunc(m x factor)", propertyRow(GS_PropertyKind::kInteger, "i", nullptr, &i, 0, 12, 0, 0.5f), 5, 5},
+        {"integer limited to trunc(maximum)", propertyRow(GS_PropertyKind::kInteger, "i", nullptr, &i, 0, 12.7f, 0, 1), 30, 12},
+        {"integer limited to trunc(minimum)", propertyRow(GS_PropertyKind::kInteger, "i", nullptr, &i, -2.5f, 12, 0, 1), -30, -2},
+        {"boolean on when positive", propertyRow(GS_PropertyKind::kBool, "b", nullptr, &b, 0, 1, 0, 1), 1, 1},
+        {"boolean off at zero", propertyRow(GS_PropertyKind::kBool, "b", nullptr, &b, 0, 1, 0, 1), 0, 0},
+        {"not a number changes nothing", propertyRow(GS_PropertyKind::kFloat, "f", nullptr, &f, 0, 1, 0, 1), NAN, 0.25f},
     };
     for (Case& c : cases) {
         f = 0.5f;
@@ -308,10 +308,10 @@ TEST_F(GraphicControlTest, CellValuesMoveByTheirFactorWithinRange)
         b = false;
         if (std::isnan(c.movement)) f = 0.25f;
         GS_ViewGraphicControl::changeValue(c.row, c.movement);
-        const float now = c.row.kind == 0 ? f : c.row.kind == 1 ? static_cast<float>(i) : (b ? 1.0f : 0.0f);
+        const float now = c.row.kind == GS_PropertyKind::kFloat ? f : c.row.kind == GS_PropertyKind::kInteger ? static_cast<float>(i) : (b ? 1.0f : 0.0f);
         EXPECT_NEAR(now, c.expected, 1e-5f) << c.why;
     }
-    GS_ViewGraphicControl::changeValue(propertyRow(2, "t", nullptr, text, 0, 0, 0, 1), 5);
+    GS_ViewGraphicControl::changeValue(propertyRow(GS_PropertyKind::kString, "t", nullptr, text, 0, 0, 0, 1), 5);
     EXPECT_STREQ(text, "abc");
 
     char shown[64];
@@ -319,11 +319,11 @@ TEST_F(GraphicControlTest, CellValuesMoveByTheirFactorWithinRange)
         GS_PropertyDescriptor row;
         const char* expected;
     } texts[] = {
-        {propertyRow(0, "f", nullptr, &f, 0, 1, 0, 1), "0.250000"},
-        {propertyRow(1, "i", nullptr, &i, 0, 12, 0, 1), "3"},
-        {propertyRow(3, "b", nullptr, &b, 0, 1, 0, 1), "Off"},
-        {propertyRow(2, "t", nullptr, text, 0, 0, 0, 1), "abc"},
-        {propertyRow(7, "?", nullptr, &f, 0, 1, 0, 1), "n/a"},
+        {propertyRow(GS_PropertyKind::kFloat, "f", nullptr, &f, 0, 1, 0, 1), "0.250000"},
+        {propertyRow(GS_PropertyKind::kInteger, "i", nullptr, &i, 0, 12, 0, 1), "3"},
+        {propertyRow(GS_PropertyKind::kBool, "b", nullptr, &b, 0, 1, 0, 1), "Off"},
+        {propertyRow(GS_PropertyKind::kString, "t", nullptr, text, 0, 0, 0, 1), "abc"},
+        {propertyRow(static_cast<GS_PropertyKind>(7), "?", nullptr, &f, 0, 1, 0, 1), "n/a"},
     };
     f = 0.25f;
     i = 3;
@@ -334,10 +334,12 @@ TEST_F(GraphicControlTest, CellValuesMoveByTheirFactorWithinRange)
     // A names table is read only at an index inside it.
     const FixedString32 names[] = {"zero", "one", ""};
     i = 1;
-    GS_ViewGraphicControl::valueText(propertyRow(1, "n", names, &i, 0, 5, 0, 1), shown, sizeof shown);
+    GS_ViewGraphicControl::valueText(propertyRow(GS_PropertyKind::kInteger, "n", names, &i, 0, 5, 0,
+                                                 1), shown, sizeof shown);
     EXPECT_STREQ(shown, "one");
     i = 4;
-    GS_ViewGraphicControl::valueText(propertyRow(1, "n", names, &i, 0, 5, 0, 1), shown, sizeof shown);
+    GS_ViewGraphicControl::valueText(propertyRow(GS_PropertyKind::kInteger, "n", names, &i, 0, 5, 0,
+                                                 1), shown, sizeof shown);
     EXPECT_STREQ(shown, "4");
 }
 

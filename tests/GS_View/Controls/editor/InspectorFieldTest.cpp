@@ -49,11 +49,11 @@ public:
     const char* getTypeName() override { return "FieldTarget"; }
     std::int32_t getProperties(GS_PropertyDescriptor* table) override
     {
-        table[0] = propertyRow(0, "Gain", nullptr, &gain, 0, 10, 2.5f, 1);
-        table[1] = propertyRow(0, "Fine", nullptr, &fine, 0, 1, 0, 0.001f);
-        table[2] = propertyRow(3, "Lit", nullptr, &lit, 0, 1, 0);
-        table[3] = propertyRow(1, "Shape", kFieldShapes, &shape, 0, 2, 0);
-        table[4] = propertyRow(2, "Title", nullptr, title, 0, sizeof title, 0);
+        table[0] = propertyRow(GS_PropertyKind::kFloat, "Gain", nullptr, &gain, 0, 10, 2.5f, 1);
+        table[1] = propertyRow(GS_PropertyKind::kFloat, "Fine", nullptr, &fine, 0, 1, 0, 0.001f);
+        table[2] = propertyRow(GS_PropertyKind::kBool, "Lit", nullptr, &lit, 0, 1, 0);
+        table[3] = propertyRow(GS_PropertyKind::kInteger, "Shape", kFieldShapes, &shape, 0, 2, 0);
+        table[4] = propertyRow(GS_PropertyKind::kString, "Title", nullptr, title, 0, sizeof title, 0);
         table[4].capacity = sizeof title;
         return 5;
     }

@@ -4,8 +4,8 @@
 
 #include "GS_View/Controls/shapes/GS_StackElements.h"
 #include "GS_View/Controls/editor/GS_View_NodeView.h"
-#include "GS_View/GS_Cocoa_TextWidgets.h"
-#include "GS_View/GS_Cocoa_ViewMan.h"
+#include "GS_View/Host/GS_Cocoa_TextWidgets.h"
+#include "GS_View/Host/GS_Cocoa_ViewMan.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
 #include "platform/appkit/TextField.h"
 #include "platform/appkit/Window.h"

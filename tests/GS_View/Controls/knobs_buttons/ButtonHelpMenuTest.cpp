@@ -1,7 +1,7 @@
 // The help menu of a button with ActionID "_web": its nine items, the user guide found in the
 // documentation folder, what each item opens (checked web addresses and documents only), and
 // the sound-set install through the open panel.
-#include "archives/GS_ArchiveReceiver.h"
+#include "GS_Files/GS_ArchiveReceiver.h"
 #include "GS_Files/GS_ModulePresetList.h"
 #include "tests/support/PresetListRig.h"
 #include "GS_View/Controls/knobs_buttons/GS_View_Button.h"

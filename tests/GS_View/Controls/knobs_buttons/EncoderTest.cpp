@@ -3,8 +3,8 @@
 // meters, the ring and the pad it draws (also on controls too small for them), and its
 // records in GUI Scripts.
 #include "GS_View/Controls/knobs_buttons/GS_View_EncoderRGB.h"
-#include "GS_AudioUnit/GS_CocoaView.h"
-#include "GS_View/GS_Cocoa_ViewMan.h"
+#include "GS_View/Host/GS_CocoaView.h"
+#include "GS_View/Host/GS_Cocoa_ViewMan.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "platform/appkit/Window.h"

@@ -1,7 +1,7 @@
 // The appearance switch in the product's skin as a host shows it (and the same menu on a right
 // click of the skin's background pane): real window events open its menu through the native menu, a size resizes the host's view and the editor's frame, and a
 // theme's skin replaces the editor at the next tick with its name kept in the core parameter.
-#include "GS_View/GS_Cocoa_ViewMan.h"
+#include "GS_View/Host/GS_Cocoa_ViewMan.h"
 #include "GS_View/GS_ViewControl.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
 #include "platform/appkit/Menu.h"

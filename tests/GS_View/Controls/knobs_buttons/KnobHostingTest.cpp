@@ -1,7 +1,7 @@
 // The knob in the product's skin, as a host shows it: real window events drag the feedback
 // knob, the engine and the host's edit gestures follow, and a value change repaints the
 // knob's region and that of its value below it, nothing else.
-#include "GS_View/GS_Cocoa_ViewMan.h"
+#include "GS_View/Host/GS_Cocoa_ViewMan.h"
 #include "GS_View/GS_ViewControl.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
 #include "platform/appkit/Window.h"

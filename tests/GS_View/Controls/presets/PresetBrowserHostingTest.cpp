@@ -5,7 +5,7 @@
 #include "GS_Files/GS_PresetFolderKinds.h"
 #include "GS_View/Controls/text/GS_View_Label.h"
 #include "GS_View/Controls/presets/GS_View_PresetInspector.h"
-#include "GS_View/GS_Cocoa_ViewMan.h"
+#include "GS_View/Host/GS_Cocoa_ViewMan.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_SpecialFolders.h"

@@ -6,7 +6,7 @@
 #include "GS_View/Controls/tables/GS_View_MidiAssignMenu.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_Parameter.h"
-#include "ObjectLibrary/GS_MIDIAssign.h"
+#include "GlimmersetFrame/GS_MIDIAssign.h"
 #include "tests/GS_View/ContextTestSupport.h"
 #include "tests/GS_View/PaneFixture.h"
 #include "tests/support/AllocationCounter.h"

@@ -10,7 +10,7 @@
 #include "GS_View/Controls/panes/GS_View_Pane.h"
 #include "GS_View/Controls/panes/GS_View_Rack.h"
 #include "GS_View/GS_Colour.h"
-#include "ObjectLibrary/GS_MIDIAssign.h"
+#include "GlimmersetFrame/GS_MIDIAssign.h"
 #include "tests/GS_View/ContextTestSupport.h"
 #include "tests/GS_View/ControlFixture.h"
 #include "tests/support/AllocationCounter.h"

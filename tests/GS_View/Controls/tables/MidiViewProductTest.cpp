@@ -8,7 +8,7 @@
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_Parameter.h"
-#include "ObjectLibrary/GS_MIDIAssign.h"
+#include "GlimmersetFrame/GS_MIDIAssign.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
 #include "tests/GS_View/ContextTestSupport.h"
 #include "tests/GS_View/ViewTestRig.h"

@@ -8,7 +8,7 @@
 #include "GS_View/GS_PreferencesView.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_Parameter.h"
-#include "ObjectLibrary/GS_Preferences.h"
+#include "GlimmersetFrame/GS_Preferences.h"
 #include "tests/GS_View/ContextTestSupport.h"
 #include "tests/GS_View/ScriptViewMan.h"
 #include "tests/GS_View/ViewTestRig.h"

@@ -2,7 +2,7 @@
 // sends on a click and its depth watch on the timer, one showing assigner at a time, the drop
 // that assigns a source or claims a matrix slot, its menus, and controls that go away while it
 // holds them.
-#include "GS_View/Controls/GS_ModMatrix.h"
+#include "GS_View/GS_ModMatrix.h"
 #include "GS_View/Controls/panes/GS_RootView.h"
 #include "GS_View/Controls/knobs_buttons/GS_View_Knob.h"
 #include "GS_View/Controls/text/GS_View_ModAssigner.h"

@@ -3,9 +3,9 @@
 // the text is empty and the colour chain of each state, the shortened texts it keeps per text,
 // wrapping, and its records in GUI Scripts; and the platform's own field typed into by keys.
 #include "GS_View/Controls/text/GS_View_TextInput.h"
-#include "GS_AudioUnit/GS_CocoaView.h"
-#include "GS_View/GS_Cocoa_TextWidgets.h"
-#include "GS_View/GS_Cocoa_ViewMan.h"
+#include "GS_View/Host/GS_CocoaView.h"
+#include "GS_View/Host/GS_Cocoa_TextWidgets.h"
+#include "GS_View/Host/GS_Cocoa_ViewMan.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_ViewMan.h"
 #include "platform/appkit/TextField.h"

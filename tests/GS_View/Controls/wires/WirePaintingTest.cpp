@@ -3,7 +3,7 @@
 // preference records of the style.
 #include "GS_View/Controls/wires/GS_WirePainting.h"
 #include "GS_View/GS_Colour.h"
-#include "ObjectLibrary/GS_Preferences.h"
+#include "GlimmersetFrame/GS_Preferences.h"
 #include "tests/GS_View/ContextTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TextContains.h"
