@@ -477,7 +477,7 @@ TEST_F(SnapshotDialTest, TheCopyOfAnEntryInASnapshot)
         GS_parameter aliasRecord{};
         aliasRecord.ParamID = c.alias;
         GS_MenuItem item;
-        item.id = (Dial::kSetAlias << 16) | 5;
+        item.id = GS_MenuItemId::of(Dial::kSetAlias, 5).value;
         item.userData = &aliasRecord;
         if (c.alias >= 0) d->handleMenuCommand(nullptr, kEditMenuValue, 1, &item);
         EXPECT_EQ(d->getAliasParameter(0), c.alias);
