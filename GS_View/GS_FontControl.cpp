@@ -21,7 +21,7 @@ std::int32_t liveFontControls = 0;
 
 constexpr std::int32_t kFontFolderPath = 5;
 constexpr std::int32_t kFontItem = 19;
-constexpr std::int32_t kFontSizeItem = 0x10000 | kFontItem;
+constexpr std::int32_t kFontSizeItem = GS_MenuItemId::of(1, kFontItem).value;
 // Checkable, and applies to the whole selection.
 constexpr std::uint32_t kFontItemFlags = GS_Menu::kCheckableFlag | GS_Menu::kSelectionFlag;
 
@@ -159,8 +159,8 @@ bool GS_FontControl::buildEditMenu(vec2* where, bool withHeader)
 bool GS_FontControl::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0) return true;
-    if (menuValue == kEditMenuValue && item != nullptr && (item->id & 0xFFFF) == kFontItem) {
-        if ((item->id >> 16) == 1) {
+    if (menuValue == kEditMenuValue && item != nullptr && GS_MenuItemId{item->id}.command() == kFontItem) {
+        if (GS_MenuItemId{item->id}.argument() == 1) {
             if (item->userData != nullptr) {
                 const float chosen = *static_cast<const float*>(item->userData);
                 setFontSize(chosen);

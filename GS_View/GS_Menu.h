@@ -49,7 +49,7 @@ public:
     // The action of that id below this item, or none.
     virtual Action* findItem(std::int32_t id) = 0;
     // Writes this item into menu `menu` of `viewMan`'s open menu. Actions take the id
-    // (counter << 16) | (baseId & 0xFFFF) and raise the counter.
+    // GS_MenuItemId::of(counter, command of baseId) and raise the counter.
     virtual void addToViewMan(GS_ViewMan* viewMan, std::int32_t menu, std::int32_t baseId, std::int32_t& counter) = 0;
 
     std::string title;

@@ -16,6 +16,7 @@
 
 #include "GS_View/GS_Geometry.h"
 #include "GS_View/GS_GuiObject.h"
+#include "GS_View/GS_MenuItemId.h"
 #include "GlimmersetFrame/GS_Messages.h"
 #include "GS_View/GS_PreferencesView.h"
 #include "GlimmersetFrame/GS_LogOnce.h"
@@ -106,7 +107,10 @@ public:
     // them): a control's own items, and the items that offer a control or a formatter.
     static constexpr std::int32_t kOwnCommand = 5;
     static constexpr std::int32_t kOfferCommand = 16;
-    static constexpr std::int32_t menuCommand(std::int32_t number, std::int32_t kind) { return number * 65536 + kind; }
+    static constexpr std::int32_t menuCommand(std::int32_t number, std::int32_t kind)
+    {
+        return GS_MenuItemId::of(number, kind).value;
+    }
     static constexpr std::int32_t ownCommand(std::int32_t number) { return menuCommand(number, kOwnCommand); }
 
     GS_ViewControl(GS_ViewMan* viewMan, const GS_Rect& bounds);
@@ -401,11 +405,11 @@ public:
     // outputTree's walk with outputProperties.
     virtual void outputPropertiesTree(std::FILE* file);
     // The "assign to" submenu of each port bound to a modulation target, one item per meta
-    // parameter (ids (port << 24) | (source << 16) | 24), checked where assigned.
+    // parameter (ids GS_MenuItemId::assignMeta(port, source)), checked where assigned.
     virtual void addAssignMenuItems(std::int32_t menu);
     // The standard parameter items for the parameters of the first ports (at most 20).
     virtual void addParameterMenuItems(std::int32_t menu);
-    // "MidiLearn"/"MidiUnLearn" (ids (k << 16) | 26 and | 27) for the first 20 learnable
+    // "MidiLearn"/"MidiUnLearn" (ids GS_MenuItemId::of(k, 26) and of(k, 27)) for the first 20 learnable
     // parameters: plain items for one, submenus for several.
     virtual void addMidiLearnMenuItems(std::int32_t menu);
     // Fills the inspector panes of the editor's own GUI ("*i*..." controls below the root)
@@ -470,7 +474,7 @@ public:
     static bool isLockableParameter(const GS_parameter* record);
     // The standard items of a parameter context menu into menu `menu` of `viewMan`'s open
     // menu: "Lock"/"Locked" (id 28) for lockable parameters; "MidiLearn" and "MidiUnLearn"
-    // (ids k * 65536 + 26 and + 27 for list entry k, as items or as submenus when several
+    // (ids GS_MenuItemId::of(k, 26) and of(k, 27) for list entry k, as items or as submenus when several
     // are learnable) unless the skin has a "MidiLearnPane"; then "MouseWheel is rastered"
     // (id 65565). Null entries of `list` are skipped.
     static void addStandardParameterMenuItems(std::int32_t menu, GS_ViewMan* viewMan, GS_parameter* const* list,

@@ -39,11 +39,6 @@ char moduleTitle[48] = {};
 
 void addSeparator(GS_ViewMan& viewMan, std::int32_t menu) { viewMan.addMenuItem(menu, 0, "-", nullptr, kSeparator, nullptr); }
 
-std::int32_t itemId(std::int32_t argument, std::int32_t code)
-{
-    return static_cast<std::int32_t>((static_cast<std::uint32_t>(argument) << 16) | static_cast<std::uint32_t>(code));
-}
-
 const char* moduleName(GS_View_Interface* editor, std::int32_t k)
 {
     const GS_parameterModuleInfo* info = editor != nullptr ? editor->getModuleInfo(k) : nullptr;
@@ -90,7 +85,7 @@ void addPortParameterItems(GS_ViewMan& viewMan, GS_ViewControl& control, std::in
         if (module >= 0 && record->moduleID != module) continue;
         if (byModule && (record->moduleID < 0 || record->moduleID >= m)) continue;
         const std::int32_t target = byModule ? menu + 1 + record->moduleID : menu;
-        viewMan.addMenuItem(target, itemId(port, 6), record->longName, nullptr,
+        viewMan.addMenuItem(target, GS_MenuItemId::of(port, 6).value, record->longName, nullptr,
                             instance->ParamInfo == record ? kChecked : kCheckable, record);
     }
 }
@@ -107,11 +102,12 @@ void addCreateControlItems(GS_ViewMan& viewMan)
     }
     if (any) addSeparator(viewMan, create);
     const std::int32_t module = viewMan.addSubMenu(create, "module", nullptr, false);
-    for (std::int32_t k = 0; k < m; ++k) viewMan.addMenuItem(module, itemId(k, 3), moduleName(editor, k), nullptr, 0, nullptr);
+    for (std::int32_t k = 0; k < m; ++k)
+        viewMan.addMenuItem(module, GS_MenuItemId::of(k, 3).value, moduleName(editor, k), nullptr, 0, nullptr);
     addSeparator(viewMan, create);
     const std::int32_t reassign = viewMan.addSubMenu(create, "reassign children", nullptr, false);
     for (std::int32_t k = 0; k < m; ++k)
-        viewMan.addMenuItem(reassign, itemId(k, 22), moduleName(editor, k), nullptr, 0, nullptr);
+        viewMan.addMenuItem(reassign, GS_MenuItemId::of(k, 22).value, moduleName(editor, k), nullptr, 0, nullptr);
 }
 
 void addParametersItems(GS_ViewMan& viewMan, GS_ViewControl& control)
@@ -134,8 +130,8 @@ void addParametersItems(GS_ViewMan& viewMan, GS_ViewControl& control)
         }
         const std::int32_t select = viewMan.addSubMenu(parameters, "Select Module", nullptr, false);
         for (std::int32_t k = 0; k < m; ++k)
-            viewMan.addMenuItem(select, itemId(k, 7), moduleName(editor, k), nullptr, k == u ? kChecked : kCheckable,
-                                nullptr);
+            viewMan.addMenuItem(select, GS_MenuItemId::of(k, 7).value, moduleName(editor, k), nullptr,
+                                k == u ? kChecked : kCheckable, nullptr);
         return;
     }
     for (std::int32_t i = 0; i < ports; ++i) {
@@ -162,8 +158,8 @@ void addGraphicItems(GS_ViewMan& viewMan, GS_ViewControl& control)
     for (std::int32_t i = 0; i < control.getNumGraphics(); ++i) {
         const char* slotName = control.getGraphicSlotName(i);
         const std::int32_t slotMenu = viewMan.addSubMenu(graphics, slotName != nullptr ? slotName : "", nullptr, false);
-        viewMan.addMenuItem(slotMenu, itemId(i, 4), "none", nullptr, 0, nullptr);
-        viewMan.addGraphicsMenu(slotMenu, itemId(i, 4));
+        viewMan.addMenuItem(slotMenu, GS_MenuItemId::of(i, 4).value, "none", nullptr, 0, nullptr);
+        viewMan.addGraphicsMenu(slotMenu, GS_MenuItemId::of(i, 4).value);
     }
 }
 
@@ -175,7 +171,7 @@ void addColourItems(GS_ViewMan& viewMan, GS_ViewControl& control)
         const std::int32_t slotMenu = viewMan.addSubMenu(colours, slotName != nullptr ? slotName : "", nullptr, false);
         viewMan.addSubMenu(slotMenu, "standard", nullptr, false);
         viewMan.addSubMenu(slotMenu, "default", nullptr, false);
-        viewMan.addMenuItem(slotMenu, itemId(i, 18), "none", nullptr, 0, nullptr);
+        viewMan.addMenuItem(slotMenu, GS_MenuItemId::of(i, 18).value, "none", nullptr, 0, nullptr);
         // Every colour answers with the offer message and this record.
         std::int32_t offer[3] = {slotMenu, messageNumber(GS_Message::kColourMenuOffer), i};
         control.sendToHost(GS_GuiObject::kColourBit, GS_Message::kAnswerRequest, messageNumber(GS_Message::kColourMenuOffer),
@@ -190,11 +186,11 @@ void addLayerItems(GS_ViewMan& viewMan, GS_ViewControl& control)
     const std::uint32_t mask = control.getLayerMask();
     for (std::int32_t i = 0; i < 32; ++i) {
         const char* title = parent != nullptr ? parent->getLayerName(i) : nullptr;
-        viewMan.addMenuItem(layerMask, itemId(i, 15), title != nullptr ? title : layerTitle(i), nullptr,
+        viewMan.addMenuItem(layerMask, GS_MenuItemId::of(i, 15).value, title != nullptr ? title : layerTitle(i), nullptr,
                             (mask & (1u << i)) != 0 ? kChecked : kCheckable, nullptr);
     }
     addSeparator(viewMan, layerMask);
-    viewMan.addMenuItem(layerMask, itemId(32, 15), "all layers", nullptr, 0, nullptr);
+    viewMan.addMenuItem(layerMask, GS_MenuItemId::of(32, 15).value, "all layers", nullptr, 0, nullptr);
     if (control.getNumLayers() <= 0) return;
     addSeparator(viewMan, 0);
     const std::int32_t layers = viewMan.addSubMenu(0, "Layers", nullptr, false);
@@ -202,7 +198,7 @@ void addLayerItems(GS_ViewMan& viewMan, GS_ViewControl& control)
     addSeparator(viewMan, layers);
     for (std::int32_t j = 0; j < control.getNumLayers(); ++j) {
         const char* name = control.getLayerName(j);
-        viewMan.addMenuItem(layers, itemId(j, 13), name != nullptr ? name : "", nullptr, 0, nullptr);
+        viewMan.addMenuItem(layers, GS_MenuItemId::of(j, 13).value, name != nullptr ? name : "", nullptr, 0, nullptr);
     }
 }
 
@@ -320,7 +316,7 @@ void GS_ViewControl::receiveMenuMessage(GS_Object* sender, GS_Message message, s
         std::int32_t target = offer[0];
         if (!colour->isWrittenToScript()) target = offer[0] + 1;
         else if (std::strncmp(colour->getName(), "default", 7) == 0) target = offer[0] + 2;
-        viewMan->addMenuItem(target, itemId(slot, 18), colour->getName(), nullptr,
+        viewMan->addMenuItem(target, GS_MenuItemId::of(slot, 18).value, colour->getName(), nullptr,
                              getColour(slot) == colour ? kChecked : kCheckable, colour);
         return;
     }
@@ -348,7 +344,7 @@ void GS_ViewControl::receiveMenuMessage(GS_Object* sender, GS_Message message, s
             if (!match) continue;
             GS_STD::printf("found...");
             if (ownMenu < 0) ownMenu = viewMan->addSubMenu(parentMenu, getName(), nullptr, false);
-            viewMan->addMenuItem(ownMenu, itemId(argument, 20), port->name, nullptr, 0, &ports[p]);
+            viewMan->addMenuItem(ownMenu, GS_MenuItemId::of(argument, 20).value, port->name, nullptr, 0, &ports[p]);
         }
         return;
     }
@@ -382,8 +378,8 @@ bool GS_ViewControl::handleMenuCommand(vec2* where, std::int32_t menuValue, std:
 {
     if (index == 0) return true;
     if (item == nullptr || viewMan == nullptr) return false;
-    const std::int32_t code = item->id & 0xFFFF;
-    const std::int32_t arg = item->id >> 16;
+    const std::int32_t code = GS_MenuItemId{item->id}.command();
+    const std::int32_t arg = GS_MenuItemId{item->id}.argument();
     GS_View_Interface* editor = viewMan->getEditorInterface();
     if (menuValue == kEditMenuValue) {
         switch (code) {
@@ -447,8 +443,8 @@ bool GS_ViewControl::handleMenuCommand(vec2* where, std::int32_t menuValue, std:
     auto* record = static_cast<GS_parameter*>(item->userData);
     switch (code) {
     case 24: {
-        const std::int32_t port = static_cast<std::int32_t>(static_cast<std::uint32_t>(item->id) >> 24);
-        const std::int32_t source = (item->id >> 16) & 0xFF;
+        const std::int32_t port = GS_MenuItemId{item->id}.port();
+        const std::int32_t source = GS_MenuItemId{item->id}.source();
         if (port >= numPorts) {
             GS_STD::printf("AssignMeta Parameter Port exceeded");
             return false;
@@ -517,8 +513,7 @@ void GS_ViewControl::addAssignMenuItems(std::int32_t menu)
             bool assigned = false;
             for (std::int32_t s = 0; s < slots && !assigned; ++s)
                 assigned = editor->getModulationTarget(j, s) == record->ParamID;
-            const std::int32_t id =
-                static_cast<std::int32_t>((static_cast<std::uint32_t>(i) << 24) | (static_cast<std::uint32_t>(j & 0xFF) << 16) | 24u);
+            const std::int32_t id = GS_MenuItemId::assignMeta(i, j).value;
             viewMan->addMenuItem(assign, id, editor->getMetaName(), nullptr, assigned ? kChecked : kCheckable, nullptr);
         }
     }
@@ -552,8 +547,8 @@ void GS_ViewControl::addMidiLearnMenuItems(std::int32_t menu)
     const std::int32_t learn = viewMan->addSubMenu(menu, "MidiLearn", nullptr, false);
     const std::int32_t unlearn = viewMan->addSubMenu(menu, "MidiUnLearn", nullptr, false);
     for (std::int32_t k = 0; k < count; ++k) {
-        viewMan->addMenuItem(learn, itemId(k, 26), menuParameters[k]->longName, nullptr, 0, menuParameters[k]);
-        viewMan->addMenuItem(unlearn, itemId(k, 27), menuParameters[k]->longName, nullptr, 0, menuParameters[k]);
+        viewMan->addMenuItem(learn, GS_MenuItemId::of(k, 26).value, menuParameters[k]->longName, nullptr, 0, menuParameters[k]);
+        viewMan->addMenuItem(unlearn, GS_MenuItemId::of(k, 27).value, menuParameters[k]->longName, nullptr, 0, menuParameters[k]);
     }
 }
 
@@ -734,7 +729,7 @@ void GS_ViewControl::addValueToStringMenu(std::int32_t menu, std::int32_t id, co
 
 bool GS_ViewControl::takeValueToStringChoice(const GS_MenuItem& item, std::int32_t port)
 {
-    if ((item.id & 0xFFFF) != kOfferCommand || port < 0 || port >= numPorts) return false;
+    if (GS_MenuItemId{item.id}.command() != kOfferCommand || port < 0 || port >= numPorts) return false;
     GS_ValueToStringObject* chosen = registeredFormatter(item.userData);
     if (chosen == nullptr) return false;
     ports[port].ValueToString = chosen;

@@ -339,8 +339,8 @@ void GS_ViewControl::addStandardParameterMenuItems(std::int32_t menu, GS_ViewMan
     if (learnable == 1) {
         GS_parameter* record = list[lastLearnable];
         if (lockable) separator();
-        owner->addMenuItem(menu, lastLearnable * 65536 + 26, "MidiLearn", nullptr, 0, record);
-        owner->addMenuItem(menu, lastLearnable * 65536 + 27, "MidiUnLearn", nullptr, 0, record);
+        owner->addMenuItem(menu, GS_MenuItemId::of(lastLearnable, 26).value, "MidiLearn", nullptr, 0, record);
+        owner->addMenuItem(menu, GS_MenuItemId::of(lastLearnable, 27).value, "MidiUnLearn", nullptr, 0, record);
         if (lockable) separator();
     } else {
         if (lockable) separator();
@@ -348,8 +348,8 @@ void GS_ViewControl::addStandardParameterMenuItems(std::int32_t menu, GS_ViewMan
         const std::int32_t unlearnMenu = owner->addSubMenu(menu, "MidiUnLearn", nullptr, false);
         for (std::int32_t k = 0; k < count; ++k) {
             if (list[k] == nullptr || !isLearnableParameter(list[k])) continue;
-            owner->addMenuItem(learnMenu, k * 65536 + 26, list[k]->longName, nullptr, 0, list[k]);
-            owner->addMenuItem(unlearnMenu, k * 65536 + 27, list[k]->longName, nullptr, 0, list[k]);
+            owner->addMenuItem(learnMenu, GS_MenuItemId::of(k, 26).value, list[k]->longName, nullptr, 0, list[k]);
+            owner->addMenuItem(unlearnMenu, GS_MenuItemId::of(k, 27).value, list[k]->longName, nullptr, 0, list[k]);
         }
         separator();
     }

@@ -22,6 +22,7 @@
 #include "GS_View/GS_EditorDialogs.h"
 #include "GS_View/GS_Geometry.h"
 #include "GS_View/GS_ImageLoader.h"
+#include "GS_View/GS_MenuItemId.h"
 #include "GS_View/GS_PreferencesView.h"
 #include "GlimmersetFrame/GS_TimerClient.h"
 #include "GlimmersetFrame/GS_AudioManager.h"

@@ -71,7 +71,7 @@ Action* Action::findItem(std::int32_t chosen)
 
 void Action::addToViewMan(GS_ViewMan* viewMan, std::int32_t menu, std::int32_t baseId, std::int32_t& counter)
 {
-    id = static_cast<std::int32_t>((static_cast<std::uint32_t>(counter) << 16) | (static_cast<std::uint32_t>(baseId) & 0xFFFF));
+    id = GS_MenuItemId::of(counter, GS_MenuItemId{baseId}.command()).value;
     ++counter;
     viewMan->addMenuItem(menu, id, title.c_str(), icon, flags, nullptr);
     if (alternate != nullptr) alternate->addToViewMan(viewMan, menu, baseId, counter);

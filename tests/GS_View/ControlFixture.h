@@ -156,7 +156,7 @@ protected:
         captureLog([&] { viewMan->endMenu(); });
         ASSERT_EQ(entries.size(), 3u);
         EXPECT_EQ(entries[1].title, asker->getName());
-        EXPECT_EQ(entries[1].id, entries[1].menu * 65536 + 16);
+        EXPECT_EQ(entries[1].id, GS_MenuItemId::of(entries[1].menu, 16).value);
         EXPECT_NE(entries[1].flags & GS_Menu::kCheckedFlag, 0u);
         EXPECT_EQ(entries[1].userData, asker);
         EXPECT_EQ(entries[2].title, other->getName());

@@ -92,8 +92,8 @@ TEST_F(ControlMenuAndActionTest, StandardParameterItemsFollowTheParametersKindsA
     EXPECT_EQ(itemsFor({&flat}), (std::vector<Entry>{kLock}));
 
     EXPECT_EQ(itemsFor({nullptr, &feedback}),
-              (std::vector<Entry>{kLock, kSeparator, {3, 65536 + 26, "MidiLearn", 0, &feedback},
-                                  {3, 65536 + 27, "MidiUnLearn", 0, &feedback}, kSeparator, kWheel}));
+              (std::vector<Entry>{kLock, kSeparator, {3, GS_MenuItemId::of(1, 26).value, "MidiLearn", 0, &feedback},
+                                  {3, GS_MenuItemId::of(1, 27).value, "MidiUnLearn", 0, &feedback}, kSeparator, kWheel}));
     EXPECT_EQ(itemsFor({&lockedMix, &meter}),
               (std::vector<Entry>{{3, 28, "Locked", 0x60000, nullptr}, kSeparator, {3, 26, "MidiLearn", 0, &lockedMix},
                                   {3, 27, "MidiUnLearn", 0, &lockedMix}, kSeparator, kWheel}));

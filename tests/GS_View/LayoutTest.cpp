@@ -385,7 +385,7 @@ TEST_F(LayoutTest, CreatingAControlFromTheEditMenuMarksTheContainer)
         bool marks;
     };
     const Command commands[] = {
-        {"create control, with an argument above the command", kEditMenuValue, 3, (7 << 16) | 1, true},
+        {"create control, with an argument above the command", kEditMenuValue, 3, GS_MenuItemId::of(7, 1).value, true},
         {"another edit-menu command", kEditMenuValue, 3, 2, false},
         {"the same id in a parameter menu", 0, 3, 1, false},
         {"nothing chosen", kEditMenuValue, 0, 1, false},

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -420,6 +421,68 @@ TEST_F(ViewManMenusTest, TheGraphicsMenuSortsEditableGraphicsIntoCategorySubmenu
     EXPECT_EQ(viewMan->getMenuItem(11).icon, pane);
     viewMan->endMenu();
     viewMan->setImagePath("/nowhere", 1);  // nothing here; the platform layer registers images
+}
+
+// The id's parts, negative ids included: each reading of the argument keeps the answer its
+// callers have always had (an arithmetic shift, the unsigned high half, a division toward zero).
+TEST(MenuItemIdTest, TheAccessorsReadEachPartOfAnyWord)
+{
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    const struct {
+        std::int32_t value;
+        std::int32_t command;
+        std::int32_t argument;
+        std::int32_t argumentBits;
+        std::int32_t argumentTowardZero;
+        const char* why;
+    } cases[] = {
+        {0x30005, 5, 3, 3, 3, "an ordinary own item"},
+        {0, 0, 0, 0, 0, "a separator"},
+        {0xFFFF, 0xFFFF, 0, 0, 0, "the widest command, no argument"},
+        {kMax, 0xFFFF, 0x7FFF, 0x7FFF, 0x7FFF, "the widest positive id"},
+        {-1, 0xFFFF, -1, 0xFFFF, 0, "all bits set: the three readings differ"},
+        {-65531, 5, -1, 0xFFFF, 0, "argument -1 over command 5"},
+        {-65537, 0xFFFF, -2, 0xFFFE, -1, "a shift rounds down, a division toward zero"},
+        {-131072, 0, -2, 0xFFFE, -2, "a whole negative argument: shift and division agree"},
+        {kMin, 0, -0x8000, 0x8000, -0x8000, "only the sign bit"},
+    };
+    for (const auto& c : cases) {
+        const GS_MenuItemId id{c.value};
+        EXPECT_EQ(id.command(), c.command) << c.why;
+        EXPECT_EQ(id.argument(), c.argument) << c.why;
+        EXPECT_EQ(id.argumentBits(), c.argumentBits) << c.why;
+        EXPECT_EQ(id.argumentTowardZero(), c.argumentTowardZero) << c.why;
+    }
+}
+
+// The makers give the words stored menus and tests have always used: argument × 65536 +
+// command wrapping in 32 bits, and the assign-to-meta layout with its source cut to 8 bits.
+TEST(MenuItemIdTest, TheMakersPackTheWordsCallersHaveAlwaysUsed)
+{
+    const struct {
+        GS_MenuItemId id;
+        std::int32_t value;
+        const char* why;
+    } cases[] = {
+        {GS_MenuItemId::of(3, 5), 0x30005, "argument above command"},
+        {GS_MenuItemId::of(0, 0), 0, "nothing"},
+        {GS_MenuItemId::of(1, 0xFFFF), 0x1FFFF, "the widest command stays below the argument"},
+        {GS_MenuItemId::of(-1, 5), -65531, "a negative argument"},
+        {GS_MenuItemId::of(0x8000, 0), std::numeric_limits<std::int32_t>::min(), "wraps into the sign bit"},
+        {GS_MenuItemId::assignMeta(2, 0), 0x02000018, "port 2, source 0"},
+        {GS_MenuItemId::assignMeta(2, 1), 0x02010018, "port 2, source 1"},
+        {GS_MenuItemId::assignMeta(255, 0x1FF), -65512, "the top port; the source keeps its low 8 bits"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.id.value, c.value) << c.why;
+
+    const GS_MenuItemId meta = GS_MenuItemId::assignMeta(255, 0x1FF);
+    EXPECT_EQ(meta.port(), 255);
+    EXPECT_EQ(meta.source(), 255);
+    EXPECT_EQ(meta.command(), GS_MenuItemId::kAssignMetaCommand);
+    const GS_MenuItemId second = GS_MenuItemId::assignMeta(2, 1);
+    EXPECT_EQ(second.port(), 2);
+    EXPECT_EQ(second.source(), 1);
 }
 
 }  // namespace

@@ -172,7 +172,7 @@ public:
     // The item's data is trusted only as a control found in the tree.
     bool clientMenuCommand(GS_ViewMan* viewMan, std::int32_t menuValue, const GS_MenuItem* item)
     {
-        if (menuValue != kEditMenuValue || item == nullptr || (item->id & 0xFFFF) != kClientItem) return false;
+        if (menuValue != kEditMenuValue || item == nullptr || GS_MenuItemId{item->id}.command() != kClientItem) return false;
         GS_ViewControl* root = viewMan != nullptr ? viewMan->getRootControl() : nullptr;
         GS_ViewControl* offered = nullptr;
         if (root != nullptr && item->userData != nullptr)

@@ -70,7 +70,7 @@ public:
 
 protected:
     // Message kCandidateMenu (argument: the submenu, data: the current choice): an item with this
-    // control's name (id submenu x 65536 + 16, checked when current), unless marked for
+    // control's name (id GS_MenuItemId::of(submenu, kOfferCommand), checked when current), unless marked for
     // disposal. False for any other message.
     bool offerAsCandidate(GS_Message message, std::int32_t argument, void* data);
     // A press on the visible spot of a shown depth starts a spot drag (fine with Shift).

@@ -726,11 +726,11 @@ bool GS_UnorderedSplineEditor::handleMenuCommand(vec2* where, std::int32_t menuV
     if (index == 0 || item == nullptr) return true;
     const std::int32_t code = item->id;
     if (menuValue != 0) {
-        if (menuValue == kEditMenuValue && (code & 0xFFFF) == kUnoSwallowedCommand) return true;
+        if (menuValue == kEditMenuValue && GS_MenuItemId{code}.command() == kUnoSwallowedCommand) return true;
         return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
     }
-    if ((code & 0xFFFF) != kOwnCommand) return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
-    const std::int32_t n = code >> 16;
+    if (GS_MenuItemId{code}.command() != kOwnCommand) return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
+    const std::int32_t n = GS_MenuItemId{code}.argument();
     if (n >= kCut && n <= kHandles) {
         tool = n;
         handlesOn = n == kHandles;

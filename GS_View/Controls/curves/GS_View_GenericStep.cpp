@@ -292,11 +292,11 @@ bool GS_View_GenericStep::handleMenuCommand(vec2* where, std::int32_t menuValue,
 {
     if (index == 0) return true;
     snapshot = steps;
-    if (item == nullptr || (item->id & 0xFFFF) != kOwnCommand)
+    if (item == nullptr || GS_MenuItemId{item->id}.command() != kOwnCommand)
         return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
     if (menuValue == kEditMenuValue) return true;
     if (menuValue != 0) return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
-    runCommand(item->id >> 16);
+    runCommand(GS_MenuItemId{item->id}.argument());
     prepareLine.end();
     commitLine.end();
     return true;

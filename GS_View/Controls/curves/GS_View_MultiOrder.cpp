@@ -352,8 +352,8 @@ bool GS_View_MultiOrder::handleMenuCommand(vec2* where, std::int32_t menuValue, 
 {
     if (index == 0) return true;
     if (item == nullptr) return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
-    const std::int32_t command = item->id & 0xFFFF;
-    const std::int32_t entry = item->id >> 16;
+    const std::int32_t command = GS_MenuItemId{item->id}.command();
+    const std::int32_t entry = GS_MenuItemId{item->id}.argument();
 
     if (menuValue == 0 && command == kOwnCommand && entry >= kMorph && entry <= kExchange) {
         if (clickedSlot < 0 || clickedSlot >= kSlotCount) return true;

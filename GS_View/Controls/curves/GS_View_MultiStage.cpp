@@ -51,7 +51,7 @@ constexpr float kPointReachSquared = 59;
 constexpr float kPaintReach = 6;
 constexpr float kMaxUnits = 128;
 
-// Menu item numbers (the item's id is number × 65536 + kOwnCommand).
+// Menu item numbers (the item's id is GS_MenuItemId::of(number, kOwnCommand)).
 enum MenuItemNumber : std::int32_t {
     kCopyItem = 1,
     kPasteItem = 2,
@@ -690,7 +690,8 @@ void GS_View_MultiStage::runCommand(std::int32_t number, const GS_MenuItem& item
 bool GS_View_MultiStage::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    if (menuValue == 0 && (item->id & 0xFFFF) == kOwnCommand) runCommand(item->id / 65536, *item);
+    const GS_MenuItemId id{item->id};
+    if (menuValue == 0 && id.command() == kOwnCommand) runCommand(id.argumentTowardZero(), *item);
     return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
 }
 

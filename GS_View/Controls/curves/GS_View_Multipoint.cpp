@@ -833,8 +833,8 @@ bool GS_View_Multipoint::openDrawnMenu(vec2* where)
 bool GS_View_Multipoint::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    if (menuValue == 0 && (item->id & 0xFFFF) == kOwnCommand) {
-        runCommand(item->id / 65536);
+    if (menuValue == 0 && GS_MenuItemId{item->id}.command() == kOwnCommand) {
+        runCommand(GS_MenuItemId{item->id}.argumentTowardZero());
         return true;
     }
     return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);

@@ -92,8 +92,8 @@ bool GS_View_Scale4::buildEditMenu(vec2* where, bool withHeader)
 bool GS_View_Scale4::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0) return true;
-    if (menuValue == kEditMenuValue && item != nullptr && (item->id & 0xFFFF) == kOwnCommand) {
-        if ((item->id >> 16) == kSecondaryCommand) {
+    if (menuValue == kEditMenuValue && item != nullptr && GS_MenuItemId{item->id}.command() == kOwnCommand) {
+        if (GS_MenuItemId{item->id}.argument() == kSecondaryCommand) {
             velocityMode = velocityMode != 0 ? 0 : 1;
             invalidate();
         }

@@ -163,7 +163,7 @@ bool GS_CompositeView::keyPressed(std::int32_t key, std::uint32_t)
 bool GS_CompositeView::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    const std::int32_t kind = item->id & 0xFFFF;
+    const std::int32_t kind = GS_MenuItemId{item->id}.command();
     if (menuValue != 0) {
         if (kind == kOwnCommand && menuValue == kEditMenuValue) return true;
         return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
@@ -176,7 +176,7 @@ bool GS_CompositeView::handleMenuCommand(vec2* where, std::int32_t menuValue, st
         return true;
     }
     if (kind != kOwnCommand) return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
-    switch (item->id >> 16) {
+    switch (GS_MenuItemId{item->id}.argument()) {
     case kCopyAdjustments:
         if (EditGraphic == nullptr) break;
         for (std::int32_t i = 0; i < GS_Graphic::kAdjustmentCount; ++i)

@@ -375,8 +375,8 @@ void GS_ViewGraphicControl::addImageLayer(GS_Graphic* graphic)
 bool GS_ViewGraphicControl::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    const auto kind = static_cast<std::int16_t>(item->id & 0xFFFF);
-    const std::int32_t argument = item->id >> 16;
+    const auto kind = static_cast<std::int16_t>(GS_MenuItemId{item->id}.command());
+    const std::int32_t argument = GS_MenuItemId{item->id}.argument();
     GS_STD::printf("command %d %d", static_cast<std::int32_t>(kind), argument);
     if (menuValue == kEditMenuValue) {
         if (kind == kOwnCommand) return true;

@@ -326,8 +326,8 @@ void GS_View_ColourView::republish()
 bool GS_View_ColourView::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    const std::int32_t kind = item->id & 0xFFFF;
-    const std::int32_t command = item->id >> 16;
+    const std::int32_t kind = GS_MenuItemId{item->id}.command();
+    const std::int32_t command = GS_MenuItemId{item->id}.argument();
     if (menuValue == kEditMenuValue && item->id == ownCommand(kRename)) {
         mainEditor = !mainEditor;
         return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);

@@ -666,8 +666,8 @@ bool GS_View_EditMenus::handleMenuCommand(vec2* where, std::int32_t menuValue, s
     }
     if (menuValue == kFieldControlMenu) {
         GS_STD::printf("GS_MenuType_ControlMenu");
-        const std::int32_t kind = item->id & 0xFFFF;
-        const std::int32_t sub = item->id >> 16;
+        const std::int32_t kind = GS_MenuItemId{item->id}.command();
+        const std::int32_t sub = GS_MenuItemId{item->id}.argument();
         if (kind == kFieldSelectValue) {
             if (menuMode == k_EditmenuMode_Integer) {
                 value = static_cast<std::int32_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(minimum) + sub, INT32_MIN, INT32_MAX));

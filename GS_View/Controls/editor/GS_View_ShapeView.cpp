@@ -44,8 +44,6 @@ constexpr std::int32_t kColourMenuCount = static_cast<std::int32_t>(std::size(kC
 constexpr std::uint32_t kFrameColour = 0xffffff40u;
 constexpr std::uint32_t kTextColour = 0xffffffc0u;
 
-constexpr std::int32_t menuId(std::int32_t command, std::int32_t argument) { return argument * 65536 + command; }
-
 }  // namespace
 
 GS_View_ShapeView::GS_View_ShapeView(GS_ViewMan* owner, const GS_Rect& rect)
@@ -203,7 +201,7 @@ bool GS_View_ShapeView::mouseDown(vec2* where, std::uint32_t modifiers)
     viewMan->beginMenu(this, where, 0);
     const std::int32_t create = viewMan->addSubMenu(0, "create new", nullptr, false);
     for (const ShapeKindItem& k : kShapeKindItems)
-        viewMan->addMenuItem(create, menuId(kCreateCommand, k.kind), k.title, nullptr, 0, nullptr);
+        viewMan->addMenuItem(create, GS_MenuItemId::of(k.kind, kCreateCommand).value, k.title, nullptr, 0, nullptr);
     shapeMenu = viewMan->addSubMenu(0, "select shape", nullptr, false);
     std::int32_t menuNumber = shapeMenu;
     sendToHost(kGraphicBit, GS_Message::kAnswerRequest, messageNumber(GS_Message::kOfferGraphic), &menuNumber);
@@ -216,13 +214,13 @@ bool GS_View_ShapeView::mouseDown(vec2* where, std::uint32_t modifiers)
         for (std::int32_t i = 0; i < used; ++i) {
             const std::int32_t sub = viewMan->addSubMenu(own, kColourMenuTitles[i], nullptr, false);
             if (i == 0) firstColourMenu = sub;
-            viewMan->addMenuItem(sub, menuId(kColourCommand, i), "no colour", nullptr, 0, nullptr);
+            viewMan->addMenuItem(sub, GS_MenuItemId::of(i, kColourCommand).value, "no colour", nullptr, 0, nullptr);
         }
         colourMenuCount = used;
         std::int32_t first = firstColourMenu;
         sendToHost(kColourBit, GS_Message::kAnswerRequest, messageNumber(GS_Message::kOfferColour), &first);
     }
-    viewMan->addMenuItem(0, menuId(kCreateCommand, kNativeDrawingArgument), "prefer native drawing", nullptr,
+    viewMan->addMenuItem(0, GS_MenuItemId::of(kNativeDrawingArgument, kCreateCommand).value, "prefer native drawing", nullptr,
                          GS_Menu::checkableFlags(nativeDrawing), nullptr);
     viewMan->runMenu(0, 0);
     shapeMenu = -1;
@@ -254,24 +252,24 @@ void GS_View_ShapeView::fillMenuAnswer(GS_Object* sender, GS_Message message, vo
     if (message == GS_Message::kOfferGraphic) {
         auto* graphic = dynamic_cast<GS_Graphic*>(sender);
         if (shapeMenu < 0 || graphic == nullptr || graphic->getGraphicKind() != GS_Shape::kShapeKind) return;
-        viewMan->addMenuItem(menu, menuId(kSelectCommand, 0), graphic->getName(), nullptr, GS_Menu::kCopiedTitleFlag,
-                             graphic);
+        viewMan->addMenuItem(menu, GS_MenuItemId::of(0, kSelectCommand).value, graphic->getName(), nullptr,
+                             GS_Menu::kCopiedTitleFlag, graphic);
         return;
     }
     auto* colour = dynamic_cast<GS_Colour*>(sender);
     if (firstColourMenu < 0 || colour == nullptr) return;
     GS_STD::printf("reply from %s", colour->getName());
     for (std::int32_t i = 0; i < colourMenuCount; ++i)
-        viewMan->addMenuItem(menu + i, menuId(kColourCommand, i), colour->getName(), nullptr, GS_Menu::kCopiedTitleFlag,
-                             colour);
+        viewMan->addMenuItem(menu + i, GS_MenuItemId::of(i, kColourCommand).value, colour->getName(), nullptr,
+                             GS_Menu::kCopiedTitleFlag, colour);
 }
 
 bool GS_View_ShapeView::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr || menuValue != 0)
         return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
-    const std::int32_t command = item->id & 0xFFFF;
-    const std::int32_t argument = item->id >> 16;
+    const std::int32_t command = GS_MenuItemId{item->id}.command();
+    const std::int32_t argument = GS_MenuItemId{item->id}.argument();
     switch (command) {
     case kCreateCommand:
         if (argument == kNativeDrawingArgument) {

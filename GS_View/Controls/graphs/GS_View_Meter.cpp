@@ -234,8 +234,8 @@ void GS_View_Meter::toggle(std::int32_t number)
 
 bool GS_View_Meter::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
-    if (menuValue == kEditMenuValue && item != nullptr && (item->id & 0xFFFF) == kOwnCommand) {
-        toggle(item->id >> 16);
+    if (menuValue == kEditMenuValue && item != nullptr && GS_MenuItemId{item->id}.command() == kOwnCommand) {
+        toggle(GS_MenuItemId{item->id}.argument());
         return true;
     }
     return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);

@@ -567,8 +567,8 @@ void GS_View_Button::addButtonActionItems(std::int32_t menu)
 bool GS_View_Button::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    const std::int32_t kind = item->id & 0xFFFF;
-    const std::int32_t number = static_cast<std::int32_t>(static_cast<std::uint32_t>(item->id) >> 16);
+    const std::int32_t kind = GS_MenuItemId{item->id}.command();
+    const std::int32_t number = GS_MenuItemId{item->id}.argumentBits();
     if (menuValue == kEditMenuValue) {
         if (kind == kOwnCommand && number == kSetActionItem && item->userData != nullptr) {
             actionID = static_cast<std::uint32_t>(static_cast<const GS_Commands::NamedCommand*>(item->userData)->code);

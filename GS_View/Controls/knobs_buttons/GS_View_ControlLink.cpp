@@ -306,8 +306,8 @@ bool GS_View_ControlLink::buildEditMenu(vec2* where, bool withHeader)
 bool GS_View_ControlLink::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    const std::int32_t command = item->id & 0xFFFF;
-    const std::int32_t number = static_cast<std::int32_t>(static_cast<std::uint32_t>(item->id) >> 16);
+    const std::int32_t command = GS_MenuItemId{item->id}.command();
+    const std::int32_t number = GS_MenuItemId{item->id}.argumentBits();
     if ((menuValue == kEditMenuValue || menuValue == 0) && command == kOfferCommand) {
         // Only the submenus of an edit menu that was built carry offers for the two places.
         if (number != 0 && number == submenuNumber[0]) {

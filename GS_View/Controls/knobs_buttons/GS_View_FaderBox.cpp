@@ -202,8 +202,8 @@ bool GS_View_FaderBox::buildEditMenu(vec2* where, bool withHeader)
 bool GS_View_FaderBox::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    if (menuValue == kEditMenuValue && (item->id & 0xFFFF) == kOwnCommand) {
-        if ((item->id >> 16) == 1) {
+    if (menuValue == kEditMenuValue && GS_MenuItemId{item->id}.command() == kOwnCommand) {
+        if (GS_MenuItemId{item->id}.argument() == 1) {
             vertical = !vertical;
             invalidate();
         }

@@ -258,7 +258,7 @@ void GS_View_Keyboard::timer()
 
 bool GS_View_Keyboard::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
-    if (menuValue == kEditMenuValue && index != 0 && item != nullptr && (item->id & 0xFFFF) == kOwnCommand)
+    if (menuValue == kEditMenuValue && index != 0 && item != nullptr && GS_MenuItemId{item->id}.command() == kOwnCommand)
         return true;
     return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
 }

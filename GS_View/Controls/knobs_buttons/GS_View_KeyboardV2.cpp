@@ -365,7 +365,7 @@ void GS_View_KeyboardV2::timer()
 
 bool GS_View_KeyboardV2::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
-    if (index != 0 && item != nullptr && (item->id & 0xFFFF) == kOwnCommand) {
+    if (index != 0 && item != nullptr && GS_MenuItemId{item->id}.command() == kOwnCommand) {
         if (menuValue == kEditMenuValue) {
             if (item->id == kNoteOffCommand) {
                 controlMode = controlMode == 1 ? 0 : 1;
@@ -374,7 +374,7 @@ bool GS_View_KeyboardV2::handleMenuCommand(vec2* where, std::int32_t menuValue, 
             return true;
         }
         if (menuValue == kScaleMenu) {
-            const std::int32_t row = item->id >> 16;
+            const std::int32_t row = GS_MenuItemId{item->id}.argument();
             if (item->id == kClearCommand) {
                 quantizeBits = 0;
                 sendQuantizeBits();

@@ -635,7 +635,7 @@ bool GS_View_Knob::buildEditMenu(vec2* where, bool withHeader)
                                          "Value To Quantise",    "Value To Modulo",      "Value To PointerRadius",
                                          "Value To PointerSize"};
     for (std::int32_t k = 0; k < 7; ++k)
-        viewMan->addMenuItem(0, ((k + 1) << 16) | kOwnCommand, kItems[k], nullptr,
+        viewMan->addMenuItem(0, GS_MenuItemId::of(k + 1, kOwnCommand).value, kItems[k], nullptr,
                              GS_Menu::checkableFlags(k == 0 && touchSelect), nullptr);
     viewMan->addMenuItem(0, 0, "-", nullptr, 0x80000u, nullptr);
     addValueToStringMenu(0, kOfferCommand);
@@ -645,8 +645,8 @@ bool GS_View_Knob::buildEditMenu(vec2* where, bool withHeader)
 bool GS_View_Knob::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    const std::int32_t tag = item->id & 0xFFFF;
-    const std::int32_t number = item->id >> 16;
+    const std::int32_t tag = GS_MenuItemId{item->id}.command();
+    const std::int32_t number = GS_MenuItemId{item->id}.argument();
     if (menuValue == kEditMenuValue) {
         if (takeValueToStringChoice(*item)) return true;
         if (tag == kOwnCommand && number >= 1 && number <= 7) {

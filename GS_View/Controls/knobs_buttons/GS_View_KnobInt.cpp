@@ -384,10 +384,10 @@ bool GS_View_KnobInt::buildEditMenu(vec2* where, bool withHeader)
 bool GS_View_KnobInt::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    if (menuValue != 0 || (item->id & 0xFFFF) != kChooseValueCommand)
+    if (menuValue != 0 || GS_MenuItemId{item->id}.command() != kChooseValueCommand)
         return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
     const GS_parameter* record = ports[0].ParamInfo;
-    float v = static_cast<float>(item->id >> 16);
+    float v = static_cast<float>(GS_MenuItemId{item->id}.argument());
     if (hasKind(record, 0)) v += record->minValue;
     v = std::floor(v + 0.5f);
     const bool repeatable = record != nullptr && (record->flags & kTakesRepeatedChoice) != 0;

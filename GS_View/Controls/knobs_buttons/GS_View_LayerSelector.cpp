@@ -281,8 +281,8 @@ bool GS_View_LayerSelector::handleMenuCommand(vec2* where, std::int32_t menuValu
                                               GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    const std::int32_t kind = item->id & 0xFFFF;
-    const std::int32_t number = item->id >> 16;
+    const std::int32_t kind = GS_MenuItemId{item->id}.command();
+    const std::int32_t number = GS_MenuItemId{item->id}.argument();
     if (menuValue == kSelectorPopupMenu && kind == kOwnCommand && number == kSetDefaultViewItem) {
         storeDefaultView();
         return true;

@@ -623,8 +623,8 @@ bool GS_View_Slider::buildEditMenu(vec2* where, bool withHeader)
 bool GS_View_Slider::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    const std::int32_t tag = item->id & 0xFFFF;
-    const std::int32_t number = item->id >> 16;
+    const std::int32_t tag = GS_MenuItemId{item->id}.command();
+    const std::int32_t number = GS_MenuItemId{item->id}.argument();
     if (menuValue == kEditMenuValue) {
         if (takeValueToStringChoice(*item)) return true;
         if (tag == kOfferCommand && item->userData != nullptr) {

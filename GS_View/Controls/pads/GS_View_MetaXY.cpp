@@ -314,8 +314,8 @@ bool GS_View_MetaXY::buildEditMenu(vec2* where, bool withHeader)
 bool GS_View_MetaXY::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    const std::int32_t kind = item->id & 0xFFFF;
-    const std::int32_t number = item->id >> 16;
+    const std::int32_t kind = GS_MenuItemId{item->id}.command();
+    const std::int32_t number = GS_MenuItemId{item->id}.argument();
     if (menuValue == kEditMenuTag) {
         if (kind == kOfferCommand && item->id <= 0x5FFFF) {
             if (number >= kFirstModeItem && number < kFirstModeItem + 3) displayMode = number - kFirstModeItem;
@@ -323,7 +323,7 @@ bool GS_View_MetaXY::handleMenuCommand(vec2* where, std::int32_t menuValue, std:
             return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
         }
         if (kind == kOfferCommand && item->userData != nullptr &&
-            takeValueToStringChoice(*item, item->id < 0xA0000 ? 0 : kFirstYPort))
+            takeValueToStringChoice(*item, GS_MenuItemId{item->id}.argument() < 10 ? 0 : kFirstYPort))
             return true;
         if (item->id == kAssignX || item->id == kAssignY) {
             assignFromSelection(number);

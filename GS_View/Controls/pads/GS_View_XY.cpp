@@ -107,8 +107,8 @@ bool GS_View_XY::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int
 {
     if (index == 0) return true;
     if (item != nullptr && menuValue == 0 && item->id >= ownCommand(kFirstWizard) &&
-        (item->id & 0xFFFF) == kOwnCommand) {
-        runWizard(item->id >> 16);
+        GS_MenuItemId{item->id}.command() == kOwnCommand) {
+        runWizard(GS_MenuItemId{item->id}.argument());
         return true;
     }
     return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);

@@ -28,7 +28,7 @@ public:
     enum Port : std::int32_t { kXPort = 0, kYPort };
     enum Colour : std::int32_t { kBackground = 0, kBorder, kValue };
     enum Graphic : std::int32_t { kXYBackground = 0, kXYPuck };
-    // The command words of the setup presets: (kFirstWizard + i) << 16 | 5.
+    // The command words of the setup presets: GS_MenuItemId::of(kFirstWizard + i, kOwnCommand).
     static constexpr std::int32_t kFirstWizard = 1000;
 
     GS_View_XY(GS_ViewMan* viewMan, const GS_Rect& bounds);

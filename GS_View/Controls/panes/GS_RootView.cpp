@@ -190,10 +190,10 @@ bool GS_RootView::buildEditMenu(vec2* where, bool withHeader)
 
 bool GS_RootView::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
-    if (item == nullptr || menuValue != kEditMenuValue || (item->id & 0xFFFF) != kOwnCommand || viewMan == nullptr)
+    if (item == nullptr || menuValue != kEditMenuValue || GS_MenuItemId{item->id}.command() != kOwnCommand || viewMan == nullptr)
         return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
     GS_ViewMan& menu = *viewMan;
-    switch (item->id >> 16) {
+    switch (GS_MenuItemId{item->id}.argument()) {
     case kShowGrid:
         showGrid = showGrid != 0 ? 0 : 1;
         invalidate();

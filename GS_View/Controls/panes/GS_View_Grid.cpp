@@ -339,8 +339,8 @@ void GS_View_Grid::openPlacementMenu(vec2* where, const Cell& clicked)
 bool GS_View_Grid::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    const std::int32_t kind = item->id & 0xFFFF;
-    const std::int32_t number = item->id >> 16;
+    const std::int32_t kind = GS_MenuItemId{item->id}.command();
+    const std::int32_t number = GS_MenuItemId{item->id}.argument();
     if (menuValue == kGridEditMenu && kind == kOfferCommand) {
         auto* carried = static_cast<GS_ViewControl*>(item->userData);
         if (carried == nullptr) {

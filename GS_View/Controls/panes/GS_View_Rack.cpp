@@ -314,8 +314,8 @@ bool GS_View_Rack::buildEditMenu(vec2* where, bool withHeader)
 bool GS_View_Rack::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    const std::int32_t kind = item->id & 0xFFFF;
-    const std::int32_t number = item->id >> 16;
+    const std::int32_t kind = GS_MenuItemId{item->id}.command();
+    const std::int32_t number = GS_MenuItemId{item->id}.argument();
     if (kind == kOwnCommand && menuValue == kRackPopupMenu &&
         (number == kAutoScrollItem || number == kSelectedOnTopItem)) {
         scrollMode = scrollMode == number ? kNoScroll : number;

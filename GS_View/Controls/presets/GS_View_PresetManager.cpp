@@ -600,7 +600,7 @@ void GS_View_PresetManager::timer()
 
 namespace {
 
-// The folder menu's commands (entry ids command × 65536 + 5).
+// The folder menu's commands (entry ids GS_MenuItemId::of(command, kOwnCommand)).
 enum TreeMenuCommand : std::int32_t {
     kTreeRefresh = 1,
     kTreeCreate = 2,
@@ -702,9 +702,9 @@ bool GS_View_PresetManager::handleMenuCommand(vec2* where, std::int32_t menuValu
     const std::string folderPath = std::exchange(menuFolderPath, std::string());
     if (!folderPath.empty()) invalidate();
     if (index == 0 || item == nullptr) return true;
-    if (menuValue != 0 || (item->id & 0xFFFF) != kOwnCommand)
+    if (menuValue != 0 || GS_MenuItemId{item->id}.command() != kOwnCommand)
         return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
-    const std::int32_t command = item->id >> 16;
+    const std::int32_t command = GS_MenuItemId{item->id}.argument();
     PresetFolder* folder = folderOfPath(folderPath);
     try {
         runFolderCommand(command, folder, item->title != nullptr ? item->title : "");

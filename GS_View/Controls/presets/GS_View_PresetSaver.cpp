@@ -47,7 +47,7 @@ const GS_ViewControl_PortDescriptor kSaverPorts[] = {{0, "MPreset", 1, GS_PortKi
                                                      {0, "Format", 1, kSaverFormatKinds},
                                                      {0, "Lockable", 2, kSaverLockKinds}};
 
-// The saver's menu commands (entry ids command × 65536 + 5).
+// The saver's menu commands (entry ids GS_MenuItemId::of(command, kOwnCommand)).
 enum SaverCommand : std::int32_t {
     kSaverSave = 1,
     kSaverShowInFinder = 2,
@@ -386,13 +386,14 @@ bool GS_View_PresetSaver::buildEditMenu(vec2* where, bool withHeader)
 bool GS_View_PresetSaver::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    if (menuValue == kSaverEditMenu && (item->id & 0xFFFF) == kSaverAttachPane) {
+    if (menuValue == kSaverEditMenu && GS_MenuItemId{item->id}.command() == kSaverAttachPane) {
         clientPane = static_cast<GS_ViewControl*>(item->userData);
         invalidate();
         return true;
     }
-    if (menuValue != 0 || (item->id & 0xFFFF) != kOwnCommand) return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
-    const std::int32_t command = item->id >> 16;
+    if (menuValue != 0 || GS_MenuItemId{item->id}.command() != kOwnCommand)
+        return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
+    const std::int32_t command = GS_MenuItemId{item->id}.argument();
     if (command >= 8 && command < kSaverFirstFormat) return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
     try {
         runCommand(command, item);

@@ -384,8 +384,8 @@ bool GS_View_PresetSelector::handleMenuCommand(vec2* where, std::int32_t menuVal
 {
     if (index == 0) return true;
     if (item == nullptr || menuValue != kEditMenuValue) return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
-    const std::int32_t command = item->id & 0xFFFF;
-    const std::int32_t count = item->id >> 16;
+    const std::int32_t command = GS_MenuItemId{item->id}.command();
+    const std::int32_t count = GS_MenuItemId{item->id}.argument();
     if (command == kColumnsCommand && count >= 1 && count <= kMenuColumns) {
         columns = count;
         if (scrollType == kAuto) applyOrientation();

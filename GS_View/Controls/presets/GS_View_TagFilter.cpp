@@ -834,7 +834,7 @@ void GS_View_TagFilter::scrollContent()
 bool GS_View_TagFilter::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (item == nullptr) return true;
-    const std::int32_t command = item->id & 0xFFFF;
+    const std::int32_t command = GS_MenuItemId{item->id}.command();
     if (menuValue == 0 && (command == kClearTagsItem || command == kOwnCommand)) {
         tagList.clear();
         markParent();

@@ -26,5 +26,5 @@
 struct GS_MenuItem;
 
 // Whether a menu command is one of a scene member's own items that it answers without action:
-// kind 5 from its own edit menu, or from menu 0 with a command value of at least 0x320000.
+// kind 5 from its own edit menu, or from menu 0 with an argument of at least 50.
 bool isSceneMemberOwnCommand(std::int32_t menuValue, const GS_MenuItem* item);

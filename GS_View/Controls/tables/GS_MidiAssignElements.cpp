@@ -264,8 +264,8 @@ bool MidiAssignMenuTable_ParameterInteraction::onMouseDown(const vec2* point, st
                     menu = owner->isHiddenModuleName(moduleName.c_str())
                                ? 0
                                : menus->addSubMenu(0, moduleName.c_str(), nullptr, true);
-                menus->addMenuItem(menu, p->ParamID * 0x10000 + GS_View_MidiAssignMenu::kParameterItemKind, p->longName,
-                                   nullptr, GS_Menu::checkableFlags(ticks && p->ParamID == current), p);
+                menus->addMenuItem(menu, GS_MenuItemId::of(p->ParamID, GS_View_MidiAssignMenu::kParameterItemKind).value,
+                                   p->longName, nullptr, GS_Menu::checkableFlags(ticks && p->ParamID == current), p);
             }
         }
     }

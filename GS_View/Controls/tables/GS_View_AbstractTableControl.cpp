@@ -800,15 +800,15 @@ bool GS_View_AbstractTableControl::handleMenuCommand(vec2* where, std::int32_t m
                                                      GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    const std::int32_t kind = item->id & 0xFFFF;
-    if (menuValue == kEditMenuValue && kind == kOwnCommand && (item->id >> 16) == kMasterTableItem) {
+    const std::int32_t kind = GS_MenuItemId{item->id}.command();
+    if (menuValue == kEditMenuValue && kind == kOwnCommand && GS_MenuItemId{item->id}.argument() == kMasterTableItem) {
         auto* carried = static_cast<GS_ViewControl*>(item->userData);
         if (acceptsMaster(carried)) setMaster(static_cast<GS_View_AbstractTableControl*>(carried));
         else GS_STD::printf("%s: master table refused, it continues this one", getName());
         return true;
     }
     if (menuValue == kEditMenuValue && kind == kOfferCommand) {
-        if ((item->id >> 16) == 0) deleteAllPane = static_cast<GS_ViewControl*>(item->userData);
+        if (GS_MenuItemId{item->id}.argument() == 0) deleteAllPane = static_cast<GS_ViewControl*>(item->userData);
         return true;
     }
     const bool handled = GS_FontControl::handleMenuCommand(where, menuValue, index, item);

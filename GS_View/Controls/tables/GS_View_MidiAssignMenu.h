@@ -39,7 +39,7 @@ public:
     static constexpr std::int32_t kTypeMenuCode = 4;
     static constexpr std::int32_t kLastClickedCode = 5;
     static constexpr std::int32_t kLastClickedFineCode = 6;
-    // The kind of a parameter item (its id is parameter index × 0x10000 + 6).
+    // The kind of a parameter item (its id is GS_MenuItemId::of(parameter index, 6)).
     static constexpr std::int32_t kParameterItemKind = 6;
     // Ticks between two polls of the file revision.
     static constexpr std::int32_t kPollInterval = MidiAssignRevisionWatch::kPollInterval;

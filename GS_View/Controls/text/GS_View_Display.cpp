@@ -631,7 +631,7 @@ std::int32_t GS_View_Display::addValueMenuItems()
         const char* name = valueNames + static_cast<std::size_t>(row) * kValueNameBytes;
         if (std::strncmp(name, "#hidden", kValueNameBytes) == 0 || !valueEnabledByMask(v)) continue;
         const bool checked = checkMarks && static_cast<float>(v) == shown;
-        const std::int32_t entry = viewMan->addMenuItem(0, (row << 16) | kChooseValue, name, nullptr,
+        const std::int32_t entry = viewMan->addMenuItem(0, GS_MenuItemId::of(row, kChooseValue).value, name, nullptr,
                                                         GS_Menu::checkableFlags(checked), nullptr);
         if (checked) checkedEntry = entry;
     }
@@ -670,7 +670,7 @@ bool GS_View_Display::addModSlotMenus()
             char* text = slotTexts[used++];
             const float v = static_cast<float>(lo + k);
             editor->getParameterValueText(p->ParamID, &v, text, kValueNameBytes);
-            viewMan->addMenuItem(menu, (k << 16) | kChooseValue, text, nullptr,
+            viewMan->addMenuItem(menu, GS_MenuItemId::of(k, kChooseValue).value, text, nullptr,
                                  GS_Menu::checkableFlags(current == v), p);
         }
         return true;
@@ -715,7 +715,7 @@ void GS_View_Display::runModulationMenu(vec2* where)
         if (p == nullptr || kindOf(*p) != k_float || (p->flags & kModTarget) == 0) continue;
         if (recentMenu < 0) recentMenu = viewMan->addSubMenu(0, "Assign Recent", nullptr, false);
         GS_STD::cFormat(recentTexts[k], sizeof recentTexts[k], "%s: %s", moduleName(editor, p), p->longName);
-        viewMan->addMenuItem(recentMenu, (p->ParamID << 16) | kChooseValue, recentTexts[k], nullptr,
+        viewMan->addMenuItem(recentMenu, GS_MenuItemId::of(p->ParamID, kChooseValue).value, recentTexts[k], nullptr,
                              GS_Menu::checkableFlags(static_cast<float>(p->ParamID) == shown), nullptr);
     }
 
@@ -752,7 +752,7 @@ void GS_View_Display::runModulationMenu(vec2* where)
                 }
             }
             if (!offered) continue;
-            viewMan->addMenuItem(menu, (l << 16) | kChooseValue, p->longName, nullptr,
+            viewMan->addMenuItem(menu, GS_MenuItemId::of(l, kChooseValue).value, p->longName, nullptr,
                                  GS_Menu::checkableFlags(static_cast<float>(l) == shown), nullptr);
         }
     }
@@ -766,8 +766,8 @@ void GS_View_Display::runModulationMenu(vec2* where)
 bool GS_View_Display::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    const std::int32_t command = item->id & 0xFFFF;
-    const std::int32_t argument = item->id >> 16;
+    const std::int32_t command = GS_MenuItemId{item->id}.command();
+    const std::int32_t argument = GS_MenuItemId{item->id}.argument();
     GS_parameter* record = valueParameter();
     GS_View_Interface* editor = viewMan != nullptr ? viewMan->getEditorInterface() : nullptr;
 

@@ -53,7 +53,7 @@ bool handleMenuCommand(GS_FontControl& control, vec2* where, std::int32_t menuVa
                        GS_MenuItem* item)
 {
     if (menuValue != kEditMenuValue || item == nullptr || index == 0 ||
-        (item->id & 0xFFFF) != GS_ViewControl::kOwnCommand)
+        GS_MenuItemId{item->id}.command() != GS_ViewControl::kOwnCommand)
         return control.GS_FontControl::handleMenuCommand(where, menuValue, index, item);
     switch (item->id) {
     case kAlignLeftItem: control.setFontAlignment(0); break;

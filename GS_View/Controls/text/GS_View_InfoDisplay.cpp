@@ -52,10 +52,9 @@ constexpr std::int32_t kLearnModePort = 1;
 constexpr std::int32_t kLearnTypePort = 2;
 constexpr std::int32_t kPagesPort = 3;
 
-// Menu entries: (argument << 16) | command, where the command is one of these or kOwnCommand.
+// Menu entries: ids GS_MenuItemId::of(argument, command), where the command is one of these or kOwnCommand.
 constexpr std::int32_t kModeCommand = 23;
 constexpr std::int32_t kParameterValueCommand = 25;
-constexpr std::int32_t entry(std::int32_t argument, std::int32_t command) { return argument * 65536 + command; }
 constexpr std::int32_t kPresetArgument = 2;
 constexpr std::int32_t kChannelLayoutArgument = 200;
 constexpr std::int32_t kSurroundOutputArgument = 300;
@@ -626,7 +625,7 @@ bool GS_View_InfoDisplay::mouseDown(vec2* where, std::uint32_t modifiers)
                 for (std::int32_t k = 0; k < table.count; ++k) {
                     const std::int64_t v = minimum + k;
                     if (v < INT16_MIN || v > INT16_MAX) continue;
-                    viewMan->addMenuItem(menu, entry(static_cast<std::int32_t>(v), kParameterValueCommand),
+                    viewMan->addMenuItem(menu, GS_MenuItemId::of(static_cast<std::int32_t>(v), kParameterValueCommand).value,
                                          tableRow(port, k), nullptr, v == current ? GS_Menu::kCheckedFlag : 0u, record);
                 }
             };
@@ -636,7 +635,7 @@ bool GS_View_InfoDisplay::mouseDown(vec2* where, std::uint32_t modifiers)
             viewMan->addMenuItem(menu, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
             if (GS_parameter* pages = ports[kPagesPort].ParamInfo) {
                 const std::int32_t p = whole(editor->getParameterValue(pages->ParamID, false));
-                viewMan->addMenuItem(menu, entry(1 - p, kParameterValueCommand), "Show Midi pages", nullptr,
+                viewMan->addMenuItem(menu, GS_MenuItemId::of(1 - p, kParameterValueCommand).value, "Show Midi pages", nullptr,
                                      p == 1 ? GS_Menu::kCheckedFlag : 0u, pages);
             }
             viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
@@ -655,7 +654,7 @@ bool GS_View_InfoDisplay::mouseDown(vec2* where, std::uint32_t modifiers)
             presetPaths.push_back(item.getFullPath());
             const auto target = static_cast<std::intptr_t>(presetPaths.size() - 1);
             const std::int32_t at =
-                viewMan->addMenuItem(0, entry(kPresetArgument, kOwnCommand), item.getName().c_str(), nullptr,
+                viewMan->addMenuItem(0, GS_MenuItemId::of(kPresetArgument, kOwnCommand).value, item.getName().c_str(), nullptr,
                                      GS_Menu::checkableFlags(&item == current),
                                      reinterpret_cast<void*>(target));
             if (&item == current) preselected = at;
@@ -663,7 +662,7 @@ bool GS_View_InfoDisplay::mouseDown(vec2* where, std::uint32_t modifiers)
         added = true;
     }
     if (added) viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
-    viewMan->addMenuItem(0, entry(kInitArgument, kOwnCommand), "init", nullptr, 0, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId::of(kInitArgument, kOwnCommand).value, "init", nullptr, 0, nullptr);
 
     bool channelEntries = false;
     if (control && channel && editor != nullptr) {
@@ -674,7 +673,7 @@ bool GS_View_InfoDisplay::mouseDown(vec2* where, std::uint32_t modifiers)
             if (record == nullptr) return false;
             const std::int32_t c = whole(editor->getParameterValue(record->ParamID, false));
             for (std::int32_t k = 0; k < count; ++k)
-                viewMan->addMenuItem(0, entry(firstArgument + k, kOwnCommand), titles[k], nullptr,
+                viewMan->addMenuItem(0, GS_MenuItemId::of(firstArgument + k, kOwnCommand).value, titles[k], nullptr,
                                      k == c ? GS_Menu::kCheckableFlag | GS_Menu::kCheckedFlag : 0u, nullptr);
             channelEntries = true;
             return true;
@@ -693,8 +692,8 @@ bool GS_View_InfoDisplay::mouseDown(vec2* where, std::uint32_t modifiers)
         const std::int64_t minimum = whole(modes->minValue);
         for (std::int32_t k = 0; k < modeNames.count && k <= INT16_MAX; ++k) {
             const bool current = minimum + k == currentMode;
-            const std::int32_t at = viewMan->addMenuItem(0, entry(k, kModeCommand), tableRow(kModePort, k), nullptr,
-                                                         GS_Menu::checkableFlags(current), nullptr);
+            const std::int32_t at = viewMan->addMenuItem(0, GS_MenuItemId::of(k, kModeCommand).value, tableRow(kModePort, k),
+                                                         nullptr, GS_Menu::checkableFlags(current), nullptr);
             if (current) modeEntry = at;
         }
     }
@@ -709,8 +708,8 @@ bool GS_View_InfoDisplay::handleMenuCommand(vec2* where, std::int32_t menuValue,
         return true;
     }
     if (item == nullptr || viewMan == nullptr) return GS_FontControl::handleMenuCommand(where, menuValue, index, item);
-    const std::int32_t command = item->id & 0xFFFF;
-    const std::int32_t argument = item->id >> 16;
+    const std::int32_t command = GS_MenuItemId{item->id}.command();
+    const std::int32_t argument = GS_MenuItemId{item->id}.argument();
     GS_View_Interface* editor = viewMan->getEditorInterface();
 
     if (menuValue != kEditMenuValue && command == kOwnCommand) {
@@ -768,12 +767,12 @@ bool GS_View_InfoDisplay::buildEditMenu(vec2* where, bool withHeader)
     if (withHeader) beginEditMenu(where);
     GS_FontControl::buildEditMenu(where, false);
     viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
-    viewMan->addMenuItem(0, entry(1, kOwnCommand), "parameter info", nullptr,
+    viewMan->addMenuItem(0, GS_MenuItemId::of(1, kOwnCommand).value, "parameter info", nullptr,
                          GS_Menu::checkableFlags((infoDisplayType & 1u) != 0), nullptr);
-    viewMan->addMenuItem(0, entry(2, kOwnCommand), "edit info", nullptr,
+    viewMan->addMenuItem(0, GS_MenuItemId::of(2, kOwnCommand).value, "edit info", nullptr,
                          GS_Menu::checkableFlags((infoDisplayType & 2u) != 0), nullptr);
     viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
-    viewMan->addMenuItem(0, entry(kChannelInfoArgument, kOwnCommand), "channel info", nullptr,
+    viewMan->addMenuItem(0, GS_MenuItemId::of(kChannelInfoArgument, kOwnCommand).value, "channel info", nullptr,
                          GS_Menu::checkableFlags(channel), nullptr);
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
 }

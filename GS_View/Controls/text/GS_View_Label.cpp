@@ -431,7 +431,7 @@ bool GS_View_Label::buildEditMenu(vec2* where, bool withHeader)
 
 bool GS_View_Label::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
-    if (menuValue != kEditMenuValue || item == nullptr || index == 0 || (item->id & 0xFFFF) != kOwnCommand)
+    if (menuValue != kEditMenuValue || item == nullptr || index == 0 || GS_MenuItemId{item->id}.command() != kOwnCommand)
         return GS_FontControl::handleMenuCommand(where, menuValue, index, item);
     switch (item->id) {
     case kParentClickThroughItem: parentClickThrough = !parentClickThrough; break;

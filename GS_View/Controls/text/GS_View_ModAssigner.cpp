@@ -398,7 +398,7 @@ bool GS_View_ModAssigner::buildEditMenu(vec2* where, bool withHeader)
 bool GS_View_ModAssigner::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    if (menuValue == kAssignerEditMenuTag && (item->id & 0xFFFF) == kOwnCommand) {
+    if (menuValue == kAssignerEditMenuTag && GS_MenuItemId{item->id}.command() == kOwnCommand) {
         if (item->id == kDisplayTextCommand) {
             viewMan->openTextInput(this, sizeof displayText, displayText, nullptr, false);
         } else if (item->id == kSourceCommand && item->userData != nullptr) {

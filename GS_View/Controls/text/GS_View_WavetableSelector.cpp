@@ -288,12 +288,12 @@ bool GS_View_WavetableSelector::handleMenuCommand(vec2* where, std::int32_t menu
 {
     if (index == 0 || item == nullptr) return true;
     const std::int32_t command = item->id;
-    const std::int32_t kind = command & 0xFFFF;
+    const std::int32_t kind = GS_MenuItemId{command}.command();
     if (menuValue == kEditMenuValue) {
         if (kind == kChoiceKind) return true;
         return GS_FontControl::handleMenuCommand(where, menuValue, index, item);
     }
-    if (menuValue != kTreeMenu || kind != kCommandKind || command >= 0x50000 || viewMan == nullptr)
+    if (menuValue != kTreeMenu || kind != kCommandKind || GS_MenuItemId{command}.argument() >= 5 || viewMan == nullptr)
         return GS_FontControl::handleMenuCommand(where, menuValue, index, item);
 
     switch (command) {

@@ -60,11 +60,11 @@ public:
     static constexpr std::int32_t kFilePort = 0;
     static constexpr std::int32_t kStatusPort = 1;
     enum Listener : std::int32_t { kPrevFolder = 0, kNextFolder = 1, kPrevTable = 2, kNextTable = 3 };
-    // Menu commands (their low 16 bits are the command kind 5).
-    static constexpr std::int32_t kEnterTermCommand = 0x10005;
-    static constexpr std::int32_t kRefreshCommand = 0x20005;
-    static constexpr std::int32_t kShowInFinderCommand = 0x30005;
-    static constexpr std::int32_t kUnloadCommand = 0x40005;
+    // Menu commands (own commands, numbered 1 to 4).
+    static constexpr std::int32_t kEnterTermCommand = ownCommand(1);
+    static constexpr std::int32_t kRefreshCommand = ownCommand(2);
+    static constexpr std::int32_t kShowInFinderCommand = ownCommand(3);
+    static constexpr std::int32_t kUnloadCommand = ownCommand(4);
     static constexpr std::size_t kLineSize = 128;
     static constexpr std::size_t kPathSize = 512;
     static constexpr std::size_t kFolderNameSize = 131;

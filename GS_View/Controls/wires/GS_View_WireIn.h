@@ -60,7 +60,7 @@ public:
     static constexpr std::int32_t kSourceItem = 23;
     static constexpr std::int32_t kWeightItemBase = 50;
     static constexpr std::int32_t kTransparencyItemBase = 60;
-    static constexpr std::int32_t kCloneSourcesCommand = 0x10005;
+    static constexpr std::int32_t kCloneSourcesCommand = ownCommand(1);
     // A click shorter than this (steady microseconds) changes the wire's colour.
     static constexpr std::uint64_t kClickMicroseconds = 250000;
 
@@ -95,7 +95,7 @@ public:
     void setProperty(const char* name, std::int32_t index, const char* value) override;
     void getPreferenceRequests(std::vector<const PreferenceRecord*>& list) override;
 
-    // The value items of the source menu (id (v - min) << 16 | 23, the current one checked),
+    // The value items of the source menu (id GS_MenuItemId::of(v - min, 23), the current one checked),
     // when the wire parameter has at most 21 values; remembers this Wire In as the one whose
     // sources a Wire Out's edit menu offers. Answers the checked item's id, or -1.
     virtual std::int32_t addSourceMenuItems(std::int32_t menu);

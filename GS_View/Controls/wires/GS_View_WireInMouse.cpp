@@ -333,8 +333,8 @@ void GS_View_WireIn::mouseDoubleClick(vec2*, std::uint32_t)
 bool GS_View_WireIn::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
-    const std::int32_t low = item->id & 0xFFFF;
-    const std::int32_t high = item->id >> 16;
+    const std::int32_t low = GS_MenuItemId{item->id}.command();
+    const std::int32_t high = GS_MenuItemId{item->id}.argument();
     if (menuValue == 0 && low == kSourceItem) {
         const GS_parameter* record = ports[kWirePort].ParamInfo;
         const std::int32_t value = high + (record != nullptr && record->type == k_int ? minValue : 0);

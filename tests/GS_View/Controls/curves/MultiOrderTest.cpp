@@ -367,8 +367,8 @@ TEST_F(MultiOrderTest, TheSlotMenuMorphsDuplicatesAndExchanges)
         click(six.x, six.y, kControl);
         EXPECT_EQ(viewMan->menusRun, 1);
         EXPECT_EQ(titles(0), (std::vector<std::string>{"Morph", "Duplicate", "Exchange"}));
-        EXPECT_EQ(entry("Morph")->id, 0x10005);
-        EXPECT_EQ(entry("Exchange")->id, 0x30005);
+        EXPECT_EQ(entry("Morph")->id, GS_MenuItemId::of(1, 5).value);
+        EXPECT_EQ(entry("Exchange")->id, GS_MenuItemId::of(3, 5).value);
         EXPECT_EQ(s->getClickedSlot(), 6);
         EXPECT_EQ(client->calls, c.calls);
         EXPECT_EQ(pending(s), c.pending);

@@ -802,7 +802,7 @@ TEST_F(MultiStageTest, RightPressesOpenTheMenuOfWhatTheyHit)
     };
     pressOn(m, 126.875f, 184, GS_Modifiers::kControl | GS_Modifiers::kCommand);  // point 5
     EXPECT_EQ(titles(), (std::vector<std::string>{"remove point", "loop start", "loop end"}));
-    EXPECT_EQ(viewMan->lastMenu[0].id, 30 * 65536 + 5);
+    EXPECT_EQ(viewMan->lastMenu[0].id, GS_MenuItemId::of(30, 5).value);
     pressOn(m, 5, 184, GS_Modifiers::kControl);  // point 0: before the loop's end only
     EXPECT_EQ(titles(), (std::vector<std::string>{"loop start"}));
     pressOn(m, 395, 184, GS_Modifiers::kControl);  // point 16, beyond the loop
@@ -827,7 +827,7 @@ TEST_F(MultiStageTest, TheEnvelopeMenuOffersWhatApplies)
     for (const gs::test::MenuEntry& e : viewMan->lastMenu) {
         titles.push_back(e.title);
         if (e.title == "Unit snap off") {
-            EXPECT_EQ(e.id, 20 * 65536 + 5);
+            EXPECT_EQ(e.id, GS_MenuItemId::of(20, 5).value);
             EXPECT_EQ(e.flags & (GS_Menu::kCheckableFlag | GS_Menu::kCheckedFlag),
                       GS_Menu::kCheckableFlag | GS_Menu::kCheckedFlag);
         }

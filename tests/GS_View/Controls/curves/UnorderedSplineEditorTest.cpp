@@ -448,7 +448,7 @@ TEST_F(UnoSplineTest, ContextMenuEntriesNewPointAndDeleteSelected)
     for (const auto& entry : viewMan->lastMenu) titles.push_back(entry.title);
     EXPECT_EQ(titles, (std::vector<std::string>{"new Point", "-", "cut curve", "edit Vertical", "edit L", "edit S",
                                                 "edit Quadric", "edit Cubic", "edit Handles"}));
-    EXPECT_EQ(viewMan->lastMenu[2].id, (5 << 16) | 5);
+    EXPECT_EQ(viewMan->lastMenu[2].id, GS_MenuItemId::of(5, 5).value);
 
     choose(128, 32, "new Point");
     ASSERT_EQ(e->getPoints().count, 4);

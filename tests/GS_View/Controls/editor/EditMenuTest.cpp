@@ -292,7 +292,7 @@ TEST_F(EditMenuTest, AContainerWithOnePortAndThreeModulesGetsTheFullEditMenu)
     const std::vector<Entry> layers = inMenu(menu, maskMenu);
     ASSERT_EQ(layers.size(), 34u);
     EXPECT_EQ(layers[0], (Entry{maskMenu, 15, "Layer 1", 0x60000, nullptr}));
-    EXPECT_EQ(layers[31], (Entry{maskMenu, (31 << 16) | 15, "Layer 32", 0x60000, nullptr}));
+    EXPECT_EQ(layers[31], (Entry{maskMenu, GS_MenuItemId::of(31, 15).value, "Layer 32", 0x60000, nullptr}));
     EXPECT_EQ(layers[33], (Entry{maskMenu, 0x20000F, "all layers", 0, nullptr}));
 
     // The tail of the top menu.
@@ -696,8 +696,8 @@ TEST_F(EditMenuTest, SettingAParameterFromAMenuItem)
     const std::int32_t mode = view.addParameter(0, "mo", "Mode", 2, 0, 4, 0);
     SlotProbe* probe = addProbe("Setter", {.ports = 1});
     std::string log = parameterMenu(probe, [&] {
-        viewMan->addMenuItem(0, (3 << 16) | 25, "Three", nullptr, 0, view.getParamInfo(mode, false));
-        viewMan->addMenuItem(0, (1 << 16) | 25, "Nothing", nullptr, 0, nullptr);
+        viewMan->addMenuItem(0, GS_MenuItemId::of(3, 25).value, "Three", nullptr, 0, view.getParamInfo(mode, false));
+        viewMan->addMenuItem(0, GS_MenuItemId::of(1, 25).value, "Nothing", nullptr, 0, nullptr);
     }, HeadlessViewMan::choose("Three"));
     EXPECT_TRUE(contains(log, "setting Param " + std::to_string(mode) + " to 3"));
     ASSERT_FALSE(view.writes.empty());
@@ -707,7 +707,7 @@ TEST_F(EditMenuTest, SettingAParameterFromAMenuItem)
     EXPECT_EQ(written, 3.0f);
     EXPECT_FALSE(viewMan->lastDispatchHandled);
     const std::size_t before = view.writes.size();
-    parameterMenu(probe, [&] { viewMan->addMenuItem(0, (1 << 16) | 25, "Nothing", nullptr, 0, nullptr); },
+    parameterMenu(probe, [&] { viewMan->addMenuItem(0, GS_MenuItemId::of(1, 25).value, "Nothing", nullptr, 0, nullptr); },
                   HeadlessViewMan::choose("Nothing"));
     EXPECT_EQ(view.writes.size(), before);
 }
@@ -726,8 +726,8 @@ TEST_F(EditMenuTest, AssignItemsOfferMetaParametersForModulationTargets)
     });
     parameterMenu(probe, [&] { probe->addAssignMenuItems(0); }, HeadlessViewMan::choose("Meta A"));
     EXPECT_EQ(viewMan->lastMenu, (std::vector<Entry>{{0, 1, "assign to", 0x10000, nullptr},
-                                                     {1, (2 << 24) | 24, "Meta A", 0x20000, nullptr},
-                                                     {1, (2 << 24) | (1 << 16) | 24, "Meta B", 0x60000, nullptr}}));
+                                                     {1, GS_MenuItemId::assignMeta(2, 0).value, "Meta A", 0x20000, nullptr},
+                                                     {1, GS_MenuItemId::assignMeta(2, 1).value, "Meta B", 0x60000, nullptr}}));
     EXPECT_EQ(view.assigned, (std::vector<std::vector<std::int32_t>>{{0, target, -1}}));
     EXPECT_TRUE(viewMan->lastDispatchHandled);
 
@@ -737,7 +737,7 @@ TEST_F(EditMenuTest, AssignItemsOfferMetaParametersForModulationTargets)
     } refusals[] = {{3, "AssignMeta Parameter Port exceeded"}, {0, "AssignMeta Parameter Port empty"}};
     for (const auto& r : refusals) {
         const std::string log = parameterMenu(probe, [&] {
-            viewMan->addMenuItem(0, (r.port << 24) | 24, "Assign", nullptr, 0, nullptr);
+            viewMan->addMenuItem(0, GS_MenuItemId::assignMeta(r.port, 0).value, "Assign", nullptr, 0, nullptr);
         }, HeadlessViewMan::choose("Assign"));
         EXPECT_TRUE(contains(log, r.line));
         EXPECT_FALSE(viewMan->lastDispatchHandled);

@@ -172,8 +172,8 @@ TEST_F(ShapeViewTest, CreateNewMakesEveryKind)
         EXPECT_STREQ(lab->getLabelText(), made->getName());
     }
     ASSERT_NE(entry("create new"), nullptr);
-    EXPECT_EQ(entry("Hexrect")->id, (8 << 16) | 5);
-    EXPECT_EQ(entry("Circ Shape")->id, (1 << 16) | 5);
+    EXPECT_EQ(entry("Hexrect")->id, GS_MenuItemId::of(8, 5).value);
+    EXPECT_EQ(entry("Circ Shape")->id, GS_MenuItemId::of(1, 5).value);
 }
 
 // "select shape" lists the graphics of kind 2 only (the stack is not one), and choosing one
@@ -184,7 +184,7 @@ TEST_F(ShapeViewTest, SelectShapeListsOnlyShapes)
     const std::string log = choose("Box");
     std::vector<std::string> listed;
     for (const auto& e : viewMan->table)
-        if ((e.id & 0xFFFF) == GS_View_ShapeView::kSelectCommand) listed.push_back(e.title);
+        if (GS_MenuItemId{e.id}.command() == GS_View_ShapeView::kSelectCommand) listed.push_back(e.title);
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, (std::vector<std::string>{"Box", "Ring"}));
     EXPECT_EQ(lab->getCurrentShape(), shape("Box"));

@@ -165,7 +165,7 @@ TEST_F(DataGraphTest, TheModeMenuSetsTheModeForEveryGraphOfTheProcess)
 
     // Ten is no mode: taken, nothing changes.
     GS_MenuItem ten{};
-    ten.id = 0x3C0005;
+    ten.id = GS_MenuItemId::of(60, 5).value;
     EXPECT_TRUE(plain->handleMenuCommand(&at, 0, 1, &ten));
     EXPECT_EQ(DG::getGraphMode(), DG::kFire);
 

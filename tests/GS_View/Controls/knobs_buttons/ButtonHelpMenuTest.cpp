@@ -138,7 +138,7 @@ TEST_F(ButtonHelpMenuTest, NineItemsInOrderWithTheirCommands)
     for (std::size_t i = 0; i < viewMan->lastMenu.size() && i < numbers.size(); ++i) {
         const gs::test::MenuEntry& e = viewMan->lastMenu[i];
         SCOPED_TRACE(e.title);
-        EXPECT_EQ(e.id, numbers[i] == 0 ? 0 : numbers[i] * 65536 + 5);
+        EXPECT_EQ(e.id, numbers[i] == 0 ? 0 : GS_MenuItemId::of(numbers[i], 5).value);
         EXPECT_EQ(e.userData, e.title == "User Guide" ? static_cast<void*>(b) : nullptr);
         EXPECT_EQ(e.flags & 0x480000u, e.title == "-" ? 0x80000u : 0u);  // separator; nothing disabled
     }

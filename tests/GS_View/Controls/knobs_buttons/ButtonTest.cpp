@@ -578,7 +578,7 @@ TEST_F(ButtonTest, TheEditMenuOffersPanesCommandsActionsAndFormatters)
         return nullptr;
     };
     ASSERT_NE(entry("Push Only"), nullptr);
-    EXPECT_EQ(entry("Push Only")->id, 100 * 65536 + 5);
+    EXPECT_EQ(entry("Push Only")->id, GS_MenuItemId::of(100, 5).value);
     EXPECT_EQ(entry("Push Only")->flags & 0x60000u, 0x20000u);
     const gs::test::MenuEntry* attach = entry("Attach Pane");
     ASSERT_NE(attach, nullptr);
@@ -588,13 +588,13 @@ TEST_F(ButtonTest, TheEditMenuOffersPanesCommandsActionsAndFormatters)
     EXPECT_EQ(offered->id, 16);
     EXPECT_NE(offered->flags & 0x40000u, 0u);  // the current pane is checked
     ASSERT_NE(entry("undo"), nullptr);
-    EXPECT_EQ(entry("undo")->id, 65536 + 5);
+    EXPECT_EQ(entry("undo")->id, GS_MenuItemId::of(1, 5).value);
     int actions = 0;
     for (const auto& e : viewMan->lastMenu)
         if (e.title == "Table:next Page") ++actions;
     EXPECT_EQ(actions, 1);
     ASSERT_NE(entry("generic"), nullptr);
-    EXPECT_EQ(entry("generic")->id, 65536 + 16);
+    EXPECT_EQ(entry("generic")->id, GS_MenuItemId::of(1, 16).value);
     EXPECT_NE(entry("generic")->flags & 0x40000u, 0u);  // port 0 got "generic" when it had none
 
     run("Push Only");

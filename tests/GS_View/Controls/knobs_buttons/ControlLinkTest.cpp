@@ -470,7 +470,7 @@ TEST_F(ControlLinkTest, TheEditMenuChoosesTheLinkedControls)
     for (const MenuEntry& e : viewMan->lastMenu) {
         if (e.menu != submenu[0] && e.menu != submenu[1]) continue;
         const GS_ViewControl* current = e.menu == submenu[0] ? fbKnob : wetKnob;
-        EXPECT_EQ(e.id, e.menu * 65536 + 16) << e.title;
+        EXPECT_EQ(e.id, GS_MenuItemId::of(e.menu, 16).value) << e.title;
         EXPECT_EQ((e.flags & 0x40000) != 0, e.userData == current) << e.title;
     }
     EXPECT_EQ(link->getLinkedControl(2), third);

@@ -161,15 +161,15 @@ TEST_F(GSwitchTest, TheMenuListsSkinsSizesAntialiasingAndGamma)
     EXPECT_EQ(titles, expected);
     ASSERT_EQ(menu.size(), expected.size());
     EXPECT_EQ(menu[0].id, 23);
-    EXPECT_EQ(menu[1].id, 23 + (1 << 16));
-    EXPECT_EQ(menu[3].id, 23 + (999 << 16));
-    EXPECT_EQ(menu[5].id, 5 + (1 << 16));
-    EXPECT_EQ(menu[18].id, 5 + (14 << 16));
+    EXPECT_EQ(menu[1].id, GS_MenuItemId::of(1, 23).value);
+    EXPECT_EQ(menu[3].id, GS_MenuItemId::of(999, 23).value);
+    EXPECT_EQ(menu[5].id, GS_MenuItemId::of(1, 5).value);
+    EXPECT_EQ(menu[18].id, GS_MenuItemId::of(14, 5).value);
     EXPECT_EQ(menu[20].id, 30);
     EXPECT_NE(menu[21].flags & kSubMenuFlag, 0u);
     for (std::size_t k = 22; k < menu.size(); ++k) {
         EXPECT_EQ(menu[k].menu, menu[21].id) << menu[k].title;
-        EXPECT_EQ(menu[k].id, 31 + (static_cast<std::int32_t>(k - 22) << 16)) << menu[k].title;
+        EXPECT_EQ(menu[k].id, GS_MenuItemId::of(static_cast<std::int32_t>(k - 22), 31).value) << menu[k].title;
     }
     // A fresh installation: antialiasing on (and now stored), gamma "neutral", scale 1.0.
     EXPECT_EQ(checked(menu), (std::vector<std::string>{"Dark", "100% - 400 x 300", "Text Antialiasing", "neutral"}));
@@ -250,7 +250,7 @@ TEST_F(GSwitchTest, UnknownSizeEntriesChangeNothing)
     vec2 p{28, 28};
     for (std::int32_t entry : {0, 16, 999, 0x7FFF}) {
         GS_MenuItem item{};
-        item.id = 5 + (entry << 16);
+        item.id = GS_MenuItemId::of(entry, 5).value;
         EXPECT_FALSE(s->handleMenuCommand(&p, 0, 1, &item)) << entry;
     }
     EXPECT_TRUE(scaleWrites().empty());
@@ -258,7 +258,7 @@ TEST_F(GSwitchTest, UnknownSizeEntriesChangeNothing)
     EXPECT_TRUE(s->handleMenuCommand(&p, 0, 0, nullptr));
     // The edit menu's resize entries are swallowed.
     GS_MenuItem resize{};
-    resize.id = 5 + (1 << 16);
+    resize.id = GS_MenuItemId::of(1, 5).value;
     EXPECT_TRUE(s->handleMenuCommand(&p, kEditMenuValue, 1, &resize));
     EXPECT_EQ(viewMan->getGUIScale(), 1.0f);
 }

@@ -489,14 +489,14 @@ TEST_F(KeyboardTest, TheEditMenuOffersVerticalWhichChangesNothing)
     EXPECT_EQ(viewMan->lastMenu.front().title, k->getName());
     const gs::test::MenuEntry& last = viewMan->lastMenu.back();
     EXPECT_EQ(last.title, "vertical");
-    EXPECT_EQ(last.id, 0x10005);
+    EXPECT_EQ(last.id, GS_MenuItemId::of(1, 5).value);
     EXPECT_EQ(last.flags & 0x20000u, 0x20000u);
     EXPECT_EQ(viewMan->lastMenu[viewMan->lastMenu.size() - 2].title, "-");
     EXPECT_TRUE(viewMan->lastDispatchHandled);
     EXPECT_FLOAT_EQ(k->getWhiteKeyWidth(), 20);
     EXPECT_TRUE(view->writes.empty());
 
-    GS_MenuItem item{"vertical", 0x20000, 0x30005, nullptr, nullptr};
+    GS_MenuItem item{"vertical", 0x20000, GS_MenuItemId::of(3, 5).value, nullptr, nullptr};
     EXPECT_TRUE(k->handleMenuCommand(&at, kEditMenu, 1, &item)) << "any own edit command is taken, without effect";
 }
 
@@ -767,8 +767,8 @@ TEST_F(KeyboardV2Test, TheScaleMenuOfAButtonSetsTheScaleFromItsPitchClass)
     EXPECT_EQ(titles[14], "Mixolydian");
     EXPECT_EQ(titles[15], "-");
     EXPECT_EQ(titles[16], "Clear");
-    EXPECT_EQ(viewMan->lastMenu[6].id, (6 << 16) | 5);
-    EXPECT_EQ(viewMan->lastMenu[16].id, 0x640005);
+    EXPECT_EQ(viewMan->lastMenu[6].id, GS_MenuItemId::of(6, 5).value);
+    EXPECT_EQ(viewMan->lastMenu[16].id, GS_MenuItemId::of(100, 5).value);
 }
 
 TEST_F(KeyboardV2Test, PlainButtonClicksFlipTheirPitchClassAndSendTheSet)

@@ -104,7 +104,7 @@ protected:
     {
         std::vector<gs::test::MenuEntry> items;
         for (const gs::test::MenuEntry& e : viewMan->lastMenu)
-            if ((e.id & 0xFFFF) == kChooseValue) items.push_back(e);
+            if (GS_MenuItemId{e.id}.command() == kChooseValue) items.push_back(e);
         return items;
     }
     // The menu index of the last menu's first entry titled `title` (0: none).
@@ -337,7 +337,7 @@ TEST_F(RotarySwitchTest, HiddenValuesAreLeftOutAndTheOthersKeepTheirNumbers)
         {"Hall", 0}, {"Room", 1}, {"Plate", 3}, {"#hidden ", 4}};
     for (std::size_t i = 0; i < items.size(); ++i) {
         EXPECT_EQ(items[i].title, expected[i].first);
-        EXPECT_EQ(items[i].id, (expected[i].second << 16) | kChooseValue);
+        EXPECT_EQ(items[i].id, GS_MenuItemId::of(expected[i].second, kChooseValue).value);
     }
     EXPECT_NE(items[2].flags & kCheckedFlag, 0u);
     // "Plate" is the current value: choosing it changes and logs nothing.

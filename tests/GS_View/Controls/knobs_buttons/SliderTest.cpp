@@ -366,10 +366,10 @@ TEST_F(SliderTest, TheContextMenuListsSnapPositionsFromTheLowestAndSetsOne)
         if (e.title.rfind("set to ", 0) == 0) snapItems.push_back(e);
     ASSERT_EQ(snapItems.size(), 3u);
     EXPECT_EQ(snapItems[0].title, "set to Low");
-    EXPECT_EQ(snapItems[0].id, (4 << 16) | 5);
+    EXPECT_EQ(snapItems[0].id, GS_MenuItemId::of(4, 5).value);
     EXPECT_EQ(snapItems[1].title, "set to Mid");
     EXPECT_EQ(snapItems[2].title, "set to High");
-    EXPECT_EQ(snapItems[2].id, (2 << 16) | 5);
+    EXPECT_EQ(snapItems[2].id, GS_MenuItemId::of(2, 5).value);
     EXPECT_FLOAT_EQ(value(p), 100);
 
     // Without a parameter there is no menu.

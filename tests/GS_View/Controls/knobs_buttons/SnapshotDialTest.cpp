@@ -477,7 +477,7 @@ TEST_F(SnapshotDialTest, TheCopyOfAnEntryInASnapshot)
         GS_parameter aliasRecord{};
         aliasRecord.ParamID = c.alias;
         GS_MenuItem item;
-        item.id = (Dial::kSetAlias << 16) | 5;
+        item.id = GS_MenuItemId::of(Dial::kSetAlias, 5).value;
         item.userData = &aliasRecord;
         if (c.alias >= 0) d->handleMenuCommand(nullptr, kEditMenuValue, 1, &item);
         EXPECT_EQ(d->getAliasParameter(0), c.alias);
@@ -544,7 +544,7 @@ TEST_F(SnapshotDialTest, TheEditMenuEditsTheEntries)
         return false;
     };
 
-    editMenu(0x10005, "P10");
+    editMenu(GS_MenuItemId::of(1, 5).value, "P10");
     EXPECT_TRUE(has("Add SnapShotParam"));
     EXPECT_TRUE(has("P58"));
     EXPECT_FALSE(has("P59")) << "hidden";
@@ -552,30 +552,30 @@ TEST_F(SnapshotDialTest, TheEditMenuEditsTheEntries)
     EXPECT_EQ(d->getFirstParameter(0), 10);
     EXPECT_EQ(d->getAliasParameter(0), -1);
 
-    editMenu(0x30005, "P14");
+    editMenu(GS_MenuItemId::of(3, 5).value, "P14");
     EXPECT_TRUE(has("Remove SnapShotParam"));
     EXPECT_TRUE(has("Set AliasParam"));
     EXPECT_EQ(d->getAliasParameter(0), 14);
     editMenu(0, "");
     std::int32_t offered = 0;
     for (const gs::test::MenuEntry& e : viewMan->lastMenu)
-        if (e.id == 0x30005) {
+        if (e.id == GS_MenuItemId::of(3, 5).value) {
             ++offered;
             EXPECT_EQ((e.flags & 0x40000u) != 0, e.title == "P14") << e.title;
         }
     EXPECT_EQ(offered, 32) << "P10 to P41";
 
-    editMenu(0x10005, "P50");
+    editMenu(GS_MenuItemId::of(1, 5).value, "P50");
     editMenu(0, "");
     offered = 0;
     for (const gs::test::MenuEntry& e : viewMan->lastMenu)
-        if (e.id == 0x30005 + (1 << 16)) ++offered;
+        if (e.id == GS_MenuItemId::of(4, 5).value) ++offered;
     EXPECT_EQ(offered, 10) << "P50 to P59, the last";
 
-    editMenu(0x20005, "P10");
+    editMenu(GS_MenuItemId::of(2, 5).value, "P10");
     ASSERT_EQ(d->getEntryCount(), 1);
     EXPECT_EQ(d->getFirstParameter(0), 50) << "the last entry takes the removed one's place";
-    editMenu(0x20005, "P50");
+    editMenu(GS_MenuItemId::of(2, 5).value, "P50");
     EXPECT_EQ(d->getEntryCount(), 0);
     editMenu(0, "");
     EXPECT_FALSE(has("Remove SnapShotParam"));
@@ -583,7 +583,7 @@ TEST_F(SnapshotDialTest, TheEditMenuEditsTheEntries)
 
     for (std::int32_t i = 0; i < Dial::kMaxEntries; ++i) captureLog([&] { d->addEntry(2 + i % 50); });
     ASSERT_EQ(d->getEntryCount(), 64);
-    const std::string log = editMenu(0x10005, "P12");
+    const std::string log = editMenu(GS_MenuItemId::of(1, 5).value, "P12");
     EXPECT_EQ(d->getEntryCount(), 64);
     EXPECT_TRUE(gs::test::contains(log, "no room for a snapshot parameter beyond 64"));
 }

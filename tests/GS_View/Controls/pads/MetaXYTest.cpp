@@ -255,8 +255,8 @@ TEST_F(MetaXYTest, TheEditorMenuChoosesModeAndFormattersAndTheContextItemsLearn)
     };
     EXPECT_EQ(idOf("no display"), 0x30010);
     EXPECT_EQ(idOf("grab feedback"), 0x50010);
-    EXPECT_EQ(idOf("Selection 2 X"), 0x10005);
-    EXPECT_EQ(idOf("Selection 2 Y"), 0x20005);
+    EXPECT_EQ(idOf("Selection 2 X"), GS_MenuItemId::of(1, 5).value);
+    EXPECT_EQ(idOf("Selection 2 Y"), GS_MenuItemId::of(2, 5).value);
     EXPECT_NE(idOf("Value To String X"), -1);
     EXPECT_NE(idOf("Value To String Y"), -1);
 

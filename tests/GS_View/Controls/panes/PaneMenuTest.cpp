@@ -128,8 +128,8 @@ TEST_F(PaneMenuTest, TheRightClickOffersTheAppearanceMenu)
     EXPECT_EQ(titles(), expected);
     EXPECT_NE(entry("Quorivane")->flags & kChecked, 0u);
     EXPECT_EQ(entry("Dark")->flags & kChecked, 0u);
-    EXPECT_EQ(entry("Dark")->id, (1 << 16) | 23);
-    EXPECT_EQ(entry("make default")->id, (999 << 16) | 23);
+    EXPECT_EQ(entry("Dark")->id, GS_MenuItemId::of(1, 23).value);
+    EXPECT_EQ(entry("make default")->id, GS_MenuItemId::of(999, 23).value);
     EXPECT_NE(entry("100% - 1200 x 600")->flags & kChecked, 0u);
     for (const char* size : {"150% - 1800 x 900", "160% - 1920 x 960", "200% - 2400 x 1200"})
         EXPECT_EQ((entry(size)->flags & kDisabled) != 0, std::strcmp(size, "150% - 1800 x 900") != 0) << size;
@@ -178,23 +178,23 @@ TEST_F(PaneMenuTest, AppearanceCommandsReachTheViewManager)
         float written, scale;
     };
     for (const Size& s : {Size{4, 0, 1.0f}, Size{1, -3, 0.7f}, Size{14, 10, 2.0f}}) {
-        EXPECT_TRUE(choose(main, 0, (s.entry << 16) | 5));
+        EXPECT_TRUE(choose(main, 0, GS_MenuItemId::of(s.entry, 5).value));
         EXPECT_EQ(view.writtenValues(scale).back(), s.written) << s.entry;
         EXPECT_FLOAT_EQ(viewMan->getGUIScale(), s.scale) << s.entry;
     }
-    EXPECT_TRUE(choose(main, 0, (1 << 16) | 23));
+    EXPECT_TRUE(choose(main, 0, GS_MenuItemId::of(1, 23).value));
     EXPECT_EQ(viewMan->scheduled, std::vector<std::int32_t>{1});
     ASSERT_FALSE(view.writes.empty());
     EXPECT_EQ(view.writes.back().first, file);
     EXPECT_STREQ(view.writes.back().second.data(), "Dark");
-    EXPECT_TRUE(choose(main, 0, (999 << 16) | 23));
+    EXPECT_TRUE(choose(main, 0, GS_MenuItemId::of(999, 23).value));
     EXPECT_EQ(viewMan->madeDefault, 1);
 
     EXPECT_TRUE(choose(main, 0, 30));
     EXPECT_STREQ(viewMan->getPreferenceOrDefault("AllViews", "Text Antialiasing", 0, "YES", 1), "NO");
     EXPECT_TRUE(choose(main, 0, 30));
     EXPECT_STREQ(viewMan->getPreferenceOrDefault("AllViews", "Text Antialiasing", 0, "YES", 1), "YES");
-    EXPECT_TRUE(choose(main, 0, (3 << 16) | 31));
+    EXPECT_TRUE(choose(main, 0, GS_MenuItemId::of(3, 31).value));
     EXPECT_EQ(viewMan->getGraphicsGamma(), 3);
 }
 
@@ -285,7 +285,7 @@ TEST_F(PaneMenuTest, ARackMemberTakesTheNameOfItsModule)
          "PROPERTY control='Unit' name='RackMember' id='0' value='YES'\n");
     auto* rack = find<gs::test::TestProbe>("Rack");
     rack->messages.clear();
-    EXPECT_TRUE(choose(pane("Unit"), kEditMenuValue, (osc << 16) | 22));
+    EXPECT_TRUE(choose(pane("Unit"), kEditMenuValue, GS_MenuItemId::of(osc, 22).value));
     EXPECT_STREQ(pane("Unit")->getLayerName(0), "Osc2");
     const auto told = std::find_if(rack->messages.begin(), rack->messages.end(), [](const auto& m) {
         return m.first == GS_Message::kRackMemberReassigned;
@@ -293,7 +293,7 @@ TEST_F(PaneMenuTest, ARackMemberTakesTheNameOfItsModule)
     EXPECT_NE(told, rack->messages.end());
 
     GS_MenuItem missing;
-    missing.id = (99 << 16) | 22;
+    missing.id = GS_MenuItemId::of(99, 22).value;
     const std::string stopped = captureLog([&] { pane("Unit")->handleMenuCommand(nullptr, kEditMenuValue, 1, &missing); });
     EXPECT_NE(stopped.find("reassigning Rackmember!"), std::string::npos);
     EXPECT_EQ(stopped.find("setting first layer name"), std::string::npos) << stopped;

@@ -61,7 +61,7 @@ protected:
     gs::test::RecordingContext canvas;
 };
 
-// The entries of a file folder's menu, their ids (command × 65536 + 5) and their enabled states
+// The entries of a file folder's menu, their ids (GS_MenuItemId::of(command, 5)) and their enabled states
 // while the database is ready and while a scan runs (scan states 1 and 2) in any process: then
 // only the expansion levels and the icon entry stay usable.
 TEST_F(PresetTreeMenuTest, EntriesAndEnabledStatesFollowTheScan)
@@ -84,7 +84,7 @@ TEST_F(PresetTreeMenuTest, EntriesAndEnabledStatesFollowTheScan)
         const auto found = std::find_if(viewMan().lastMenu.begin(), viewMan().lastMenu.end(),
                                         [&](const auto& e) { return e.title == row.title; });
         ASSERT_NE(found, viewMan().lastMenu.end()) << row.title;
-        EXPECT_EQ(found->id, row.command * 65536 + 5) << row.title;
+        EXPECT_EQ(found->id, GS_MenuItemId::of(row.command, 5).value) << row.title;
     }
     const char* writing[] = {"Refresh", "Create New...", "Rename ...", "Open in File Manager", "Show in File Manager", "Move to Trash"};
     const char* always[] = {"none", "all levels", "Show Folder Icons"};

@@ -271,14 +271,14 @@ TEST_F(MidiAssignTableTest, TheParameterMenuHasASubmenuPerModuleInOrder)
         if (e.menu == 0) top.push_back(e.title);
         else items.push_back(e.title);
         if (e.title == "Dry") {
-            EXPECT_EQ(e.id, dry * 0x10000 + 6);
+            EXPECT_EQ(e.id, GS_MenuItemId::of(dry, 6).value);
             EXPECT_EQ(e.flags, 0x60000u);
         } else if (e.title == "Feedback") {
             EXPECT_EQ(e.flags, 0x20000u);
         } else if (e.title == "Last Clicked Control") {
-            EXPECT_EQ(e.id, 0x50005);
+            EXPECT_EQ(e.id, GS_MenuItemId::of(5, 5).value);
         } else if (e.title == "Last Clicked Control Fine") {
-            EXPECT_EQ(e.id, 0x60005);
+            EXPECT_EQ(e.id, GS_MenuItemId::of(6, 5).value);
         }
     }
     EXPECT_EQ(top, (std::vector<std::string>{"Core", "FDN", "Last Clicked Control", "Last Clicked Control Fine"}));
@@ -297,9 +297,9 @@ TEST_F(MidiAssignTableTest, ModeAndTypeMenusOfferTheirRanges)
         std::int32_t id;
     };
     const Case cases[] = {
-        {3, 0, {"normal", "integer", "fine"}, "integer", 0x30005},
-        {3, 1, {"fineSelected"}, "fineSelected", 0x30005},
-        {4, 0, {"Encoder127", "Encoder64", "Continuous7bit", "Continuous14bit"}, "Continuous7bit", 0x40005},
+        {3, 0, {"normal", "integer", "fine"}, "integer", GS_MenuItemId::of(3, 5).value},
+        {3, 1, {"fineSelected"}, "fineSelected", GS_MenuItemId::of(3, 5).value},
+        {4, 0, {"Encoder127", "Encoder64", "Continuous7bit", "Continuous14bit"}, "Continuous7bit", GS_MenuItemId::of(4, 5).value},
     };
     for (const Case& c : cases) {
         viewMan->pick = "";

@@ -484,7 +484,7 @@ TEST_F(PreferencesMenuTest, ChosenValuesAreStoredAndApplied)
     // Ids, flags, titles by display names, targets the stored names.
     choose(p, "BaseLatencyBuffer16", "");
     ASSERT_EQ(viewMan->table.size(), 2u);
-    EXPECT_EQ(viewMan->table[0].id, 0x10005);
+    EXPECT_EQ(viewMan->table[0].id, GS_MenuItemId::of(1, 5).value);
     EXPECT_EQ(viewMan->table[0].title, "off");
     EXPECT_EQ(viewMan->table[0].flags, GS_Menu::kCheckableFlag);
     EXPECT_EQ(viewMan->table[1].title, "16 samples");
@@ -517,7 +517,7 @@ TEST_F(PreferencesMenuTest, ChosenValuesAreStoredAndApplied)
     EXPECT_STREQ(stored("AllViews", "DefaultSkin"), "Skin B");
 
     // A chosen value without an open value menu.
-    GS_MenuItem item{"x", 0, 0x10005, const_cast<char*>("YES"), nullptr};
+    GS_MenuItem item{"x", 0, GS_MenuItemId::of(1, 5).value, const_cast<char*>("YES"), nullptr};
     vec2 at{0, 0};
     std::string log = captureLog([&] {
         p->mouseDown(&at, 0);

@@ -275,7 +275,7 @@ TEST_F(DisplayTest, TheContextMenuListsTheValuesOnlyForSmallRangesOrWithIterate)
         const MenuEntry* three = entry("3");
         EXPECT_EQ(three != nullptr, c.listed);
         if (three != nullptr) {
-            EXPECT_EQ(three->id, (3 << 16) | kChoose);
+            EXPECT_EQ(three->id, GS_MenuItemId::of(3, kChoose).value);
             EXPECT_NE(three->flags & 0x40000, 0u) << "the current value is checked";
         }
         EXPECT_NE(entry("Lock"), nullptr) << "the parameter's own entries follow";
@@ -315,14 +315,14 @@ TEST_F(DisplayTest, HiddenNamesStayOutOfTheMenuAndUpsideDownKeepsTheIds)
     GS_View_Display* d = display({100, 100, 64, 12}, p);
     press(110, 105);
     EXPECT_EQ(titles(), (std::vector<std::string>{"a", "c"}));
-    EXPECT_EQ(viewMan->lastMenu[0].id, (0 << 16) | kChoose);
-    EXPECT_EQ(viewMan->lastMenu[1].id, (2 << 16) | kChoose);
+    EXPECT_EQ(viewMan->lastMenu[0].id, GS_MenuItemId::of(0, kChoose).value);
+    EXPECT_EQ(viewMan->lastMenu[1].id, GS_MenuItemId::of(2, kChoose).value);
 
     d->setProperty("Value Menu upside down", 0, "YES");
     press(110, 105);
     EXPECT_EQ(titles(), (std::vector<std::string>{"c", "a"}));
-    EXPECT_EQ(viewMan->lastMenu[0].id, (2 << 16) | kChoose);
-    EXPECT_EQ(viewMan->lastMenu[1].id, (0 << 16) | kChoose);
+    EXPECT_EQ(viewMan->lastMenu[0].id, GS_MenuItemId::of(2, kChoose).value);
+    EXPECT_EQ(viewMan->lastMenu[1].id, GS_MenuItemId::of(0, kChoose).value);
 
     gs::test::RecordingContext context;
     d->draw(&context);
@@ -601,7 +601,7 @@ TEST_F(DisplayTest, MidiLearnEntriesReachTheViewManager)
     vec2 at{110, 105};
     for (std::int32_t argument : {200, 201, 7}) {
         GS_MenuItem item;
-        item.id = (argument << 16) | 5;
+        item.id = GS_MenuItemId::of(argument, 5).value;
         captureLog([&] { d->handleMenuCommand(&at, 0, 1, &item); });
     }
     EXPECT_EQ(viewMan->learnCalls, (std::vector<std::int32_t>{p, -p - 1}));
@@ -707,8 +707,8 @@ TEST_F(DisplayTest, TheEditMenuAttachesAPaneAndTogglesTheFlags)
     EXPECT_EQ(titles(attach->id), (std::vector<std::string>{"Two"}));
     EXPECT_EQ(d->getClientPane(), two);
     ASSERT_NE(entry("iterate"), nullptr);
-    EXPECT_EQ(entry("iterate")->id, 0x10005);
-    EXPECT_EQ(entry("invisible Default")->id, 0x20005);
+    EXPECT_EQ(entry("iterate")->id, GS_MenuItemId::of(1, 5).value);
+    EXPECT_EQ(entry("invisible Default")->id, GS_MenuItemId::of(2, 5).value);
 
     viewMan->chooser = gs::test::HeadlessViewMan::choose("iterate");
     captureLog([&] { d->buildEditMenu(&at, true); });
@@ -911,13 +911,13 @@ TEST_F(DisplayModulationTest, TheModulationMenuOffersSlotsRecentTargetsAndGroups
     (void)d;
 
     EXPECT_EQ(submenu("Curve"), (std::vector<std::string>{"lin", "exp", "log"})) << "the name after '#1 '";
-    EXPECT_EQ(entry("exp")->id, (1 << 16) | kChoose);
+    EXPECT_EQ(entry("exp")->id, GS_MenuItemId::of(1, kChoose).value);
     EXPECT_NE(entry("exp")->flags & 0x40000, 0u);
     EXPECT_EQ(submenu("Amount"), (std::vector<std::string>{"-2", "-1", "0", "1", "2"}));
     EXPECT_EQ(submenu("Slot 2 Curve"), std::vector<std::string>{"<none>"}) << "the next slot is not offered";
 
     EXPECT_EQ(submenu("Assign Recent"), (std::vector<std::string>{"Modulation: Cutoff"}));
-    EXPECT_EQ(entry("Modulation: Cutoff")->id, (cutoff << 16) | kChoose);
+    EXPECT_EQ(entry("Modulation: Cutoff")->id, GS_MenuItemId::of(cutoff, kChoose).value);
     const MenuEntry* unassign = entry("unassign Amplifier: Gain");
     ASSERT_NE(unassign, nullptr);
     EXPECT_EQ(unassign->id, static_cast<std::int32_t>(0xFFFF0017u));

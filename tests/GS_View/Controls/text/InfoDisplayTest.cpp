@@ -457,10 +457,10 @@ TEST_F(InfoDisplayTest, TheMenuListsTheShownPresetsAndLoadsTheChosenOne)
     EXPECT_EQ(titles(menu), (std::vector<std::string>{"Hall", "Room", "Plate", "-", "init"}));
     const MenuEntry* room = entryTitled(menu, "Room");
     ASSERT_NE(room, nullptr);
-    EXPECT_EQ(room->id, 0x20005);
+    EXPECT_EQ(room->id, GS_MenuItemId::of(2, 5).value);
     EXPECT_EQ(room->flags & 0xFFFF00u, GS_Menu::kCheckableFlag | GS_Menu::kCheckedFlag);
     EXPECT_EQ(entryTitled(menu, "Hall")->flags & 0xFFFF00u, GS_Menu::kCheckableFlag);
-    EXPECT_EQ(entryTitled(menu, "init")->id, 0x1900005);
+    EXPECT_EQ(entryTitled(menu, "init")->id, GS_MenuItemId::of(400, 5).value);
     EXPECT_EQ(info->getPresetPaths().size(), 0u) << "nothing chosen";
 
     openMenu(info, 0, HeadlessViewMan::choose("Plate"));
@@ -487,9 +487,10 @@ TEST_F(InfoDisplayTest, TheControlMenuOffersLearnChannelAndModeEntries)
     auto menu = openMenu(info, GS_Modifiers::kControl);
     EXPECT_EQ(titles(menu, 1), (std::vector<std::string>{"off", "learn", "lock", "-", "cc", "nrpn", "-",
                                                          "Show Midi pages"}));
-    EXPECT_EQ(entryTitled(menu, "learn")->id, (1 << 16) | 25);
+    EXPECT_EQ(entryTitled(menu, "learn")->id, GS_MenuItemId::of(1, 25).value);
     EXPECT_NE(entryTitled(menu, "learn")->flags & GS_Menu::kCheckedFlag, 0u);
-    EXPECT_EQ(entryTitled(menu, "Show Midi pages")->id, (0 << 16) | 25) << "pages are on: the entry turns them off";
+    EXPECT_EQ(entryTitled(menu, "Show Midi pages")->id, GS_MenuItemId::of(0, 25).value)
+        << "pages are on: the entry turns them off";
     EXPECT_EQ(titles(menu), (std::vector<std::string>{"MIDI Controllers", "-", "init", "-", "auto/surround",
                                                       "multichannel", "stereo 1+2", "stereo 3+4", "stereo 5+6",
                                                       "stereo 7+8", "mono", "stereo-surround", "mono-surround", "-",
@@ -499,7 +500,7 @@ TEST_F(InfoDisplayTest, TheControlMenuOffersLearnChannelAndModeEntries)
     EXPECT_EQ(entryTitled(menu, "stereo 1+2")->flags & 0xFFFF00u, 0x60000u);
     EXPECT_EQ(entryTitled(menu, "mono")->flags & 0xFFFF00u, 0u);
     EXPECT_EQ(entryTitled(menu, "no lfe")->flags & 0xFFFF00u, 0x60000u);
-    EXPECT_EQ(entryTitled(menu, "Modern plus mode")->id, (1 << 16) | 23);
+    EXPECT_EQ(entryTitled(menu, "Modern plus mode")->id, GS_MenuItemId::of(1, 23).value);
     EXPECT_NE(entryTitled(menu, "Modern plus mode")->flags & GS_Menu::kCheckedFlag, 0u);
 
     const struct {
@@ -599,8 +600,8 @@ TEST_F(InfoDisplayTest, TheEditMenuTogglesTheInfoBitsAndChannel)
     info->setEditState(info->getEditState() & ~0x20000u);
     const MenuEntry* edit = entryTitled(viewMan->lastMenu, "edit info");
     ASSERT_NE(edit, nullptr);
-    EXPECT_EQ(edit->id, 0x20005);
-    EXPECT_EQ(entryTitled(viewMan->lastMenu, "channel info")->id, 0x640005);
+    EXPECT_EQ(edit->id, GS_MenuItemId::of(2, 5).value);
+    EXPECT_EQ(entryTitled(viewMan->lastMenu, "channel info")->id, GS_MenuItemId::of(100, 5).value);
 }
 
 // The eight property rows and the records a script keeps; read back they give the same.

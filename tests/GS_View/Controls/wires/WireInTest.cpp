@@ -689,11 +689,13 @@ TEST_F(WireInTest, TheContextMenuListsSourcesStylesAndParameterItems)
     release(at.x, at.y);
     std::vector<std::pair<std::int32_t, std::uint32_t>> own;
     for (const auto& e : viewMan->lastMenu)
-        if ((e.id & 0xFFFF) == 23 || (e.id & 0xFFFF) == 5) own.emplace_back(e.id, e.flags & 0x60000);
+        if (const std::int32_t command = GS_MenuItemId{e.id}.command(); command == 23 || command == 5)
+            own.emplace_back(e.id, e.flags & 0x60000);
+    const auto id = [](std::int32_t argument, std::int32_t command) { return GS_MenuItemId::of(argument, command).value; };
     const std::vector<std::pair<std::int32_t, std::uint32_t>> expected = {
-        {0x00017, 0x20000}, {0x10017, 0x60000}, {0x20017, 0x20000}, {0x30017, 0x20000}, {0x40017, 0x20000},
-        {0x320005, 0x60000}, {0x330005, 0x20000}, {0x340005, 0x20000}, {0x350005, 0x20000}, {0x360005, 0x20000},
-        {0x3C0005, 0x60000}, {0x3D0005, 0x20000}, {0x3E0005, 0x20000}, {0x3F0005, 0x20000},
+        {id(0, 23), 0x20000},  {id(1, 23), 0x60000},  {id(2, 23), 0x20000},  {id(3, 23), 0x20000},  {id(4, 23), 0x20000},
+        {id(50, 5), 0x60000},  {id(51, 5), 0x20000},  {id(52, 5), 0x20000},  {id(53, 5), 0x20000},  {id(54, 5), 0x20000},
+        {id(60, 5), 0x60000},  {id(61, 5), 0x20000},  {id(62, 5), 0x20000},  {id(63, 5), 0x20000},
     };
     EXPECT_EQ(own, expected) << "sources (LFO checked), weights (thick checked), transparencies (solid checked)";
 }
@@ -716,7 +718,7 @@ TEST_F(WireInTest, SourceItemsOnlyForAtMostTwentyOneValues)
         press(at.x, at.y, GS_Modifiers::kControl);
         release(at.x, at.y);
         std::size_t sources = 0;
-        for (const auto& e : viewMan->lastMenu) sources += (e.id & 0xFFFF) == 23 ? 1 : 0;
+        for (const auto& e : viewMan->lastMenu) sources += GS_MenuItemId{e.id}.command() == 23 ? 1 : 0;
         EXPECT_EQ(sources, c.items);
     }
 }

@@ -298,7 +298,7 @@ TEST_F(WireOutTest, SourceItemsOnlyForSmallWireParameters)
         const std::int32_t checked = lister->addSourceMenuItems(0);
         const std::vector<gs::test::MenuEntry> entries = gs::test::readMenuTable(*viewMan);
         std::size_t items = 0;
-        for (const auto& e : entries) items += (e.id & 0xFFFF) == 23 ? 1 : 0;
+        for (const auto& e : entries) items += GS_MenuItemId{e.id}.command() == 23 ? 1 : 0;
         EXPECT_EQ(items, c.items) << c.why;
         EXPECT_EQ(checked, c.items > 0 ? GS_ViewControl::menuCommand(3, 23) : -1) << c.why;
         EXPECT_EQ(GS_View_WireIn::sourceMenuWireIn, lister) << c.why;
