@@ -28,14 +28,19 @@ namespace {
 
 class CGGraphic : public ::testing::Test {
 protected:
+    // Decoding is given a slice of wall-clock time per frame; on a busy machine even a tiny
+    // picture can outlast it. Cases here get a slice nothing outlasts, so that a use decodes
+    // whole; the cases about slicing ask for the real one.
     void SetUp() override
     {
+        GS_CG_Graphic::setDecodeSlice(std::chrono::hours(1));
         dir = gs::test::makeTempDir("pngs");
         captureLog([&] { vm = new GS_ViewMan(nullptr, nullptr, nullptr); });
     }
     void TearDown() override
     {
         captureLog([&] { delete vm; });
+        GS_CG_Graphic::setDecodeSlice(GS_CG_Graphic::kDecodeSlice);
     }
     // A w × h PNG of one colour, with pixel (0, 0) of alpha `cornerAlpha`.
     std::string writePng(const std::string& name, int w, int h, std::array<std::uint8_t, 4> rgba, int cornerAlpha = 255)
@@ -338,6 +343,7 @@ TEST_F(CGGraphic, PicturesBeyondTheLimitsAreRefusedAtTheirHeader)
 // nothing yet) and later uses take it on until it is in, whole.
 TEST_F(CGGraphic, LargePicturesArriveOverSeveralSlices)
 {
+    GS_CG_Graphic::setDecodeSlice(GS_CG_Graphic::kDecodeSlice);
     const std::string path = writeLargePng("large.png", 2400, 1200);
     GS_CG_Graphic g(vm, 1, path);
     captureLog([&] { EXPECT_FALSE(g.ensureLoaded()); });
@@ -357,6 +363,7 @@ TEST_F(CGGraphic, LargePicturesArriveOverSeveralSlices)
 // space, so that it does not arrive in the old one after the reload the change asked for.
 TEST_F(CGGraphic, APictureArrivingWhenTheSpaceChangesStartsAgainInTheNewOne)
 {
+    GS_CG_Graphic::setDecodeSlice(GS_CG_Graphic::kDecodeSlice);
     const std::string path = writeLargePng("large.png", 2400, 1200);
     GS_CG_Graphic g(vm, 1, path);
     captureLog([&] { EXPECT_FALSE(g.ensureLoaded()); });
