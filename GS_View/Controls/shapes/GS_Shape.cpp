@@ -1,4 +1,4 @@
-#include "GS_View/Controls/shapes/GS_Shapes.h"
+#include "GS_View/Controls/shapes/GS_Shape.h"
 
 #include "GS_View/Controls/shapes/GS_StackElements.h"
 #include "GS_View/GS_Context.h"

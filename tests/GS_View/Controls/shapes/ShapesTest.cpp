@@ -1,7 +1,7 @@
 // Vector shape graphics: what each kind is made with, its GUI Script records read, written and
 // read again, its parameter edits and their display, the rounded-rectangle outline, and probe
 // pixels of each kind drawn into a software context at a few values.
-#include "GS_View/Controls/shapes/GS_Shapes.h"
+#include "GS_View/Controls/shapes/GS_Shape.h"
 #include "GS_View/Controls/shapes/GS_StackElements.h"
 #include "GS_View/Controls/knobs_buttons/GS_View_Knob.h"
 #include "GS_View/GS_Colour.h"
