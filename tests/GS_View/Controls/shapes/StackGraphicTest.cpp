@@ -2,7 +2,7 @@
 // through their buffers with opacity, hiding and order, the adjustment layers over what lies
 // beneath them, where new elements go, and the element records written and read back.
 
-#include "GS_View/Controls/shapes/GS_Shape.h"
+#include "GS_View/Controls/shapes/GS_RoundRect.h"
 #include "GS_View/Controls/shapes/GS_StackElements.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_ShapeGraphics.h"
