@@ -8,7 +8,7 @@
 #include "GS_View/Controls/shapes/GS_ShapeRotateTri.h"
 #include "GS_View/Controls/shapes/GS_ShapeStar.h"
 #include "GS_View/Controls/shapes/GS_ShapeTickRing.h"
-#include "GS_View/Controls/shapes/GS_StackElements.h"
+#include "GS_View/Controls/shapes/GS_View_StackGraphic.h"
 #include "GS_View/GS_ShapeGraphics.h"
 
 void installShapeGraphics()

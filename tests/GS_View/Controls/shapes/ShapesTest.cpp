@@ -9,7 +9,7 @@
 #include "GS_View/Controls/shapes/GS_ShapeRotateTri.h"
 #include "GS_View/Controls/shapes/GS_ShapeStar.h"
 #include "GS_View/Controls/shapes/GS_ShapeTickRing.h"
-#include "GS_View/Controls/shapes/GS_StackElements.h"
+#include "GS_View/Controls/shapes/GS_View_StackGraphic.h"
 #include "GS_View/Controls/knobs_buttons/GS_View_Knob.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_ShapeGraphics.h"

@@ -3,7 +3,7 @@
 // beneath them, where new elements go, and the element records written and read back.
 
 #include "GS_View/Controls/shapes/GS_RoundRect.h"
-#include "GS_View/Controls/shapes/GS_StackElements.h"
+#include "GS_View/Controls/shapes/GS_View_StackGraphic.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_ShapeGraphics.h"
 #include "GS_View/GS_ViewMan.h"

@@ -1,4 +1,4 @@
-#include "GS_View/Controls/shapes/GS_StackElements.h"
+#include "GS_View/Controls/shapes/GS_View_StackGraphic.h"
 
 #include "GS_View/Controls/editor/GS_TreeListRows.h"
 #include "GS_View/GS_Context.h"
