@@ -8,7 +8,9 @@
 #include "GS_View/Controls/shapes/GS_ShapeRotateTri.h"
 #include "GS_View/Controls/shapes/GS_ShapeStar.h"
 #include "GS_View/Controls/shapes/GS_ShapeTickRing.h"
+#include "GS_View/Controls/shapes/GS_View_StackBlur.h"
 #include "GS_View/Controls/shapes/GS_View_StackGraphic.h"
+#include "GS_View/Controls/shapes/GS_View_StackHSV.h"
 #include "GS_View/GS_ShapeGraphics.h"
 
 void installShapeGraphics()

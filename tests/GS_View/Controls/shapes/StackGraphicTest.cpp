@@ -3,7 +3,11 @@
 // beneath them, where new elements go, and the element records written and read back.
 
 #include "GS_View/Controls/shapes/GS_RoundRect.h"
+#include "GS_View/Controls/shapes/GS_View_StackBlur.h"
+#include "GS_View/Controls/shapes/GS_View_StackFolder.h"
 #include "GS_View/Controls/shapes/GS_View_StackGraphic.h"
+#include "GS_View/Controls/shapes/GS_View_StackHSV.h"
+#include "GS_View/Controls/shapes/GS_View_StackImage.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_ShapeGraphics.h"
 #include "GS_View/GS_ViewMan.h"
