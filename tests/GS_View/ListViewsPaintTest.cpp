@@ -1,7 +1,9 @@
 // The palette, the range slider, the node view and the tree graph paint without allocating:
 // a second paint of the same state, counted (the first may load what a context keeps).
 
-#include "GS_View/Controls/shapes/GS_StackElements.h"
+#include "GS_View/Controls/shapes/GS_View_StackFolder.h"
+#include "GS_View/Controls/shapes/GS_View_StackGraphic.h"
+#include "GS_View/Controls/shapes/GS_View_StackImage.h"
 #include "GS_View/Controls/editor/GS_View_NodeView.h"
 #include "GS_View/Controls/knobs_buttons/GS_View_Palette.h"
 #include "GS_View/Controls/knobs_buttons/GS_View_RangeSlider.h"

@@ -14,7 +14,7 @@
 #include "GS_View/Controls/editor/GS_View_NodeView.h"
 #include "GS_View/Controls/knobs_buttons/GS_View_Palette.h"
 #include "GS_View/Controls/knobs_buttons/GS_View_RangeSlider.h"
-#include "GS_View/Controls/shapes/GS_Shapes.h"
+#include "GS_View/Controls/shapes/GS_ShapeFactories.h"
 #include "GS_View/Controls/text/GS_View_Display.h"
 #include "GS_View/Controls/knobs_buttons/GS_View_FaderBox.h"
 #include "GS_View/Controls/knobs_buttons/GS_View_GSwitch.h"

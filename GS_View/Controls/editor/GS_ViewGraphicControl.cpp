@@ -2,7 +2,12 @@
 
 #include "GS_View/Controls/common/GS_ControlTypeOffer.h"
 #include "GS_View/Controls/common/GS_ScriptLinks.h"
-#include "GS_View/Controls/shapes/GS_StackElements.h"
+#include "GS_View/Controls/shapes/GS_View_StackBlur.h"
+#include "GS_View/Controls/shapes/GS_View_StackElement.h"
+#include "GS_View/Controls/shapes/GS_View_StackFolder.h"
+#include "GS_View/Controls/shapes/GS_View_StackGraphic.h"
+#include "GS_View/Controls/shapes/GS_View_StackHSV.h"
+#include "GS_View/Controls/shapes/GS_View_StackImage.h"
 #include "GS_View/Controls/editor/GS_View_NodeView.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"

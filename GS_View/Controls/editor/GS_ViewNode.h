@@ -1,7 +1,7 @@
 #pragma once
 // GS_ViewNode: a node of a tree that the node view lists (GS_View_NodeView): a name, selection,
 // a hidden mark, an icon, bounds, and folders that open and close. The elements of a layered
-// ("stack") graphic are its kind in this system (GS_StackElements.h).
+// ("stack") graphic are its kind in this system (GS_View_StackElement.h).
 //
 // A node tells its listener (iView_StackController, the graphic control that edits the stack)
 // of every change it makes to itself: selection, hiding, moving, resizing, renaming.

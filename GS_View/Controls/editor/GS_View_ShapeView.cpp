@@ -1,6 +1,6 @@
 #include "GS_View/Controls/editor/GS_View_ShapeView.h"
 
-#include "GS_View/Controls/shapes/GS_Shapes.h"
+#include "GS_View/Controls/shapes/GS_Shape.h"
 #include "GS_View/Controls/editor/GS_View_ColourView.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"

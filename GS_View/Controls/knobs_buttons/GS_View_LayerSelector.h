@@ -20,7 +20,7 @@
 //
 // THREADS: the editor's thread only.
 
-#include "GS_View/Controls/common/GS_LayerSelection.h"
+#include "GS_View/Controls/common/GS_LayerSelectionExtension.h"
 #include "GS_View/Controls/common/GS_ValueNameTable.h"
 #include "GS_View/GS_ViewControl.h"
 

@@ -18,7 +18,7 @@
 //
 // THREADS: the editor's thread only.
 
-#include "GS_View/Controls/common/GS_LayerSelection.h"
+#include "GS_View/Controls/common/GS_LayerSelectionExtension.h"
 #include "GS_View/Controls/knobs_buttons/GS_View_Knob.h"
 #include "GS_View/Controls/common/GS_View_ModClient.h"
 

@@ -2,7 +2,7 @@
 // GS_View_PaneDraw.cpp, the menus in GS_View_PaneMenus.cpp.
 #include "GS_View/Controls/panes/GS_View_Pane.h"
 
-#include "GS_View/Controls/shapes/GS_Shapes.h"
+#include "GS_View/Controls/shapes/GS_RoundRect.h"
 #include "GS_View/Controls/text/GS_View_TextInput.h"
 #include "GS_View/Controls/common/GS_WholeValue.h"
 #include "GS_View/GS_Context.h"

@@ -2,7 +2,7 @@
 // Z layer, and the offscreen path with its cache, surfaces and lights.
 #include "GS_View/Controls/panes/GS_View_Pane.h"
 
-#include "GS_View/Controls/shapes/GS_Shapes.h"
+#include "GS_View/Controls/shapes/GS_Shape.h"
 #include "GS_View/Controls/panes/GS_View_Surface.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"

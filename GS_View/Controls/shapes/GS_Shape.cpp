@@ -1,8 +1,6 @@
-#include "GS_View/Controls/shapes/GS_Shapes.h"
+#include "GS_View/Controls/shapes/GS_Shape.h"
 
-#include "GS_View/Controls/shapes/GS_StackElements.h"
 #include "GS_View/GS_Context.h"
-#include "GS_View/GS_ShapeGraphics.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_STD.h"
@@ -60,34 +58,6 @@ std::int32_t makeRoundedRectPath(vec2* points, const GS_Rect& rect, float radius
     }
     return 4 * n;
 }
-
-// --- alpha-scaled colours ----------------------------------------------------------------------
-
-GS_AlphaColour::GS_AlphaColour(GS_Context* target, GS_Colour* colour, float alpha) : context(target), used(colour)
-{
-    if (colour == nullptr || alpha >= 1) return;
-    local.emplace();
-    local->copyTo(colour);
-    local->setLocation(colour->getLocation());
-    for (GS_Tree* child = colour->firstChild; child != nullptr; child = child->nextSibling) {
-        auto* stop = dynamic_cast<GS_Colour*>(child);
-        if (stop == nullptr) continue;
-        auto* copy = new GS_Colour();
-        copy->copyTo(stop);
-        copy->setLocation(stop->getLocation());
-        copy->setElement(true);
-        local->addChild(copy);
-    }
-    local->scaleAlpha(alpha);
-    used = &*local;
-}
-
-GS_AlphaColour::~GS_AlphaColour()
-{
-    if (isCopy() && context != nullptr) context->setColour(nullptr);
-}
-
-// --- the base ------------------------------------------------------------------------------------
 
 GS_Shape::GS_Shape(GS_ViewMan* owner, std::int32_t themeIndex, const char* displayName) : GS_Graphic(owner, themeIndex)
 {
@@ -222,38 +192,20 @@ void GS_Shape::showParameter(const char* recordName, const char* text)
     sendGraphicChanged();
 }
 
-// --- installation --------------------------------------------------------------------------------
-
-void installShapeGraphics()
+std::string GS_Shape::parameterText(const char* name, float value)
 {
-    installShapeGraphicFactory("circ", [](GS_ViewMan* v, std::int32_t theme) -> GS_Graphic* {
-        return new GS_ShapeCirc(v, theme);
-    });
-    installShapeGraphicFactory("star shape", [](GS_ViewMan* v, std::int32_t theme) -> GS_Graphic* {
-        return new GS_ShapeStar(v, theme);
-    });
-    installShapeGraphicFactory("rotate tri", [](GS_ViewMan* v, std::int32_t theme) -> GS_Graphic* {
-        return new GS_ShapeRotateTri(v, theme);
-    });
-    installShapeGraphicFactory("tick ring", [](GS_ViewMan* v, std::int32_t theme) -> GS_Graphic* {
-        return new GS_ShapeTickRing(v, theme);
-    });
-    installShapeGraphicFactory("rounded rect", [](GS_ViewMan* v, std::int32_t theme) -> GS_Graphic* {
-        return new GS_RoundRect(v, theme);
-    });
-    installShapeGraphicFactory("captioned rect", [](GS_ViewMan* v, std::int32_t theme) -> GS_Graphic* {
-        return new GS_CaptionRect(v, theme);
-    });
-    installShapeGraphicFactory("lolli rect", [](GS_ViewMan* v, std::int32_t theme) -> GS_Graphic* {
-        return new GS_LolliRect(v, theme);
-    });
-    installShapeGraphicFactory("stack", [](GS_ViewMan* v, std::int32_t theme) -> GS_Graphic* {
-        return new GS_View_StackGraphic(v, theme);
-    });
-    installShapeGraphicFactory("hexarect", [](GS_ViewMan* v, std::int32_t theme) -> GS_Graphic* {
-        return new GS_ShapeHexaRect(v, theme);
-    });
-    // Adjustment layers belong to no theme.
-    installShapeGraphicFactory("blur", [](GS_ViewMan* v, std::int32_t) -> GS_Graphic* { return new GS_View_StackBlur(v); });
-    installShapeGraphicFactory("hsv", [](GS_ViewMan* v, std::int32_t) -> GS_Graphic* { return new GS_View_StackHSV(v); });
+    char text[32];
+    GS_STD::sprintf(text, "%s: %.2f", name, static_cast<double>(value));
+    return text;
 }
+
+vec2 GS_Shape::polar(const vec2& centre, float degrees, float distance)
+{
+    const float a = degrees * kDegrees;
+    return {centre.x + distance * std::sin(a), centre.y - distance * std::cos(a)};
+}
+
+bool GS_Shape::hasArea(const GS_Rect& r) { return r.width > 0 && r.height > 0 && std::isfinite(r.x) && std::isfinite(r.y); }
+
+float GS_Shape::borderPixels(float border) { return std::max(0.0f, border * 25); }
+float GS_Shape::radiusPixels(float radius) { return std::max(0.0f, radius * 100); }

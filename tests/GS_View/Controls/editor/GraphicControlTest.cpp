@@ -3,7 +3,11 @@
 // dragging that moves and resizes the selected elements; the value rule of the cells; the
 // attached node view; its script records; and its drawing.
 
-#include "GS_View/Controls/shapes/GS_StackElements.h"
+#include "GS_View/Controls/shapes/GS_View_StackElement.h"
+#include "GS_View/Controls/shapes/GS_View_StackFolder.h"
+#include "GS_View/Controls/shapes/GS_View_StackGraphic.h"
+#include "GS_View/Controls/shapes/GS_View_StackHSV.h"
+#include "GS_View/Controls/shapes/GS_View_StackImage.h"
 #include "GS_View/Controls/editor/GS_ViewGraphicControl.h"
 #include "GS_View/Controls/editor/GS_View_NodeView.h"
 #include "GS_View/GS_Colour.h"

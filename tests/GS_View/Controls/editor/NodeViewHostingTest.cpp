@@ -2,7 +2,9 @@
 // folder's row opens the platform's text field, typed keys fill it, Return renames the folder
 // and Escape keeps the old name.
 
-#include "GS_View/Controls/shapes/GS_StackElements.h"
+#include "GS_View/Controls/shapes/GS_View_StackFolder.h"
+#include "GS_View/Controls/shapes/GS_View_StackGraphic.h"
+#include "GS_View/Controls/shapes/GS_View_StackImage.h"
 #include "GS_View/Controls/editor/GS_View_NodeView.h"
 #include "GS_View/Host/GS_Cocoa_TextWidgets.h"
 #include "GS_View/Host/GS_Cocoa_ViewMan.h"

@@ -3,7 +3,10 @@
 // folders (relinking the tree by hand), refused drops into a node's own subtree, renaming
 // folders through the view manager's text input, and the rows drawn.
 
-#include "GS_View/Controls/shapes/GS_StackElements.h"
+#include "GS_View/Controls/shapes/GS_View_StackElement.h"
+#include "GS_View/Controls/shapes/GS_View_StackFolder.h"
+#include "GS_View/Controls/shapes/GS_View_StackGraphic.h"
+#include "GS_View/Controls/shapes/GS_View_StackImage.h"
 #include "GS_View/Controls/editor/GS_View_NodeView.h"
 #include "GS_View/GS_ViewMan.h"
 #include "tests/GS_View/ContextTestSupport.h"

@@ -2,7 +2,10 @@
 // colour exchange with the skin's colour views, letting go of a destroyed shape, and its
 // previews drawn through its own buffer or straight into the view's context.
 
-#include "GS_View/Controls/shapes/GS_Shapes.h"
+#include "GS_View/Controls/shapes/GS_LolliRect.h"
+#include "GS_View/Controls/shapes/GS_RoundRect.h"
+#include "GS_View/Controls/shapes/GS_ShapeHexaRect.h"
+#include "GS_View/Controls/shapes/GS_ShapeTickRing.h"
 #include "GS_View/Controls/editor/GS_View_ColourView.h"
 #include "GS_View/Controls/editor/GS_View_ShapeView.h"
 #include "GS_View/GS_Colour.h"

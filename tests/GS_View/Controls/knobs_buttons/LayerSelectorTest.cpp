@@ -1,7 +1,7 @@
 // Layer selectors and the layer selection record: client slots, cells, clicks, the wheel, the
 // bound parameter, the default view in the GUI preferences, menus and the GUI Script.
 
-#include "GS_View/Controls/common/GS_LayerSelection.h"
+#include "GS_View/Controls/common/GS_LayerSelectionExtension.h"
 #include "GS_View/Controls/knobs_buttons/GS_View_LayerSelector.h"
 #include "GS_View/Controls/panes/GS_View_Pane.h"
 #include "GS_View/GS_Colour.h"

@@ -1,8 +1,15 @@
 // Vector shape graphics: what each kind is made with, its GUI Script records read, written and
 // read again, its parameter edits and their display, the rounded-rectangle outline, and probe
 // pixels of each kind drawn into a software context at a few values.
-#include "GS_View/Controls/shapes/GS_Shapes.h"
-#include "GS_View/Controls/shapes/GS_StackElements.h"
+#include "GS_View/Controls/shapes/GS_CaptionRect.h"
+#include "GS_View/Controls/shapes/GS_LolliRect.h"
+#include "GS_View/Controls/shapes/GS_RoundRect.h"
+#include "GS_View/Controls/shapes/GS_ShapeCirc.h"
+#include "GS_View/Controls/shapes/GS_ShapeHexaRect.h"
+#include "GS_View/Controls/shapes/GS_ShapeRotateTri.h"
+#include "GS_View/Controls/shapes/GS_ShapeStar.h"
+#include "GS_View/Controls/shapes/GS_ShapeTickRing.h"
+#include "GS_View/Controls/shapes/GS_View_StackGraphic.h"
 #include "GS_View/Controls/knobs_buttons/GS_View_Knob.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_ShapeGraphics.h"

@@ -2,8 +2,12 @@
 // through their buffers with opacity, hiding and order, the adjustment layers over what lies
 // beneath them, where new elements go, and the element records written and read back.
 
-#include "GS_View/Controls/shapes/GS_Shapes.h"
-#include "GS_View/Controls/shapes/GS_StackElements.h"
+#include "GS_View/Controls/shapes/GS_RoundRect.h"
+#include "GS_View/Controls/shapes/GS_View_StackBlur.h"
+#include "GS_View/Controls/shapes/GS_View_StackFolder.h"
+#include "GS_View/Controls/shapes/GS_View_StackGraphic.h"
+#include "GS_View/Controls/shapes/GS_View_StackHSV.h"
+#include "GS_View/Controls/shapes/GS_View_StackImage.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_ShapeGraphics.h"
 #include "GS_View/GS_ViewMan.h"

@@ -1,4 +1,4 @@
-#include "GS_View/Controls/common/GS_LayerSelection.h"
+#include "GS_View/Controls/common/GS_LayerSelectionExtension.h"
 
 #include "GS_View/Controls/common/GS_ScriptIds.h"
 #include "GS_View/GS_ViewControl.h"
