@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -475,6 +476,8 @@ TEST(MenuItemIdTest, TheMakersPackTheWordsCallersHaveAlwaysUsed)
         {GS_MenuItemId::assignMeta(2, 0), 0x02000018, "port 2, source 0"},
         {GS_MenuItemId::assignMeta(2, 1), 0x02010018, "port 2, source 1"},
         {GS_MenuItemId::assignMeta(255, 0x1FF), -65512, "the top port; the source keeps its low 8 bits"},
+        {GS_MenuItemId::fromWord(-65531), -65531, "a word from the platform's menus comes back whole"},
+        {GS_MenuItemId{}, 0, "the default id: a separator's"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.id.value, c.value) << c.why;
 
@@ -486,5 +489,22 @@ TEST(MenuItemIdTest, TheMakersPackTheWordsCallersHaveAlwaysUsed)
     EXPECT_EQ(second.port(), 2);
     EXPECT_EQ(second.source(), 1);
 }
+
+// A bare number is not an id: the menu table, its entries and the model take ids made by the
+// makers, so a word whose command and argument nobody chose does not compile.
+template <typename ViewMan>
+constexpr bool kAddsBareNumber = requires(ViewMan& viewMan) { viewMan.addMenuItem(0, 5, "", nullptr, 0u, nullptr); };
+template <typename Item>
+constexpr bool kEntryFromBareNumber = requires { Item{"", 0u, 5, nullptr, nullptr}; };
+template <typename Model>
+constexpr bool kModelTakesBareNumber = requires(Model& model) { model.handleSelection(5); };
+static_assert(!std::is_convertible_v<std::int32_t, GS_MenuItemId>);
+static_assert(!std::is_constructible_v<GS_MenuItemId, std::int32_t>);
+static_assert(!kAddsBareNumber<GS_ViewMan>);
+static_assert(!kEntryFromBareNumber<GS_MenuItem>);
+static_assert(!kModelTakesBareNumber<GS_Menu::Menu>);
+// The same shapes with an id do compile, so the checks above fail for the number alone.
+static_assert(requires(GS_ViewMan& viewMan) { viewMan.addMenuItem(0, GS_MenuItemId::of(0, 5), "", nullptr, 0u, nullptr); });
+static_assert(requires { GS_MenuItem{"", 0u, GS_MenuItemId::of(0, 5), nullptr, nullptr}; });
 
 }  // namespace
