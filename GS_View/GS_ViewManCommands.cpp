@@ -73,7 +73,7 @@ const GS_Commands::NamedCommand* GS_Commands::namedCommands() { return kNamedCom
 
 const char* GS_ViewMan::makerWebSite() { return GS_MAKER_WEBSITE; }
 
-void GS_ViewMan::addCommandMenuItems(std::int32_t menu, std::int32_t id)
+void GS_ViewMan::addCommandMenuItems(std::int32_t menu, GS_MenuItemId id)
 {
     for (std::int32_t i = 0; i < GS_Commands::kNamedCommandCount; ++i) {
         auto* row = const_cast<GS_Commands::NamedCommand*>(&kNamedCommands[i]);  // handed back, never written

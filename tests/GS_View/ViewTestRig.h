@@ -223,8 +223,8 @@ struct RecordingGraphic : PlainGraphic {
 // The preferences file of `product` by the maker "nolt" in the sandbox's maker folder.
 std::filesystem::path preferencesFile(const char* product);
 
-// One entry a MenuRecordingViewMan was given; a submenu's entry carries its number as id and
-// the flag 0x10000.
+// One entry a MenuRecordingViewMan was given, its id kept as the word the platform's menus hold; a
+// submenu's entry carries its number as id and the flag 0x10000.
 struct MenuEntry {
     std::int32_t menu;
     std::int32_t id;
@@ -242,7 +242,7 @@ std::vector<MenuEntry> readMenuTable(const GS_ViewMan& viewMan);
 class MenuRecordingViewMan : public GS_ViewMan {
 public:
     using GS_ViewMan::GS_ViewMan;
-    std::int32_t addMenuItem(std::int32_t menu, std::int32_t id, const char* title, GS_Graphic* icon,
+    std::int32_t addMenuItem(std::int32_t menu, GS_MenuItemId id, const char* title, GS_Graphic* icon,
                              std::uint32_t flags, void* userData) override;
     std::int32_t addSubMenu(std::int32_t menu, const char* title, GS_Graphic* icon, bool copyTitle) override;
 
