@@ -162,8 +162,9 @@ private:
     std::deque<std::vector<char>> values;
 };
 
-// Installs the control factories and the preset lists, then constructs a view manager of class `ViewMan` from
-// `args` (the editor interface first, which must outlive it) and registers the control types.
+// Installs the control factories and the preset lists, then constructs a view manager of class
+// `ViewMan` from `args` (the editor interface first, which must outlive it) and registers the
+// control types.
 template <class ViewMan, class... Args>
 std::unique_ptr<ViewMan> makeViewManOf(Args&&... args)
 {
