@@ -74,4 +74,3 @@ using GS_PresetListMaker = GS_EditorPresetList* (*)(GS_ViewMan* viewMan, const c
 // Installs `maker` (none: no lists) for every editor of the process. [editor's thread, before
 // the first editor opens]
 void installPresetListMaker(GS_PresetListMaker maker);
-GS_PresetListMaker installedPresetListMaker();

@@ -33,4 +33,3 @@ protected:
 // Installs `drops` (none: no receiver of sound sets; not owned, it lives as long as the
 // process) for every editor. [editor's thread, before the first editor opens]
 void installSoundSetDrops(const GS_SoundSetDrops* drops);
-const GS_SoundSetDrops* installedSoundSetDrops();

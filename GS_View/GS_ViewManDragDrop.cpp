@@ -47,7 +47,6 @@ bool bringsSoundSets(const GS_Clipboard::Items& items, const GS_SoundSetDrops* d
 }  // namespace
 
 void installSoundSetDrops(const GS_SoundSetDrops* drops) { soundSetDrops = drops; }
-const GS_SoundSetDrops* installedSoundSetDrops() { return soundSetDrops; }
 
 // The pasteboard and the sessions belong to the platform layer: none here.
 bool GS_ViewMan::copyTextToClipboard(const char*) { return false; }

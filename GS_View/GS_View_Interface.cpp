@@ -144,7 +144,6 @@ GS_PresetListMaker presetListMaker = nullptr;
 }  // namespace
 
 void installPresetListMaker(GS_PresetListMaker maker) { presetListMaker = maker; }
-GS_PresetListMaker installedPresetListMaker() { return presetListMaker; }
 
 GS_EditorPresetList* GS_View_Interface::makePresetList(const char* moduleName, const char* moduleShortName,
                                                        std::int32_t kind, std::uint64_t extra)
