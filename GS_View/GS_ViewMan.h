@@ -42,9 +42,8 @@
 #include <type_traits>
 #include <vector>
 
-class GS_ArchiveReceiver;
 class GS_View_Interface;
-class ModulePresetList;
+class GS_EditorPresetList;
 class GS_Colour;
 class GS_Graphic;
 class GS_Context;
@@ -829,9 +828,10 @@ public:
     // under the drag). Setting one deletes the earlier one.
     GS_DragDrop::Receiver* getWholeViewReceiver() const { return wholeViewReceiver.get(); }
     void setWholeViewReceiver(std::unique_ptr<GS_DragDrop::Receiver> receiver);
-    // Makes `receiver` the whole-view receiver and one of the timer clients, so that its job is
-    // followed on the ticks (the drag's receiver and the dialog install's alike).
-    void installArchiveReceiver(std::unique_ptr<GS_ArchiveReceiver> receiver);
+    // Makes `receiver` the whole-view receiver and, being a timer client too, one of the timer
+    // clients, so that its job is followed on the ticks (the drag's receiver and the dialog
+    // install's alike).
+    void installArchiveReceiver(std::unique_ptr<GS_DragDrop::Receiver> receiver);
     // The current drag session, owned; none before the first drag.
     GS_DragDrop::Session* getDragSession() const { return dragSession.get(); }
 
@@ -998,7 +998,7 @@ private:
     // Steps of the tick: one automatic preset step of the list "Presets" (towards the next
     // preset or the previous one), the message-box queue (a finished box is deleted, then the
     // next waiting one is shown), and the start of the image loader once a load is requested.
-    void stepPresetList(ModulePresetList* list, bool next);
+    void stepPresetList(GS_EditorPresetList* list, bool next);
     // The topmost control under the drag point of `session` (none without a root).
     GS_ViewControl* controlUnderDrag(GS_DragDrop::Session* session);
     void serveMessageBoxQueue();

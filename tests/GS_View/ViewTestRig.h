@@ -15,6 +15,7 @@
 // writes into a GUI Script and the preferences file of a product.
 
 #include "GS_View/Controls/common/GS_ControlFactories.h"
+#include "GS_Files/GS_EditorFiles.h"
 #include "GS_View/GS_Geometry.h"
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_ViewControl.h"
@@ -161,12 +162,14 @@ private:
     std::deque<std::vector<char>> values;
 };
 
-// Installs the control factories, then constructs a view manager of class `ViewMan` from
-// `args` (the editor interface first, which must outlive it) and registers the control types.
+// Installs the control factories and the preset lists, then constructs a view manager of class
+// `ViewMan` from `args` (the editor interface first, which must outlive it) and registers the
+// control types.
 template <class ViewMan, class... Args>
 std::unique_ptr<ViewMan> makeViewManOf(Args&&... args)
 {
     installControlFactories();
+    installEditorFiles();
     std::unique_ptr<ViewMan> viewMan;
     captureLog([&] {
         viewMan = std::make_unique<ViewMan>(std::forward<Args>(args)...);

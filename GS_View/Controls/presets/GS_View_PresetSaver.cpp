@@ -429,8 +429,7 @@ void GS_View_PresetSaver::runCommand(std::int32_t command, GS_MenuItem* item)
         if (list == nullptr) return;
         const auto* current = static_cast<const char*>(editor->getParameterValuePointer(record->ParamID));
         const std::string name = list->proposePresetName(true, current != nullptr ? current : "");
-        list->parameterIndexPlusOne = record->ParamID + 1;
-        list->parameterBound = true;
+        list->bindParameter(record->ParamID);
         viewMan->openSavePresetDialog(longName.c_str(), name.c_str(),
                                       static_cast<std::int32_t>(std::max(0.0f, record->maxValue)));
         return;

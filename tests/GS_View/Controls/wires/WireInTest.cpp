@@ -880,6 +880,7 @@ protected:
     {
         GS_View_WireIn::wireCreationSeed = seed;
         installControlFactories();
+        installEditorFiles();
         view = std::make_unique<gs::test::InProcessView>(engine.get());
         captureLog([&] {
             viewMan = std::make_unique<gs::test::EditorRootsViewMan>(view.get());
