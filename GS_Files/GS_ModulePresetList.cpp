@@ -116,6 +116,8 @@ void ModulePresetList::detachViewMan()
     if (viewMan == nullptr) return;
     viewMan->removeTimerClient(this);
     if (database != nullptr && database->impl != nullptr) viewMan->removeTimerClient(database->impl.get());
+    // Under the lock that a hand-over from another thread holds while it wakes the list.
+    const std::lock_guard lock(mutex);
     viewMan = nullptr;
 }
 
@@ -563,6 +565,8 @@ void ModulePresetList::resetRestorePoint(std::unique_ptr<RestorePoint> point) { 
 bool ModulePresetList::timerTick()
 {
     applyPendingPreset();
+    // Nothing handed over: the list leaves the ticks until setPendingPreset wakes it.
+    if (viewMan != nullptr && !pending.load(std::memory_order_acquire)) viewMan->parkTimerClient(this);
     return true;
 }
 
@@ -572,6 +576,8 @@ void ModulePresetList::setPendingPreset(const char* name, const char* extension)
     pendingName = name != nullptr ? name : "";
     pendingExtension = extension != nullptr ? extension : "";
     pending.exchange(true, std::memory_order_acq_rel);
+    // Raised after the flag: a tick that parks the list after this call still wakes it.
+    if (viewMan != nullptr) viewMan->wakeParkedTimerClients();
 }
 
 void ModulePresetList::applyPendingPreset()

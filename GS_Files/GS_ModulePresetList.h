@@ -6,7 +6,8 @@
 //   - the preset database, as one of its delegates (called from the database's timer);
 //   - the file system, as the listener of an observer (lists without database);
 //   - the engine's report of a changed preset, handed over as a pending preset from any thread
-//     and applied on the editor's next tick (the list is a timer client of its view manager).
+//     and applied on the editor's next tick (the list is a timer client of its view manager,
+//     parked while nothing is handed over and woken by the hand-over).
 // A change a list learns of is passed on to the other lists of its database ("the lists"),
 // except while the database is itself telling every list of a state change.
 //
@@ -195,12 +196,14 @@ public:
     std::int64_t getCurrentPresetID() const { return currentPresetID; }
     bool hasCurrentPresetID() const { return hasPresetID; }
 
-    // The timer step: applyPendingPreset; the list stays a timer client.
+    // The timer step: applyPendingPreset; with nothing pending the list then parks itself
+    // (GS_ViewMan::parkTimerClient) until setPendingPreset wakes it.
     bool timerTick() override;
     // A pending preset becomes current, then the view manager refreshes every parameter and
     // shows the new name.
     virtual void applyPendingPreset();
-    // Hands a preset over for the next timer step. [any thread]
+    // Hands a preset over for the next timer step and wakes the list's parked timer step.
+    // [any thread]
     void setPendingPreset(const char* name, const char* extension) override;
     bool isPresetPending() const { return pending.load(std::memory_order_acquire); }
 
@@ -649,7 +652,7 @@ private:
     std::unique_ptr<RestorePoint> restorePoint;
     PresetSelection multiSelection;
     std::vector<PresetListItem> shownPresets;
-    std::recursive_mutex mutex;  // guards the pending name and extension
+    std::recursive_mutex mutex;  // guards the pending name and extension, and viewMan's detaching
     std::int32_t echoCount = 0;
     bool noGenerationalSave = false;
     bool noUserFolderSave = false;

@@ -873,12 +873,14 @@ void GS_ViewMan::addTimerClient(GS_TimerClient* client)
 {
     if (!client) return;
     std::erase(deferredTimerRemovals, client);
+    std::erase(parkedTimerClients, client);
     if (std::find(timerClients.begin(), timerClients.end(), client) == timerClients.end())
         timerClients.push_back(client);
 }
 
 void GS_ViewMan::removeTimerClient(GS_TimerClient* client)
 {
+    std::erase(parkedTimerClients, client);
     if (tickingTimerClients) {
         deferredTimerRemovals.push_back(client);
         return;
@@ -886,9 +888,23 @@ void GS_ViewMan::removeTimerClient(GS_TimerClient* client)
     std::erase(timerClients, client);
 }
 
+void GS_ViewMan::parkTimerClient(GS_TimerClient* client)
+{
+    if (client == nullptr || std::find(timerClients.begin(), timerClients.end(), client) == timerClients.end()) return;
+    removeTimerClient(client);
+    parkedTimerClients.push_back(client);
+}
+
 void GS_ViewMan::tickTimerClients()
 {
     if (deleting || tickingTimerClients) return;
+    // Lowered before the round: a wake raised while it runs brings back a client parked in it.
+    if (parkedClientsWake.load(std::memory_order_relaxed) && parkedClientsWake.exchange(false, std::memory_order_acq_rel)) {
+        for (GS_TimerClient* client : parkedTimerClients)
+            if (std::find(timerClients.begin(), timerClients.end(), client) == timerClients.end())
+                timerClients.push_back(client);
+        parkedTimerClients.clear();
+    }
     tickingTimerClients = true;
     // By index: a client may add others during its tick; they are called from the next round on.
     const std::size_t count = timerClients.size();

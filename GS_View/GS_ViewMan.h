@@ -599,6 +599,12 @@ public:
     void removeTimerClient(GS_TimerClient* client);
     // One round of calls; a client that answers false leaves the list.
     void tickTimerClients();
+    // Takes a client out of the rounds until wakeParkedTimerClients: one that has nothing to
+    // do until another thread hands it work. Adding or removing it ends the parking. From
+    // inside a round it leaves when the round ends. [editor thread]
+    void parkTimerClient(GS_TimerClient* client);
+    // Brings every parked client back from the next round on. [any thread]
+    void wakeParkedTimerClients() { parkedClientsWake.store(true, std::memory_order_release); }
     // Layout clients lay themselves out again on every layout pass, in registration order; a
     // client added twice is called twice. Removing one during a pass takes it out at once.
     void addLayoutClient(GS_LayoutClient* client);
@@ -863,12 +869,14 @@ protected:
     bool imageLoadRequested = false;
     bool tickingTimerClients = false;
     std::atomic<bool> redrawRequested{false};
+    std::atomic<bool> parkedClientsWake{false};
     std::int32_t presetAutoStep = 0;
     std::int32_t pendingScriptPosition = -1;
     std::int32_t guiScaleCountdown = 5;
     std::int32_t drawStartSlot = 0;
     std::vector<GS_TimerClient*> timerClients;          // not owned
     std::vector<GS_TimerClient*> deferredTimerRemovals;  // removed during a round
+    std::vector<GS_TimerClient*> parkedTimerClients;     // out of the rounds until woken
     // Read by the tick only when the fields above tell it there is something to do.
     HostCallback hostCallback = nullptr;
     void* hostData = nullptr;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -265,6 +266,64 @@ TEST_F(PresetListTest, APendingPresetBecomesCurrentOnTheNextTick)
     EXPECT_TRUE(editor.recorder->take().empty());
     list.resetRestorePoint(nullptr);
     EXPECT_EQ(list.getRestorePoint(), nullptr);
+}
+
+// A list that counts its timer steps.
+class StepCountingList : public ModulePresetList {
+public:
+    using ModulePresetList::ModulePresetList;
+    void applyPendingPreset() override
+    {
+        ++steps;
+        ModulePresetList::applyPendingPreset();
+    }
+    std::int32_t steps = 0;
+};
+
+// With nothing handed over the list leaves the view manager's rounds after one step; a hand-over
+// from another thread brings it back for the round that makes the preset current, and one
+// written while the rounds run still arrives. A list removed while parked stays out.
+TEST_F(PresetListTest, AnIdleListLeavesTheRoundsUntilAHandOverWakesIt)
+{
+    gs::test::ListEditor editor;
+    std::unique_ptr<StepCountingList> list;
+    captureLog([&] { list = std::make_unique<StepCountingList>(editor.viewMan.get(), "Presets", 0); });
+    const auto rounds = [&](std::int32_t n) {
+        captureLog([&] {
+            for (std::int32_t i = 0; i < n; ++i) editor.viewMan->tickTimerClients();
+        });
+    };
+    rounds(3);
+    EXPECT_EQ(list->steps, 1) << "parked after its first step";
+
+    std::thread writer([&] { list->setPendingPreset("Hall", "qvp"); });
+    writer.join();
+    rounds(1);
+    EXPECT_EQ(list->getCurrentPresetName(), "Hall");
+    rounds(2);
+    EXPECT_EQ(list->steps, 2) << "woken once, parked again";
+
+    // Written beside the rounds: whichever round the hand-over meets, the last name arrives.
+    std::atomic<bool> written{false};
+    std::thread beside([&] {
+        list->setPendingPreset("Room", "qvp");
+        list->setPendingPreset("Plate", "qvp");
+        written = true;
+    });
+    captureLog([&] {
+        while (!written) editor.viewMan->tickTimerClients();
+    });
+    beside.join();
+    rounds(1);
+    EXPECT_EQ(list->getCurrentPresetName(), "Plate");
+    EXPECT_FALSE(list->isPresetPending());
+
+    editor.viewMan->removeTimerClient(list.get());
+    const std::int32_t before = list->steps;
+    list->setPendingPreset("Hall", "qvp");
+    rounds(2);
+    EXPECT_EQ(list->steps, before) << "removed: a wake brings it back no more";
+    EXPECT_TRUE(list->isPresetPending());
 }
 
 // The current preset's row: with a known presetID only the row of that ID; "fxp" is stored

@@ -199,6 +199,8 @@ void GS_View_MidiAssignMenu::timer()
         invalidate();
         deleteAllPaneShown = false;
     }
+    // Hidden, the table polls nothing: it leaves the ticks until it shows again.
+    if (!isVisible(false) && !deleteAllPaneShown) setWantsTimer(false);
 }
 
 // --- mouse and menus ---------------------------------------------------------------------------------
@@ -229,6 +231,8 @@ void GS_View_MidiAssignMenu::setVisible(bool visible, std::uint32_t layers, bool
 {
     GS_View_AbstractTableControl::setVisible(visible, layers, withSiblings);
     hideOverlayPanes(overlayState, visible, viewMan);
+    // Shown again: the revision poll resumes where it stopped.
+    if (isVisible(false)) setWantsTimer(true);
 }
 
 bool GS_View_MidiAssignMenu::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)

@@ -54,6 +54,8 @@ public:
     void receiveCom(const char* subject, const char* text) override;
     void mouseDrag(vec2* where, std::uint32_t modifiers) override;
     void mouseUp(vec2* where, std::uint32_t modifiers) override;
+    // The revision poll and the delete-all pane's state; a hidden table takes part in the
+    // ticks only while that pane is noted open, and showing it brings it back.
     void timer() override;
     bool handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item) override;
     void setVisible(bool visible, std::uint32_t layers, bool withSiblings) override;

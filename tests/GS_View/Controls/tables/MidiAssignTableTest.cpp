@@ -543,6 +543,55 @@ TEST_F(MidiAssignTableTest, AVisibleTableOfAnyNamePollsTheRevisionEveryTwentyFif
     EXPECT_EQ(viewMan->loads, first + 1);
 }
 
+// Hidden, the table leaves the ticks (it would poll nothing); shown again it comes back and a
+// file written meanwhile is seen within 25 ticks. A delete-all pane noted open keeps it there
+// until the tick that notices the pane closed.
+TEST_F(MidiAssignTableTest, AHiddenTableLeavesTheTicksAndShowingItBringsItBack)
+{
+    load("CONTROL type='Pane' name='ClearAll' bounds='0 0 50 50' parent='root' layerMask='ffffffff'\n");
+    GS_ViewControl* pane = find("ClearAll");
+    GS_View_MidiAssignMenu* t =
+        table("MidiAssignMenu", "PROPERTY control='MidiAssignMenu' name='deleteAllPane' id='0' value='ClearAll'\n");
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(pane, nullptr);
+    const auto tick = [&](std::int32_t n) {
+        captureLog([&] {
+            for (std::int32_t i = 0; i < n; ++i) t->timer();
+        });
+    };
+    tick(1);
+    EXPECT_TRUE(t->wantsTimer()) << "shown";
+
+    captureLog([&] { t->setVisible(false, kAllLayers, false); });
+    tick(1);
+    EXPECT_FALSE(t->wantsTimer()) << "hidden";
+    {
+        MidiAssignMap map;
+        map.entryCount = 1;
+        map.entries[0] = entry(3, 3, -1, 1, 2);
+        captureLog([&] { map.writeFile(boost::filesystem::path((gs::test::makeTempDir("midi-park") / "assign.txt").string()), &view); });
+    }
+    const std::int32_t loads = viewMan->loads;
+    captureLog([&] { t->setVisible(true, kAllLayers, false); });
+    EXPECT_TRUE(t->wantsTimer()) << "shown again";
+    tick(GS_View_MidiAssignMenu::kPollInterval);
+    EXPECT_EQ(viewMan->loads, loads + 1);
+    EXPECT_EQ(t->getLastSeenRevision(), MidiAssignMap::writeCounter());
+
+    setEntries(t, {entry(1, 1, dry, 1, 2)});
+    click(t, button(t, 1));
+    auto context = gs::test::makeContext(600, 400);
+    captureLog([&] { t->draw(context.get()); });
+    ASSERT_TRUE(t->isDeleteAllPaneNotedOpen());
+    captureLog([&] { t->setVisible(false, kAllLayers, false); });
+    tick(1);
+    EXPECT_TRUE(t->wantsTimer()) << "the open pane is still watched";
+    captureLog([&] { pane->setVisible(false, kAllLayers, false); });
+    tick(1);
+    EXPECT_FALSE(t->isDeleteAllPaneNotedOpen());
+    EXPECT_FALSE(t->wantsTimer());
+}
+
 TEST_F(MidiAssignTableTest, ShowingTheTableHidesTheOverlayPanesAndHidingRestoresThem)
 {
     load("CONTROL type='Pane' name='PresetBrowserOVL' bounds='0 0 50 50' parent='root' layerMask='ffffffff'\n"
