@@ -4,6 +4,7 @@
 
 #include "GS_AudioUnit/GS_AU_EngineLink.h"
 #include "GS_AudioUnit/GS_AU_View_Interface.h"
+#include "GS_Files/GS_EditorFiles.h"
 #include "GS_View/Host/GS_CocoaView.h"
 #include "GS_View/Host/GS_Cocoa_ViewMan.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
@@ -78,6 +79,8 @@ void GS_Quorivane_Coco2View::setAU(AudioUnit unit)
     auto* bridge = new GS_CocoaViewInterface(this, unit);
     Cocoa_ViewInterface = bridge;
     isResponsibleToFreeViewInterface = true;
+    // The editor opens its preset lists as it starts.
+    installEditorFiles();
     Cocoa_ViewMan = new GS_Cocoa_ViewMan(bridge, nullptr, this, this);
     isResponsibleToFreeViewMan = true;
 

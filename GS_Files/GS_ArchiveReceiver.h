@@ -15,8 +15,9 @@
 // safely (install: Stop; unpack and pack: Skip), joins, and brings the database back to ready
 // without alerts.
 //
-// Compiled into the editor's library: the view manager makes it, and it calls the view manager
-// and the preset lists.
+// The view manager makes it through GS_SoundSetDrops (installed by installEditorFiles), which
+// keeps the editor's library from calling up into this one; it calls the view manager and the
+// preset lists.
 //
 // THREADS: the editor's thread; the completion callback runs on the install worker.
 

@@ -17,6 +17,7 @@
 #include "GS_Files/GS_PresetManager.h"
 #include "GS_Files/GS_PresetSave.h"
 #include "GS_Files/GS_PresetSelection.h"
+#include "GS_View/GS_EditorPresetList.h"
 #include "GS_View/GS_PresetBrowserPreferences.h"
 #include "GS_View/GS_PreferencesView.h"
 #include "GlimmersetFrame/GS_TimerClient.h"
@@ -45,10 +46,6 @@ struct Item;
 namespace GS_DragDrop {
 class Session;
 }
-
-// The module name of the instance's main preset list: the one the wrappers' programs and the
-// editor's preset commands go through.
-inline constexpr const char* kPresetList = "Presets";
 
 // The text before the first "/" of `name` (the whole text when it has none).
 std::string moduleBaseName(const char* name);
@@ -80,14 +77,11 @@ extern const char* const folderExpansionLevels[7];  // ends with an empty entry
 // characters after it); anything above 4 is 999 (every level).
 std::int32_t folderExpansionLevelOf(const char* stored);
 
-class ModulePresetList : public GS_Presets::DatabaseUpdatesDelegate,
+class ModulePresetList : public GS_EditorPresetList,
+                         public GS_Presets::DatabaseUpdatesDelegate,
                          public GS_FilesystemObserver::Listener,
                          public GS_TimerClient {
 public:
-    // List kinds besides the instance's own lists (0 and 1).
-    static constexpr std::int32_t kModuleStateKind = 2;  // one module's state
-    static constexpr std::int32_t kTuningKind = 4;       // tuning files
-
     // What the list had current when the browser was shown: the preset, its row's folder and the
     // module's state.
     struct RestorePoint {
@@ -118,13 +112,13 @@ public:
     // them.
     ModulePresetList(GS_ViewMan* viewMan, const char* moduleName, std::int32_t kind,
                      const char* moduleShortName = nullptr);
-    virtual ~ModulePresetList();
+    ~ModulePresetList() override;
     ModulePresetList(const ModulePresetList&) = delete;
     ModulePresetList& operator=(const ModulePresetList&) = delete;
 
     // The view manager is being deleted: the list leaves it and its preference entries and from
     // then on sends nothing.
-    void detachViewMan();
+    void detachViewMan() override;
 
     // --- the preset database ---------------------------------------------------------------------
     // Takes `database` (none: none) as the list's database: the list joins its delegates (and
@@ -142,11 +136,11 @@ public:
     bool noScanRunning() const;
     // The state the list's preset database last reported (a GS_Presets::DatabaseState; 0,
     // closed, while nothing was reported).
-    std::int32_t getDatabaseState() const { return databaseState; }
+    std::int32_t getDatabaseState() const override { return databaseState; }
     // Whether the list has taken in all its database has to tell for now: it has heard the
     // database ready, no scan, folder rebuild or owed rescan is under way there, and no preset
     // waits for the next tick. A list without database is settled.
-    bool isSettled() const;
+    bool isSettled() const override;
     // The observer of a list without database; its events reach the list.
     void setObserver(std::shared_ptr<GS_FilesystemObserver::Observer> observer);
 
@@ -189,7 +183,7 @@ public:
     // Makes `name` with `extension` (a leading "." is added when missing) the current preset,
     // finds its presetID and its row and selects the row; the first call records the restore
     // point. Nothing while an EchoScope lives.
-    virtual void setCurrentPreset(const char* name, const char* extension, std::int64_t presetId, bool idGiven);
+    void setCurrentPreset(const char* name, const char* extension, std::int64_t presetId, bool idGiven) override;
     // The shown row of the current preset (same name and extension, and the same presetID when
     // one is known) with its index in `index` (-1 when none).
     const PresetListItem* findCurrentPreset(std::int32_t* index = nullptr) const;
@@ -207,7 +201,7 @@ public:
     // shows the new name.
     virtual void applyPendingPreset();
     // Hands a preset over for the next timer step. [any thread]
-    void setPendingPreset(const char* name, const char* extension);
+    void setPendingPreset(const char* name, const char* extension) override;
     bool isPresetPending() const { return pending.load(std::memory_order_acquire); }
 
     // --- the folder tree -----------------------------------------------------------------------
@@ -284,6 +278,11 @@ public:
     // folder the selected folder's, when it is in the tree and, for a file folder, its
     // directory exists.
     virtual void sendSelectedFolderToAudioMan(const PresetFolder* folder = nullptr);
+    // Writes the preset file name into "PCore" "PFile": `name`, a "." unless `extension` begins
+    // with one (or is empty), `extension`; a missing name or extension is the current one. The
+    // list does not take the write back as a report of a new preset. Nothing without an editor
+    // or the parameter. (GS_PresetLoad.cpp)
+    void sendPresetNameToAudioMan(const char* name, const char* extension);
     // The presets the list shows, in list order.
     std::vector<PresetListItem>& getShownPresets() { return shownPresets; }
     // The shown preset of the file `path`: the first row whose name, extension and directory are
@@ -314,8 +313,8 @@ public:
     // last row's index for a preceding one), -1 when nothing was loaded or the wrap-around
     // search loaded a preset (forward: the first preset from "Local" on; back: the last preset of
     // the tree). A database that answers no queries gives -1 at once.
-    virtual std::int32_t loadNextPreset();
-    virtual std::int32_t loadPreviousPreset();
+    std::int32_t loadNextPreset() override;
+    std::int32_t loadPreviousPreset() override;
     // The first shown row from "Local" on (the root's first child in a tree without "Local"),
     // walking file folders only; folders are selected on the way. None when no file folder
     // shows presets.
@@ -355,10 +354,10 @@ public:
     virtual bool savePreset(const char* name, std::int32_t noQuestion, std::int32_t exportOnly, void* folder);
     // Stores "ShowEmptyFolders" as "NO" (written to the file; it only ever hides), shows the
     // selected folder again and tells every list that the folders changed.
-    virtual void hideEmptyFolders();
+    void hideEmptyFolders() override;
     // Stores the opposite of "ShowTagInspector" (written to the file), or "YES" whenever a
     // usable database describes at most one tag group, and sends 'v'.
-    virtual void toggleShowTagInspector();
+    void toggleShowTagInspector() override;
     // Stores the opposite of `value` (one of this list's browser preferences) through the view
     // manager, written to the file; its listeners, and so its change callback, follow.
     void togglePreference(PreferencesSyncedValue& value);
@@ -399,17 +398,18 @@ public:
     // another process changed the database. Nothing escapes.
     virtual void rescanIfNeeded();
 
-    const std::string& getModuleName() const { return moduleName; }
+    ModulePresetList* modulePresetList() override { return this; }
+    const std::string& getModuleName() const override { return moduleName; }
     const std::string& getModuleShortName() const { return moduleShortName; }
-    std::int32_t getKind() const { return kind; }
-    GS_ViewMan* getViewMan() const { return viewMan; }
-    const std::string& getCurrentPresetName() const { return currentPresetName; }
+    std::int32_t getKind() const override { return kind; }
+    GS_ViewMan* getViewMan() const override { return viewMan; }
+    const std::string& getCurrentPresetName() const override { return currentPresetName; }
     // With its leading "."; "host" until a preset is chosen.
-    const std::string& getCurrentPresetExtension() const { return currentPresetExtension; }
+    const std::string& getCurrentPresetExtension() const override { return currentPresetExtension; }
     void setBusy(bool on) { busy = on; }
     bool isBusy() const { return busy; }
     PresetBrowserPreferences& getPreferences() { return *preferences; }
-    PreferencesSyncedValue& getShowJunk() { return preferences->showJunk; }
+    PreferencesSyncedValue& getShowJunk() override { return preferences->showJunk; }
     // The recount of the folder counts: 0 idle, 1 requested, 2 running.
     std::int32_t getCountUpdateState() const { return countUpdateState; }
     void setCountUpdateState(std::int32_t state) { countUpdateState = state; }
@@ -594,6 +594,11 @@ public:
     void addPromisedPresets(const std::vector<std::filesystem::path>& paths,
                             const std::vector<std::optional<std::string>>& sources);
 
+    void bindParameter(std::int32_t paramId) override
+    {
+        parameterIndexPlusOne = paramId + 1;
+        parameterBound = true;
+    }
     // The string parameter the list writes its preset name into: index + 1, 0 when unbound.
     std::int32_t parameterIndexPlusOne = 0;
     bool parameterBound = false;

@@ -129,9 +129,7 @@ bool ModulePresetList::renamePreset(const PresetListItem& row, const std::string
     }
     if (impl != nullptr && hasPresetID && currentPresetID == item.getPresetID()) {
         currentPresetName = name;
-        if (moduleName == kPresetList)
-            if (GS_View_Interface* editor = editorInterface())
-                editor->sendPresetNameToAudioMan(this, name.c_str(), item.getExtension().c_str());
+        if (moduleName == kPresetList) sendPresetNameToAudioMan(name.c_str(), item.getExtension().c_str());
     } else if (item.getName() == currentPresetName && item.getExtension() == currentPresetExtension &&
                item.getDBFolder() == currentFolderPath) {
         currentPresetName = name;

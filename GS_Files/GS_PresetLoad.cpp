@@ -191,19 +191,19 @@ constexpr const char* kVersionHeadline = "Plug-In too old for Preset!";
 
 // --- the engine's copies of the current preset and folder ------------------------------------------
 
-void GS_View_Interface::sendPresetNameToAudioMan(ModulePresetList* list, const char* name, const char* extension)
+void ModulePresetList::sendPresetNameToAudioMan(const char* name, const char* extension)
 {
-    const GS_parameter* record = findParameter("PCore", "PFile");
+    GS_View_Interface* editor = editorInterface();
+    if (editor == nullptr) return;
+    const GS_parameter* record = editor->findParameter("PCore", "PFile");
     if (record == nullptr) return;
-    const std::string presetName = name != nullptr ? name : list != nullptr ? list->getCurrentPresetName() : "";
-    const std::string presetExtension =
-        extension != nullptr ? extension : list != nullptr ? list->getCurrentPresetExtension() : "";
+    const std::string presetName = name != nullptr ? name : currentPresetName;
+    const std::string presetExtension = extension != nullptr ? extension : currentPresetExtension;
     // A name without extension stays as it is rather than gaining a lone dot.
     const bool dot = !presetExtension.empty() && presetExtension.front() != '.';
     const std::string text = presetName + (dot ? "." : "") + presetExtension;
-    std::optional<ModulePresetList::EchoScope> echo;
-    if (list != nullptr) echo.emplace(*list);
-    setStringParameter(this, record, text.c_str());
+    const EchoScope echo(*this);
+    setStringParameter(editor, record, text.c_str());
 }
 
 void ModulePresetList::sendSelectedFolderToAudioMan(const PresetFolder* folder)
@@ -245,8 +245,7 @@ void ModulePresetList::announceLoad()
 {
     GS_View_Interface* editor = editorInterface();
     if (moduleName == kPresetList) {
-        if (editor != nullptr)
-            editor->sendPresetNameToAudioMan(this, currentPresetName.c_str(), currentPresetExtension.c_str());
+        sendPresetNameToAudioMan(currentPresetName.c_str(), currentPresetExtension.c_str());
         // The folder is named as it is: whether its directory is there was looked at once, as
         // the file was loaded.
         sendSelectedFolderToAudioMan(findFolder(selectedFolderPath));
@@ -499,8 +498,7 @@ bool ModulePresetList::loadPatch(const std::string& path, bool* stateHandedOn)
     }
 
     // The engine names the file the user chose, whether or not it loaded.
-    if (GS_View_Interface* editor = editorInterface())
-        editor->sendPresetNameToAudioMan(this, name.c_str(), extension.c_str());
+    sendPresetNameToAudioMan(name.c_str(), extension.c_str());
     // The folder of the file just read is there: named without a look at the disk.
     const PresetFolder* selected = read ? findFolder(selectedFolderPath) : nullptr;
     const auto* files = dynamic_cast<const PresetFileFolder*>(selected);

@@ -605,7 +605,7 @@ bool ModulePresetList::savePatch(const std::string& name, bool noQuestion, bool 
         currentPresetExtension = target.extension;
         hasPresetID = false;
     }
-    editor->sendPresetNameToAudioMan(this, currentPresetName.c_str(), currentPresetExtension.c_str());
+    sendPresetNameToAudioMan(currentPresetName.c_str(), currentPresetExtension.c_str());
 
     bool written = false;
     {

@@ -187,8 +187,7 @@ void ModulePresetList::restoreFromRestorePoint()
         send(GS_Message::kFolderSelected, 0, moduleShortName.c_str());
     }
     if (moduleName == kPresetList) {
-        if (GS_View_Interface* editor = editorInterface())
-            editor->sendPresetNameToAudioMan(this, currentPresetName.c_str(), currentPresetExtension.c_str());
+        sendPresetNameToAudioMan(currentPresetName.c_str(), currentPresetExtension.c_str());
         sendSelectedFolderToAudioMan();
     }
     multiSelection.clear();

@@ -21,7 +21,7 @@ std::int32_t liveFontControls = 0;
 
 constexpr std::int32_t kFontFolderPath = 5;
 constexpr std::int32_t kFontItem = 19;
-constexpr std::int32_t kFontSizeItem = GS_MenuItemId::of(1, kFontItem).value;
+constexpr GS_MenuItemId kFontSizeItem = GS_MenuItemId::of(1, kFontItem);
 // Checkable, and applies to the whole selection.
 constexpr std::uint32_t kFontItemFlags = GS_Menu::kCheckableFlag | GS_Menu::kSelectionFlag;
 
@@ -138,14 +138,14 @@ bool GS_FontControl::buildEditMenu(vec2* where, bool withHeader)
     if (viewMan == nullptr) return false;
     if (withHeader) {
         viewMan->beginMenu(this, where, kEditMenuValue);
-        viewMan->addMenuItem(0, 0, getName(), nullptr, 0, nullptr);
+        viewMan->addMenuItem(0, GS_MenuItemId{}, getName(), nullptr, 0, nullptr);
     }
     GS_ViewControl::buildEditMenu(where, false);
     const std::int32_t fontMenu = viewMan->addSubMenu(0, "Font", nullptr, false);
     for (GS_Tree* node = fontListHead; node != nullptr; node = node->nextSibling) {
         auto* entry = static_cast<GS_Font*>(node);
         GS_STD::printf("inserting %s", entry->getName());
-        viewMan->addMenuItem(fontMenu, kFontItem, entry->getName(), nullptr,
+        viewMan->addMenuItem(fontMenu, GS_MenuItemId::of(0, kFontItem), entry->getName(), nullptr,
                              entry == font ? kFontItemFlags | GS_Menu::kCheckedFlag : kFontItemFlags, entry);
     }
     const std::int32_t sizeMenu = viewMan->addSubMenu(0, "Font Size", nullptr, false);
@@ -159,8 +159,8 @@ bool GS_FontControl::buildEditMenu(vec2* where, bool withHeader)
 bool GS_FontControl::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0) return true;
-    if (menuValue == kEditMenuValue && item != nullptr && GS_MenuItemId{item->id}.command() == kFontItem) {
-        if (GS_MenuItemId{item->id}.argument() == 1) {
+    if (menuValue == kEditMenuValue && item != nullptr && item->id.command() == kFontItem) {
+        if (item->id.argument() == 1) {
             if (item->userData != nullptr) {
                 const float chosen = *static_cast<const float*>(item->userData);
                 setFontSize(chosen);

@@ -182,7 +182,7 @@ void Base::draw(GS_Context* context)
 bool Base::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index != 0 && menuValue == kEditMenuValue && item != nullptr &&
-        GS_MenuItemId{item->id}.command() == kCreateControlCommand)
+        item->id.command() == kCreateControlCommand)
         setNeedsLayout();
     return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
 }

@@ -5,6 +5,8 @@
 //
 // THREADS: the editor's thread only.
 
+#include "GS_View/GS_MenuItemId.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -45,12 +47,12 @@ public:
     Item(Item&&) = default;
 
     // The chosen entry's id: true when this item (or one below it) took it.
-    virtual bool handleSelection(std::int32_t id) = 0;
+    virtual bool handleSelection(GS_MenuItemId id) = 0;
     // The action of that id below this item, or none.
-    virtual Action* findItem(std::int32_t id) = 0;
+    virtual Action* findItem(GS_MenuItemId id) = 0;
     // Writes this item into menu `menu` of `viewMan`'s open menu. Actions take the id
     // GS_MenuItemId::of(counter, command of baseId) and raise the counter.
-    virtual void addToViewMan(GS_ViewMan* viewMan, std::int32_t menu, std::int32_t baseId, std::int32_t& counter) = 0;
+    virtual void addToViewMan(GS_ViewMan* viewMan, std::int32_t menu, GS_MenuItemId baseId, std::int32_t& counter) = 0;
 
     std::string title;
     GS_Graphic* icon = nullptr;
@@ -62,25 +64,25 @@ public:
     Action(std::string title, Callback callback, GS_Graphic* icon);
 
     // A checkable action toggles its checked flag, then its callback runs.
-    bool handleSelection(std::int32_t id) override;
-    Action* findItem(std::int32_t id) override;
-    void addToViewMan(GS_ViewMan* viewMan, std::int32_t menu, std::int32_t baseId, std::int32_t& counter) override;
+    bool handleSelection(GS_MenuItemId id) override;
+    Action* findItem(GS_MenuItemId id) override;
+    void addToViewMan(GS_ViewMan* viewMan, std::int32_t menu, GS_MenuItemId baseId, std::int32_t& counter) override;
 
     // Replaces the alternate (shown instead of this action while Option is held).
     Action* setAlternate(std::string title, Callback callback, GS_Graphic* icon);
 
     Callback callback;
     std::uint32_t flags = 0;  // entry flags of GS_MenuItem
-    std::int32_t id = 0;      // 0 until the action is placed in a menu
+    GS_MenuItemId id;         // 0 until the action is placed in a menu
     std::unique_ptr<Action> alternate;
 };
 
 class Separator : public Item {
 public:
     Separator() : Item("-", nullptr) {}
-    bool handleSelection(std::int32_t) override { return false; }
-    Action* findItem(std::int32_t) override { return nullptr; }
-    void addToViewMan(GS_ViewMan* viewMan, std::int32_t menu, std::int32_t baseId, std::int32_t& counter) override;
+    bool handleSelection(GS_MenuItemId) override { return false; }
+    Action* findItem(GS_MenuItemId) override { return nullptr; }
+    void addToViewMan(GS_ViewMan* viewMan, std::int32_t menu, GS_MenuItemId baseId, std::int32_t& counter) override;
 };
 
 class Menu : public Item {
@@ -93,10 +95,10 @@ public:
     Menu(Menu&&) = default;
 
     // Asks the items in order; the first that takes the id ends the walk.
-    bool handleSelection(std::int32_t id) override;
-    Action* findItem(std::int32_t id) override;
+    bool handleSelection(GS_MenuItemId id) override;
+    Action* findItem(GS_MenuItemId id) override;
     // A sub-menu opens a submenu of `menu` and writes its items there.
-    void addToViewMan(GS_ViewMan* viewMan, std::int32_t menu, std::int32_t baseId, std::int32_t& counter) override;
+    void addToViewMan(GS_ViewMan* viewMan, std::int32_t menu, GS_MenuItemId baseId, std::int32_t& counter) override;
 
     Action* addAction(std::string title, Action::Callback callback, GS_Graphic* icon = nullptr);
     Action* addActionCopy(const std::string& title, const Action::Callback& callback, GS_Graphic* icon = nullptr);

@@ -9,6 +9,9 @@
 // rounding toward zero); each way keeps its own accessor so that every control answers a
 // negative id exactly as before.
 //
+// A bare number does not convert: an id is made by one of the makers below, and a word that
+// comes back from the platform's menus, a stored file or a script is taken in once by fromWord.
+//
 // THREADS: plain values; any thread.
 
 #include <cstdint>
@@ -16,20 +19,29 @@
 struct GS_MenuItemId {
     static constexpr std::int32_t kAssignMetaCommand = 24;
 
-    std::int32_t value = 0;
+    // The id 0: separators, titles and entries that carry no command.
+    constexpr GS_MenuItemId() = default;
 
     // argument × 65536 + command, wrapping in 32 bits.
     static constexpr GS_MenuItemId of(std::int32_t argument, std::int32_t command)
     {
-        return {static_cast<std::int32_t>((static_cast<std::uint32_t>(argument) << 16) + static_cast<std::uint32_t>(command))};
+        return GS_MenuItemId{static_cast<std::int32_t>((static_cast<std::uint32_t>(argument) << 16) +
+                                                       static_cast<std::uint32_t>(command))};
     }
     // The assign-to-meta entry of `port` for modulation source `source` (its low 8 bits).
     static constexpr GS_MenuItemId assignMeta(std::int32_t port, std::int32_t source)
     {
-        return {static_cast<std::int32_t>((static_cast<std::uint32_t>(port) << 24) |
-                                          (static_cast<std::uint32_t>(source & 0xFF) << 16) |
-                                          static_cast<std::uint32_t>(kAssignMetaCommand))};
+        return GS_MenuItemId{static_cast<std::int32_t>((static_cast<std::uint32_t>(port) << 24) |
+                                                       (static_cast<std::uint32_t>(source & 0xFF) << 16) |
+                                                       static_cast<std::uint32_t>(kAssignMetaCommand))};
     }
+    // The id whose 32-bit word is `word`: a word the platform's menus hand back, or the number
+    // the menu table keeps in the id of its top entry (the menu value) and of a submenu entry
+    // (the submenu's number).
+    static constexpr GS_MenuItemId fromWord(std::int32_t word) { return GS_MenuItemId{word}; }
+
+    // The 32-bit word, read where the id leaves for the platform's menus or is stored.
+    std::int32_t value = 0;
 
     // The low 16 bits, 0..65535.
     constexpr std::int32_t command() const { return value & 0xFFFF; }
@@ -44,4 +56,7 @@ struct GS_MenuItemId {
     constexpr std::int32_t source() const { return (value >> 16) & 0xFF; }
 
     friend constexpr bool operator==(GS_MenuItemId, GS_MenuItemId) = default;
+
+private:
+    constexpr explicit GS_MenuItemId(std::int32_t word) : value(word) {}
 };

@@ -1,6 +1,6 @@
 #include "GS_View/GS_UndoRecords.h"
 
-#include "GS_Files/GS_ModulePresetList.h"
+#include "GS_View/GS_EditorPresetList.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
@@ -231,7 +231,7 @@ void GS_ViewControl_StateUndo::captureState(Snapshot& snapshot)
     GS_View_Interface* editor = editorInterfaceOf(viewMan);
     if (editor == nullptr) return;
     snapshot.state = editor->setModuleSelect("Presets");
-    const ModulePresetList* list = editor->findModulePresetList("Presets");
+    const GS_EditorPresetList* list = editor->findPresetList("Presets");
     snapshot.presetName = list != nullptr ? list->getCurrentPresetName() : std::string();
     snapshot.presetExtension = list != nullptr ? list->getCurrentPresetExtension() : std::string();
 }
@@ -248,7 +248,7 @@ void GS_ViewControl_StateUndo::restore(const Snapshot& snapshot)
     if (editor == nullptr) return;
     editor->setStateInfo(snapshot.state.data(), snapshot.state.size(), "Presets");
     // The preset views show the preset the restored state came from.
-    if (ModulePresetList* list = editor->findModulePresetList("Presets"))
+    if (GS_EditorPresetList* list = editor->findPresetList("Presets"))
         list->setCurrentPreset(snapshot.presetName.c_str(), snapshot.presetExtension.c_str(), 0, false);
     viewMan->scheduleParameterRefresh();
 }

@@ -107,11 +107,11 @@ public:
     // them): a control's own items, and the items that offer a control or a formatter.
     static constexpr std::int32_t kOwnCommand = 5;
     static constexpr std::int32_t kOfferCommand = 16;
-    static constexpr std::int32_t menuCommand(std::int32_t number, std::int32_t kind)
+    static constexpr GS_MenuItemId menuCommand(std::int32_t number, std::int32_t kind)
     {
-        return GS_MenuItemId::of(number, kind).value;
+        return GS_MenuItemId::of(number, kind);
     }
-    static constexpr std::int32_t ownCommand(std::int32_t number) { return menuCommand(number, kOwnCommand); }
+    static constexpr GS_MenuItemId ownCommand(std::int32_t number) { return menuCommand(number, kOwnCommand); }
 
     GS_ViewControl(GS_ViewMan* viewMan, const GS_Rect& bounds);
     ~GS_ViewControl() override;
@@ -509,7 +509,7 @@ protected:
     // The submenu `title` of menu `menu`: every registered formatter in registration order,
     // with item id `id`, checked when it is port `port`'s. The port without a formatter first
     // gets "generic" (or, when none is registered, a warning).
-    void addValueToStringMenu(std::int32_t menu, std::int32_t id, const char* title = "Value To String",
+    void addValueToStringMenu(std::int32_t menu, GS_MenuItemId id, const char* title = "Value To String",
                               std::int32_t port = 0);
     // When `item` is an offered formatter (kind kOfferCommand, carrying a registered one), it
     // becomes port `port`'s formatter and the control redraws: true.

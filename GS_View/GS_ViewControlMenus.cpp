@@ -37,7 +37,10 @@ constexpr float kRowHeight = 20;
 std::int32_t editModuleIndex = 0;
 char moduleTitle[48] = {};
 
-void addSeparator(GS_ViewMan& viewMan, std::int32_t menu) { viewMan.addMenuItem(menu, 0, "-", nullptr, kSeparator, nullptr); }
+void addSeparator(GS_ViewMan& viewMan, std::int32_t menu)
+{
+    viewMan.addMenuItem(menu, GS_MenuItemId{}, "-", nullptr, kSeparator, nullptr);
+}
 
 const char* moduleName(GS_View_Interface* editor, std::int32_t k)
 {
@@ -85,7 +88,7 @@ void addPortParameterItems(GS_ViewMan& viewMan, GS_ViewControl& control, std::in
         if (module >= 0 && record->moduleID != module) continue;
         if (byModule && (record->moduleID < 0 || record->moduleID >= m)) continue;
         const std::int32_t target = byModule ? menu + 1 + record->moduleID : menu;
-        viewMan.addMenuItem(target, GS_MenuItemId::of(port, 6).value, record->longName, nullptr,
+        viewMan.addMenuItem(target, GS_MenuItemId::of(port, 6), record->longName, nullptr,
                             instance->ParamInfo == record ? kChecked : kCheckable, record);
     }
 }
@@ -97,17 +100,17 @@ void addCreateControlItems(GS_ViewMan& viewMan)
     const std::int32_t create = viewMan.addSubMenu(0, "create control", nullptr, false);
     bool any = false;
     for (GS_ControlTypeRecord* type = viewMan.getControlTypeList(); type != nullptr; type = type->next) {
-        viewMan.addMenuItem(create, 1, type->name, nullptr, 0, type);
+        viewMan.addMenuItem(create, GS_MenuItemId::of(0, 1), type->name, nullptr, 0, type);
         any = true;
     }
     if (any) addSeparator(viewMan, create);
     const std::int32_t module = viewMan.addSubMenu(create, "module", nullptr, false);
     for (std::int32_t k = 0; k < m; ++k)
-        viewMan.addMenuItem(module, GS_MenuItemId::of(k, 3).value, moduleName(editor, k), nullptr, 0, nullptr);
+        viewMan.addMenuItem(module, GS_MenuItemId::of(k, 3), moduleName(editor, k), nullptr, 0, nullptr);
     addSeparator(viewMan, create);
     const std::int32_t reassign = viewMan.addSubMenu(create, "reassign children", nullptr, false);
     for (std::int32_t k = 0; k < m; ++k)
-        viewMan.addMenuItem(reassign, GS_MenuItemId::of(k, 22).value, moduleName(editor, k), nullptr, 0, nullptr);
+        viewMan.addMenuItem(reassign, GS_MenuItemId::of(k, 22), moduleName(editor, k), nullptr, 0, nullptr);
 }
 
 void addParametersItems(GS_ViewMan& viewMan, GS_ViewControl& control)
@@ -123,14 +126,14 @@ void addParametersItems(GS_ViewMan& viewMan, GS_ViewControl& control)
             GS_ViewControl::setEditModuleIndex(0);
         }
         GS_STD::sprintf(moduleTitle, "Module: %s", moduleName(editor, u));
-        viewMan.addMenuItem(parameters, 0, moduleTitle, nullptr, 0, nullptr);
+        viewMan.addMenuItem(parameters, GS_MenuItemId{}, moduleTitle, nullptr, 0, nullptr);
         for (std::int32_t i = 0; i < ports; ++i) {
             const std::int32_t portMenu = viewMan.addSubMenu(parameters, portName(control, i), nullptr, false);
             addPortParameterItems(viewMan, control, i, u, portMenu, false);
         }
         const std::int32_t select = viewMan.addSubMenu(parameters, "Select Module", nullptr, false);
         for (std::int32_t k = 0; k < m; ++k)
-            viewMan.addMenuItem(select, GS_MenuItemId::of(k, 7).value, moduleName(editor, k), nullptr,
+            viewMan.addMenuItem(select, GS_MenuItemId::of(k, 7), moduleName(editor, k), nullptr,
                                 k == u ? kChecked : kCheckable, nullptr);
         return;
     }
@@ -158,8 +161,8 @@ void addGraphicItems(GS_ViewMan& viewMan, GS_ViewControl& control)
     for (std::int32_t i = 0; i < control.getNumGraphics(); ++i) {
         const char* slotName = control.getGraphicSlotName(i);
         const std::int32_t slotMenu = viewMan.addSubMenu(graphics, slotName != nullptr ? slotName : "", nullptr, false);
-        viewMan.addMenuItem(slotMenu, GS_MenuItemId::of(i, 4).value, "none", nullptr, 0, nullptr);
-        viewMan.addGraphicsMenu(slotMenu, GS_MenuItemId::of(i, 4).value);
+        viewMan.addMenuItem(slotMenu, GS_MenuItemId::of(i, 4), "none", nullptr, 0, nullptr);
+        viewMan.addGraphicsMenu(slotMenu, GS_MenuItemId::of(i, 4));
     }
 }
 
@@ -171,7 +174,7 @@ void addColourItems(GS_ViewMan& viewMan, GS_ViewControl& control)
         const std::int32_t slotMenu = viewMan.addSubMenu(colours, slotName != nullptr ? slotName : "", nullptr, false);
         viewMan.addSubMenu(slotMenu, "standard", nullptr, false);
         viewMan.addSubMenu(slotMenu, "default", nullptr, false);
-        viewMan.addMenuItem(slotMenu, GS_MenuItemId::of(i, 18).value, "none", nullptr, 0, nullptr);
+        viewMan.addMenuItem(slotMenu, GS_MenuItemId::of(i, 18), "none", nullptr, 0, nullptr);
         // Every colour answers with the offer message and this record.
         std::int32_t offer[3] = {slotMenu, messageNumber(GS_Message::kColourMenuOffer), i};
         control.sendToHost(GS_GuiObject::kColourBit, GS_Message::kAnswerRequest, messageNumber(GS_Message::kColourMenuOffer),
@@ -186,19 +189,19 @@ void addLayerItems(GS_ViewMan& viewMan, GS_ViewControl& control)
     const std::uint32_t mask = control.getLayerMask();
     for (std::int32_t i = 0; i < 32; ++i) {
         const char* title = parent != nullptr ? parent->getLayerName(i) : nullptr;
-        viewMan.addMenuItem(layerMask, GS_MenuItemId::of(i, 15).value, title != nullptr ? title : layerTitle(i), nullptr,
+        viewMan.addMenuItem(layerMask, GS_MenuItemId::of(i, 15), title != nullptr ? title : layerTitle(i), nullptr,
                             (mask & (1u << i)) != 0 ? kChecked : kCheckable, nullptr);
     }
     addSeparator(viewMan, layerMask);
-    viewMan.addMenuItem(layerMask, GS_MenuItemId::of(32, 15).value, "all layers", nullptr, 0, nullptr);
+    viewMan.addMenuItem(layerMask, GS_MenuItemId::of(32, 15), "all layers", nullptr, 0, nullptr);
     if (control.getNumLayers() <= 0) return;
     addSeparator(viewMan, 0);
     const std::int32_t layers = viewMan.addSubMenu(0, "Layers", nullptr, false);
-    viewMan.addMenuItem(layers, 14, "Create New", nullptr, 0, nullptr);
+    viewMan.addMenuItem(layers, GS_MenuItemId::of(0, 14), "Create New", nullptr, 0, nullptr);
     addSeparator(viewMan, layers);
     for (std::int32_t j = 0; j < control.getNumLayers(); ++j) {
         const char* name = control.getLayerName(j);
-        viewMan.addMenuItem(layers, GS_MenuItemId::of(j, 13).value, name != nullptr ? name : "", nullptr, 0, nullptr);
+        viewMan.addMenuItem(layers, GS_MenuItemId::of(j, 13), name != nullptr ? name : "", nullptr, 0, nullptr);
     }
 }
 
@@ -209,18 +212,18 @@ void addArrangeItems(GS_ViewMan& viewMan, GS_ViewControl& control)
         GS_Graphic* graphic = control.getGraphic(i);
         if (graphic == nullptr) continue;
         if (fitMenu < 0) fitMenu = viewMan.addSubMenu(0, "size to fit", nullptr, false);
-        viewMan.addMenuItem(fitMenu, 21, graphic->getName(), nullptr, 0, graphic);
+        viewMan.addMenuItem(fitMenu, GS_MenuItemId::of(0, 21), graphic->getName(), nullptr, 0, graphic);
     }
     addSeparator(viewMan, 0);
-    viewMan.addMenuItem(0, 12, "bring to front", nullptr, 0, nullptr);
-    viewMan.addMenuItem(0, 0x1000C, "send to back", nullptr, 0, nullptr);
+    viewMan.addMenuItem(0, GS_MenuItemId::of(0, 12), "bring to front", nullptr, 0, nullptr);
+    viewMan.addMenuItem(0, GS_MenuItemId::of(1, 12), "send to back", nullptr, 0, nullptr);
     const std::uint32_t state = control.getEditState();
     if ((state & kLockHiddenBit) == 0) {
         const bool locked = (state & GS_ViewControl::kLockedBit) != 0;
-        viewMan.addMenuItem(0, 11, "locked", nullptr, locked ? kChecked : kCheckable, nullptr);
+        viewMan.addMenuItem(0, GS_MenuItemId::of(0, 11), "locked", nullptr, locked ? kChecked : kCheckable, nullptr);
     }
-    viewMan.addMenuItem(0, 2, "Rename Control", nullptr, 0, nullptr);
-    if (control.firstChild != nullptr) viewMan.addMenuItem(0, 8, "Select Children", nullptr, 0, nullptr);
+    viewMan.addMenuItem(0, GS_MenuItemId::of(0, 2), "Rename Control", nullptr, 0, nullptr);
+    if (control.firstChild != nullptr) viewMan.addMenuItem(0, GS_MenuItemId::of(0, 8), "Select Children", nullptr, 0, nullptr);
 }
 
 }  // namespace
@@ -257,7 +260,7 @@ void GS_ViewControl::beginEditMenu(vec2* where)
 {
     if (viewMan == nullptr) return;
     viewMan->beginMenu(this, where, kEditMenuValue);
-    viewMan->addMenuItem(0, 0, getName(), nullptr, 0, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, getName(), nullptr, 0, nullptr);
 }
 
 bool GS_ViewControl::buildEditMenu(vec2* where, bool withHeader)
@@ -296,7 +299,7 @@ void GS_ViewControl::receiveMenuMessage(GS_Object* sender, GS_Message message, s
     case GS_Message::kOfferLayeredPanes:
     case GS_Message::kOfferPanes:
         if (disposed || !isContainer() || (message == GS_Message::kOfferLayeredPanes && getNumLayers() < 2)) return;
-        viewMan->addMenuItem(argument, 16, getName(), nullptr, data == this ? kChecked : 0, this);
+        viewMan->addMenuItem(argument, GS_MenuItemId::of(0, 16), getName(), nullptr, data == this ? kChecked : 0, this);
         return;
     case GS_Message::kControlTypeMenuOffer: {
         if (disposed || data == nullptr) return;
@@ -304,7 +307,7 @@ void GS_ViewControl::receiveMenuMessage(GS_Object* sender, GS_Message message, s
         if (strnlen(typeName, 32) == 32 || !isOfType(typeName)) return;
         GS_ViewControl* current = nullptr;
         std::memcpy(&current, static_cast<const char*>(data) + 32, sizeof current);
-        viewMan->addMenuItem(argument, 16, getName(), nullptr, current == this ? kChecked : 0, this);
+        viewMan->addMenuItem(argument, GS_MenuItemId::of(0, 16), getName(), nullptr, current == this ? kChecked : 0, this);
         return;
     }
     case GS_Message::kColourMenuOffer: {
@@ -316,7 +319,7 @@ void GS_ViewControl::receiveMenuMessage(GS_Object* sender, GS_Message message, s
         std::int32_t target = offer[0];
         if (!colour->isWrittenToScript()) target = offer[0] + 1;
         else if (std::strncmp(colour->getName(), "default", 7) == 0) target = offer[0] + 2;
-        viewMan->addMenuItem(target, GS_MenuItemId::of(slot, 18).value, colour->getName(), nullptr,
+        viewMan->addMenuItem(target, GS_MenuItemId::of(slot, 18), colour->getName(), nullptr,
                              getColour(slot) == colour ? kChecked : kCheckable, colour);
         return;
     }
@@ -344,7 +347,7 @@ void GS_ViewControl::receiveMenuMessage(GS_Object* sender, GS_Message message, s
             if (!match) continue;
             GS_STD::printf("found...");
             if (ownMenu < 0) ownMenu = viewMan->addSubMenu(parentMenu, getName(), nullptr, false);
-            viewMan->addMenuItem(ownMenu, GS_MenuItemId::of(argument, 20).value, port->name, nullptr, 0, &ports[p]);
+            viewMan->addMenuItem(ownMenu, GS_MenuItemId::of(argument, 20), port->name, nullptr, 0, &ports[p]);
         }
         return;
     }
@@ -378,8 +381,8 @@ bool GS_ViewControl::handleMenuCommand(vec2* where, std::int32_t menuValue, std:
 {
     if (index == 0) return true;
     if (item == nullptr || viewMan == nullptr) return false;
-    const std::int32_t code = GS_MenuItemId{item->id}.command();
-    const std::int32_t arg = GS_MenuItemId{item->id}.argument();
+    const std::int32_t code = item->id.command();
+    const std::int32_t arg = item->id.argument();
     GS_View_Interface* editor = viewMan->getEditorInterface();
     if (menuValue == kEditMenuValue) {
         switch (code) {
@@ -443,8 +446,8 @@ bool GS_ViewControl::handleMenuCommand(vec2* where, std::int32_t menuValue, std:
     auto* record = static_cast<GS_parameter*>(item->userData);
     switch (code) {
     case 24: {
-        const std::int32_t port = GS_MenuItemId{item->id}.port();
-        const std::int32_t source = GS_MenuItemId{item->id}.source();
+        const std::int32_t port = item->id.port();
+        const std::int32_t source = item->id.source();
         if (port >= numPorts) {
             GS_STD::printf("AssignMeta Parameter Port exceeded");
             return false;
@@ -513,7 +516,7 @@ void GS_ViewControl::addAssignMenuItems(std::int32_t menu)
             bool assigned = false;
             for (std::int32_t s = 0; s < slots && !assigned; ++s)
                 assigned = editor->getModulationTarget(j, s) == record->ParamID;
-            const std::int32_t id = GS_MenuItemId::assignMeta(i, j).value;
+            const GS_MenuItemId id = GS_MenuItemId::assignMeta(i, j);
             viewMan->addMenuItem(assign, id, editor->getMetaName(), nullptr, assigned ? kChecked : kCheckable, nullptr);
         }
     }
@@ -540,15 +543,15 @@ void GS_ViewControl::addMidiLearnMenuItems(std::int32_t menu)
     }
     if (count == 0) return;
     if (count == 1) {
-        viewMan->addMenuItem(menu, 26, "MidiLearn", nullptr, 0, menuParameters[0]);
-        viewMan->addMenuItem(menu, 27, "MidiUnLearn", nullptr, 0, menuParameters[0]);
+        viewMan->addMenuItem(menu, GS_MenuItemId::of(0, 26), "MidiLearn", nullptr, 0, menuParameters[0]);
+        viewMan->addMenuItem(menu, GS_MenuItemId::of(0, 27), "MidiUnLearn", nullptr, 0, menuParameters[0]);
         return;
     }
     const std::int32_t learn = viewMan->addSubMenu(menu, "MidiLearn", nullptr, false);
     const std::int32_t unlearn = viewMan->addSubMenu(menu, "MidiUnLearn", nullptr, false);
     for (std::int32_t k = 0; k < count; ++k) {
-        viewMan->addMenuItem(learn, GS_MenuItemId::of(k, 26).value, menuParameters[k]->longName, nullptr, 0, menuParameters[k]);
-        viewMan->addMenuItem(unlearn, GS_MenuItemId::of(k, 27).value, menuParameters[k]->longName, nullptr, 0, menuParameters[k]);
+        viewMan->addMenuItem(learn, GS_MenuItemId::of(k, 26), menuParameters[k]->longName, nullptr, 0, menuParameters[k]);
+        viewMan->addMenuItem(unlearn, GS_MenuItemId::of(k, 27), menuParameters[k]->longName, nullptr, 0, menuParameters[k]);
     }
 }
 
@@ -713,7 +716,7 @@ void GS_ViewControl::sizeInspector(GS_ViewControl* rider, GS_ViewControl* pane, 
     if (pane->getBounds()->y != top) pane->moveBy(false, false, 0, top - pane->getBounds()->y);
 }
 
-void GS_ViewControl::addValueToStringMenu(std::int32_t menu, std::int32_t id, const char* title, std::int32_t portIndex)
+void GS_ViewControl::addValueToStringMenu(std::int32_t menu, GS_MenuItemId id, const char* title, std::int32_t portIndex)
 {
     if (viewMan == nullptr || portIndex < 0 || portIndex >= numPorts) return;
     GS_ViewControl_PortInstance& port = ports[portIndex];
@@ -729,7 +732,7 @@ void GS_ViewControl::addValueToStringMenu(std::int32_t menu, std::int32_t id, co
 
 bool GS_ViewControl::takeValueToStringChoice(const GS_MenuItem& item, std::int32_t port)
 {
-    if (GS_MenuItemId{item.id}.command() != kOfferCommand || port < 0 || port >= numPorts) return false;
+    if (item.id.command() != kOfferCommand || port < 0 || port >= numPorts) return false;
     GS_ValueToStringObject* chosen = registeredFormatter(item.userData);
     if (chosen == nullptr) return false;
     ports[port].ValueToString = chosen;

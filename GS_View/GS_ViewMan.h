@@ -42,9 +42,8 @@
 #include <type_traits>
 #include <vector>
 
-class GS_ArchiveReceiver;
 class GS_View_Interface;
-class ModulePresetList;
+class GS_EditorPresetList;
 class GS_Colour;
 class GS_Graphic;
 class GS_Context;
@@ -108,10 +107,12 @@ constexpr std::int32_t kUp = 30;
 constexpr std::int32_t kDown = 31;
 }  // namespace GS_Keys
 
+// An entry of the menu table. The top entry (index 0) keeps the menu value in `id`, and an
+// entry that opens a submenu keeps the submenu's number there.
 struct GS_MenuItem {
     const char* title = nullptr;
     std::uint32_t flags = 0;
-    std::int32_t id = 0;
+    GS_MenuItemId id;
     void* userData = nullptr;
     GS_Graphic* icon = nullptr;
 };
@@ -333,7 +334,7 @@ public:
     // its index, 0 when the entry was dropped (a repeated or leading separator, a menu number
     // outside 0..255). With flag 0x100000 the title is copied (at most 63 bytes, cut on a
     // UTF-8 character boundary). Past 8191 entries the last entry is overwritten.
-    virtual std::int32_t addMenuItem(std::int32_t menu, std::int32_t id, const char* title, GS_Graphic* icon,
+    virtual std::int32_t addMenuItem(std::int32_t menu, GS_MenuItemId id, const char* title, GS_Graphic* icon,
                                      std::uint32_t flags, void* userData);
     // Appends an entry that opens a new submenu to menu `menu`: the new submenu's number
     // (at most 255; past it items meant for new submenus share submenu 255).
@@ -358,7 +359,7 @@ public:
     virtual const char* getGraphicCategoryName(std::int32_t index);
     // Submenus menu + 1 .. menu + 8 for categories 1..8, then one entry with `id` per editable
     // graphic in the submenu of its category (category 0 and unknown ones into `menu`).
-    virtual void addGraphicsMenu(std::int32_t menu, std::int32_t id);
+    virtual void addGraphicsMenu(std::int32_t menu, GS_MenuItemId id);
     // The platform view manager registers the pictures of a theme's folder; nothing here.
     virtual void setImagePath(const std::filesystem::path& path, std::int32_t themeIndex);
     static constexpr std::int32_t kMaxMenuItems = 8192;
@@ -368,14 +369,14 @@ public:
     std::int32_t getSubMenuCount() const { return subMenuCount; }
     GS_ViewControl* getMenuControl() const { return menuControl; }
     vec2* getMenuPosition() { return &menuPosition; }
-    std::int32_t getMenuValue() const { return menuItems[0].id; }
+    std::int32_t getMenuValue() const { return menuItems[0].id.value; }
     // Runs the command `code` (four characters, 'undo', '_lnk', ...); `argument` is the text
     // of the commands that take one (a web address, a module name), null otherwise. Unknown
     // codes, and commands whose selection, prototype, preset list or box is missing, do nothing.
     virtual void executeCommand(std::uint32_t code, const char* argument);
     // Adds one entry per named command to menu `menu`, all with `id`; an entry's user data is
     // its GS_Commands::NamedCommand row.
-    virtual void addCommandMenuItems(std::int32_t menu, std::int32_t id);
+    virtual void addCommandMenuItems(std::int32_t menu, GS_MenuItemId id);
     // The maker's web site (a build setting): the home page the web command opens without an
     // address, and the host of the model-code submission page.
     static const char* makerWebSite();
@@ -827,9 +828,10 @@ public:
     // under the drag). Setting one deletes the earlier one.
     GS_DragDrop::Receiver* getWholeViewReceiver() const { return wholeViewReceiver.get(); }
     void setWholeViewReceiver(std::unique_ptr<GS_DragDrop::Receiver> receiver);
-    // Makes `receiver` the whole-view receiver and one of the timer clients, so that its job is
-    // followed on the ticks (the drag's receiver and the dialog install's alike).
-    void installArchiveReceiver(std::unique_ptr<GS_ArchiveReceiver> receiver);
+    // Makes `receiver` the whole-view receiver and, being a timer client too, one of the timer
+    // clients, so that its job is followed on the ticks (the drag's receiver and the dialog
+    // install's alike).
+    void installArchiveReceiver(std::unique_ptr<GS_DragDrop::Receiver> receiver);
     // The current drag session, owned; none before the first drag.
     GS_DragDrop::Session* getDragSession() const { return dragSession.get(); }
 
@@ -996,7 +998,7 @@ private:
     // Steps of the tick: one automatic preset step of the list "Presets" (towards the next
     // preset or the previous one), the message-box queue (a finished box is deleted, then the
     // next waiting one is shown), and the start of the image loader once a load is requested.
-    void stepPresetList(ModulePresetList* list, bool next);
+    void stepPresetList(GS_EditorPresetList* list, bool next);
     // The topmost control under the drag point of `session` (none without a root).
     GS_ViewControl* controlUnderDrag(GS_DragDrop::Session* session);
     void serveMessageBoxQueue();

@@ -2,10 +2,11 @@
 // preset stepping, undo and redo, the GUI editor's align, transform and array commands, the
 // preset browser's commands, and the opening of web addresses and folders.
 
-#include "GS_Files/GS_ModulePresetList.h"
 #include "GS_View/GS_Commands.h"
 #include "GS_View/GS_EditGrid.h"
+#include "GS_View/GS_EditorPresetList.h"
 #include "GS_View/GS_ModalMessageBox.h"
+#include "GS_View/GS_PresetBrowserPreferences.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
@@ -73,7 +74,7 @@ const GS_Commands::NamedCommand* GS_Commands::namedCommands() { return kNamedCom
 
 const char* GS_ViewMan::makerWebSite() { return GS_MAKER_WEBSITE; }
 
-void GS_ViewMan::addCommandMenuItems(std::int32_t menu, std::int32_t id)
+void GS_ViewMan::addCommandMenuItems(std::int32_t menu, GS_MenuItemId id)
 {
     for (std::int32_t i = 0; i < GS_Commands::kNamedCommandCount; ++i) {
         auto* row = const_cast<GS_Commands::NamedCommand*>(&kNamedCommands[i]);  // handed back, never written
@@ -81,7 +82,7 @@ void GS_ViewMan::addCommandMenuItems(std::int32_t menu, std::int32_t id)
     }
 }
 
-void GS_ViewMan::stepPresetList(ModulePresetList* list, bool next)
+void GS_ViewMan::stepPresetList(GS_EditorPresetList* list, bool next)
 {
     if (list == nullptr) return;
     if (next) list->loadNextPreset();
@@ -92,8 +93,8 @@ void GS_ViewMan::executeCommand(std::uint32_t command, const char* argument)
 {
     const auto is = [command](const char (&text)[5]) { return command == static_cast<std::uint32_t>(code(text)); };
     const bool hasArgument = argument != nullptr && argument[0] != '\0';
-    const auto presetList = [this](const char* name) -> ModulePresetList* {
-        return editorInterface != nullptr ? editorInterface->findModulePresetList(name) : nullptr;
+    const auto presetList = [this](const char* name) -> GS_EditorPresetList* {
+        return editorInterface != nullptr ? editorInterface->findPresetList(name) : nullptr;
     };
 
     if (is("nepr") || is("pvpr")) {
@@ -131,7 +132,7 @@ void GS_ViewMan::executeCommand(std::uint32_t command, const char* argument)
     } else if (is("mmDC")) {
         runMessageBoxCommand(2);
     } else if (is("tgsj")) {
-        if (ModulePresetList* list = presetList(kPresetList)) {
+        if (GS_EditorPresetList* list = presetList(kPresetList)) {
             // The list follows the stored value: its own preference entry tells it, or, when the
             // store has no entry to tell it through, the command does.
             PreferencesSyncedValue& showJunk = list->getShowJunk();
@@ -142,9 +143,9 @@ void GS_ViewMan::executeCommand(std::uint32_t command, const char* argument)
             }
         }
     } else if (is("tgef")) {
-        if (ModulePresetList* list = presetList(kPresetList)) list->hideEmptyFolders();
+        if (GS_EditorPresetList* list = presetList(kPresetList)) list->hideEmptyFolders();
     } else if (is("tgti")) {
-        if (ModulePresetList* list = presetList(kPresetList)) list->toggleShowTagInspector();
+        if (GS_EditorPresetList* list = presetList(kPresetList)) list->toggleShowTagInspector();
     } else if (is("folU") || is("cleF") || is("resP") || is("pbSD") || is("pbSS")) {
         const GS_Message message = is("folU")   ? GS_Message::kFolderListUpdate
                                      : is("cleF") ? GS_Message::kClearFilter

@@ -7,29 +7,33 @@
 // exist or cannot be read; such paths are left out, never opened here.
 
 #include "GS_View/GS_DragDrop.h"
+#include "GS_View/GS_EditorPresetList.h"
+#include "GS_View/GS_SoundSetDrops.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
-#include "GS_Files/GS_ModulePresetList.h"
-#include "GS_Files/GS_ArchiveReceiver.h"
 #include "archives/GS_FileArchive.h"
 #include "presets/GS_PresetDatabase.h"
 #include "presets/GS_PresetFileKinds.h"
 
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_TimerClient.h"
 
 #include <algorithm>
 
 namespace {
 
+// Set once by the program before its first editor opens; read on the editor's thread.
+const GS_SoundSetDrops* soundSetDrops = nullptr;
+
 GS_DragDrop::Receiver* asReceiver(GS_ViewControl* control) { return dynamic_cast<GS_DragDrop::Receiver*>(control); }
 
 // Whether a drag of these items is meant for the sound-set installation: an item of sound-set
-// files (or of NKS preview archives), or a first item of folders that are all unpacked sound
-// sets (an empty one counts).
-bool bringsSoundSets(const GS_Clipboard::Items& items)
+// files (or of NKS preview archives, which only `drops` tells), or a first item of folders that
+// are all unpacked sound sets (an empty one counts).
+bool bringsSoundSets(const GS_Clipboard::Items& items, const GS_SoundSetDrops* drops)
 {
-    if (GS_ArchiveReceiver::draggedArchives(items) != nullptr) return true;
+    if (drops != nullptr && drops->bringsArchives(items)) return true;
     for (const auto& item : items) {
         if (item == nullptr || item->kind != GS_Clipboard::kFilePaths || item->type != GS_Clipboard::Folder) continue;
         const auto* paths = item->paths();
@@ -41,6 +45,8 @@ bool bringsSoundSets(const GS_Clipboard::Items& items)
 }
 
 }  // namespace
+
+void installSoundSetDrops(const GS_SoundSetDrops* drops) { soundSetDrops = drops; }
 
 // The pasteboard and the sessions belong to the platform layer: none here.
 bool GS_ViewMan::copyTextToClipboard(const char*) { return false; }
@@ -121,22 +127,25 @@ void GS_ViewMan::handleDragEnded(GS_DragDrop::Session* session)
     mouseTracking = false;
 }
 
-void GS_ViewMan::installArchiveReceiver(std::unique_ptr<GS_ArchiveReceiver> receiver)
+void GS_ViewMan::installArchiveReceiver(std::unique_ptr<GS_DragDrop::Receiver> receiver)
 {
-    GS_ArchiveReceiver* installed = receiver.get();
+    auto* ticked = dynamic_cast<GS_TimerClient*>(receiver.get());
     setWholeViewReceiver(std::move(receiver));
-    if (installed != nullptr) addTimerClient(installed);
+    if (ticked != nullptr) addTimerClient(ticked);
 }
 
 void GS_ViewMan::updateDropReceiver(GS_DragDrop::Session* session)
 {
     // A receiver whose job has not finished stays: every drag goes to it, and it refuses them
     // until its worker is joined and the job finished.
-    if (const auto* busy = dynamic_cast<const GS_ArchiveReceiver*>(wholeViewReceiver.get());
-        busy != nullptr && busy->isWorkerRunning())
-        return;
-    if (session != nullptr && bringsSoundSets(session->getCore().mClipboard.mItems)) {
-        installArchiveReceiver(std::make_unique<GS_ArchiveReceiver>(this));
+    if (soundSetDrops != nullptr && soundSetDrops->hasRunningJob(wholeViewReceiver.get())) return;
+    if (session != nullptr && bringsSoundSets(session->getCore().mClipboard.mItems, soundSetDrops)) {
+        if (soundSetDrops == nullptr) {
+            GS_STD::printf("GS_ViewMan::updateDropReceiver: no receiver of sound sets in this program");
+            setWholeViewReceiver(nullptr);
+            return;
+        }
+        installArchiveReceiver(soundSetDrops->makeReceiver(this));
         wholeViewReceiver->dragEntered(session);
     } else {
         setWholeViewReceiver(nullptr);
@@ -145,10 +154,8 @@ void GS_ViewMan::updateDropReceiver(GS_DragDrop::Session* session)
 
 bool GS_ViewMan::getBackgroundOperationState()
 {
-    if (const auto* archive = dynamic_cast<const GS_ArchiveReceiver*>(wholeViewReceiver.get());
-        archive != nullptr && archive->isWorkerRunning())
-        return true;
-    ModulePresetList* list = editorInterface != nullptr ? editorInterface->findModulePresetList("Presets") : nullptr;
+    if (soundSetDrops != nullptr && soundSetDrops->hasRunningJob(wholeViewReceiver.get())) return true;
+    const GS_EditorPresetList* list = editorInterface != nullptr ? editorInterface->findPresetList("Presets") : nullptr;
     return list == nullptr || list->getDatabaseState() != GS_Presets::Ready;
 }
 

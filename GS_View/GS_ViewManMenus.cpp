@@ -55,7 +55,7 @@ Action::Action(std::string title, Callback callback, GS_Graphic* icon)
 {
 }
 
-bool Action::handleSelection(std::int32_t chosen)
+bool Action::handleSelection(GS_MenuItemId chosen)
 {
     if (chosen != id) return alternate != nullptr && alternate->handleSelection(chosen);
     if ((flags & kCheckableFlag) != 0) flags ^= kCheckedFlag;
@@ -63,15 +63,15 @@ bool Action::handleSelection(std::int32_t chosen)
     return true;
 }
 
-Action* Action::findItem(std::int32_t chosen)
+Action* Action::findItem(GS_MenuItemId chosen)
 {
     if (chosen == id) return this;
     return alternate != nullptr ? alternate->findItem(chosen) : nullptr;
 }
 
-void Action::addToViewMan(GS_ViewMan* viewMan, std::int32_t menu, std::int32_t baseId, std::int32_t& counter)
+void Action::addToViewMan(GS_ViewMan* viewMan, std::int32_t menu, GS_MenuItemId baseId, std::int32_t& counter)
 {
-    id = GS_MenuItemId::of(counter, GS_MenuItemId{baseId}.command()).value;
+    id = GS_MenuItemId::of(counter, baseId.command());
     ++counter;
     viewMan->addMenuItem(menu, id, title.c_str(), icon, flags, nullptr);
     if (alternate != nullptr) alternate->addToViewMan(viewMan, menu, baseId, counter);
@@ -85,26 +85,26 @@ Action* Action::setAlternate(std::string altTitle, Callback altCallback, GS_Grap
     return alternate.get();
 }
 
-void Separator::addToViewMan(GS_ViewMan* viewMan, std::int32_t menu, std::int32_t, std::int32_t&)
+void Separator::addToViewMan(GS_ViewMan* viewMan, std::int32_t menu, GS_MenuItemId, std::int32_t&)
 {
-    viewMan->addMenuItem(menu, 0, "-", nullptr, kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(menu, GS_MenuItemId{}, "-", nullptr, kSeparatorFlag, nullptr);
 }
 
-bool Menu::handleSelection(std::int32_t chosen)
+bool Menu::handleSelection(GS_MenuItemId chosen)
 {
     for (auto& item : items)
         if (item->handleSelection(chosen)) return true;
     return false;
 }
 
-Action* Menu::findItem(std::int32_t chosen)
+Action* Menu::findItem(GS_MenuItemId chosen)
 {
     for (auto& item : items)
         if (Action* found = item->findItem(chosen)) return found;
     return nullptr;
 }
 
-void Menu::addToViewMan(GS_ViewMan* viewMan, std::int32_t menu, std::int32_t baseId, std::int32_t& counter)
+void Menu::addToViewMan(GS_ViewMan* viewMan, std::int32_t menu, GS_MenuItemId baseId, std::int32_t& counter)
 {
     const std::int32_t own = viewMan->addSubMenu(menu, title.c_str(), icon, true);
     for (auto& item : items) item->addToViewMan(viewMan, own, baseId, counter);
@@ -146,7 +146,7 @@ void GS_ViewMan::beginMenu(GS_ViewControl* control, vec2* position, std::int32_t
     if (menuOpen || heldMenuModel != nullptr) endMenu();
     menuControl = control;
     menuPosition = position != nullptr ? *position : vec2{};
-    menuItems[0] = GS_MenuItem{"MainMenu", GS_Menu::kSubMenuFlag, menuValue, nullptr, nullptr};
+    menuItems[0] = GS_MenuItem{"MainMenu", GS_Menu::kSubMenuFlag, GS_MenuItemId::fromWord(menuValue), nullptr, nullptr};
     menuItemCount = 0;
     subMenuCount = 0;
     lastWasSeparator = true;
@@ -173,7 +173,7 @@ std::int32_t nextEntry(std::int32_t& count)
 
 }  // namespace
 
-std::int32_t GS_ViewMan::addMenuItem(std::int32_t menu, std::int32_t id, const char* title, GS_Graphic* icon,
+std::int32_t GS_ViewMan::addMenuItem(std::int32_t menu, GS_MenuItemId id, const char* title, GS_Graphic* icon,
                                      std::uint32_t flags, void* userData)
 {
     const bool separator = (flags & GS_Menu::kSeparatorFlag) != 0;
@@ -214,7 +214,7 @@ std::int32_t GS_ViewMan::addSubMenu(std::int32_t menu, const char* title, GS_Gra
     GS_MenuItem& entry = menuItems[index];
     if ((entry.flags & GS_Menu::kCopiedTitleFlag) != 0 && index == kMaxMenuItems - 1)
         GS_MemoryRecord::release(const_cast<char*>(entry.title), __FILE__, __LINE__);
-    entry = GS_MenuItem{stored, flags, subMenuCount, nullptr, icon};
+    entry = GS_MenuItem{stored, flags, GS_MenuItemId::fromWord(subMenuCount), nullptr, icon};
     return subMenuCount;
 }
 
@@ -223,7 +223,7 @@ void GS_ViewMan::sortMenus() { GS_STD::printf("GS_ViewMan::sortMenus() is not ye
 void GS_ViewMan::addMenuModel(GS_Menu::Menu& model, std::int32_t extra)
 {
     std::int32_t counter = 0;
-    for (auto& item : model.items) item->addToViewMan(this, 0, 32, counter);
+    for (auto& item : model.items) item->addToViewMan(this, 0, GS_MenuItemId::of(0, 32), counter);
     auto* held = new GS_Menu::Menu(model.title, model.icon, model.owner);
     held->items = std::move(model.items);
     model.items.clear();
@@ -286,7 +286,7 @@ const char* GS_ViewMan::getGraphicCategoryName(std::int32_t index)
     return index >= 0 && index < kGraphicCategoryCount ? kGraphicCategories[index] : kGraphicCategories[0];
 }
 
-void GS_ViewMan::addGraphicsMenu(std::int32_t menu, std::int32_t id)
+void GS_ViewMan::addGraphicsMenu(std::int32_t menu, GS_MenuItemId id)
 {
     for (std::int32_t category = 1; category < kGraphicCategoryCount; ++category)
         addSubMenu(menu, kGraphicCategories[category], nullptr, false);

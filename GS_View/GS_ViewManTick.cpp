@@ -3,6 +3,7 @@
 
 #include "GS_View/GS_CG_Graphic.h"
 #include "GS_View/GS_Context.h"
+#include "GS_View/GS_EditorPresetList.h"
 #include "GS_View/GS_RectOps.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
@@ -57,7 +58,7 @@ void GS_ViewMan::timerTick()
     if (presetAutoStep != 0) {
         const bool next = presetAutoStep > 0;
         presetAutoStep += next ? -1 : 1;
-        if (ModulePresetList* list = editorInterface->findModulePresetList("Presets")) stepPresetList(list, next);
+        if (GS_EditorPresetList* list = editorInterface->findPresetList("Presets")) stepPresetList(list, next);
     }
     if (valuesMayHaveMoved) editorInterface->processInterComMessages();
     if (messageBoxOnScreen || !messageBoxQueue.empty()) serveMessageBoxQueue();

@@ -1,6 +1,6 @@
 #include "GS_View/GS_View_Interface.h"
 
-#include "GS_Files/GS_ModulePresetList.h"
+#include "GS_View/GS_EditorPresetList.h"
 #include "GS_View/GS_GuiObject.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
@@ -136,25 +136,51 @@ void GS_View_Interface::onMidiLearnControllerChanged(std::int32_t)
     if (viewMan != nullptr) viewMan->clearMidiLearnList();
 }
 
+namespace {
+
+// Set once by the program before its first editor opens; read on the editor's thread.
+GS_PresetListMaker presetListMaker = nullptr;
+
+}  // namespace
+
+void installPresetListMaker(GS_PresetListMaker maker) { presetListMaker = maker; }
+
+GS_EditorPresetList* GS_View_Interface::makePresetList(const char* moduleName, const char* moduleShortName,
+                                                       std::int32_t kind, std::uint64_t extra)
+{
+    if (presetListMaker == nullptr) {
+        GS_STD::printf("GS_View_Interface: no preset lists in this program, %s not opened",
+                       moduleName != nullptr ? moduleName : "");
+        return nullptr;
+    }
+    GS_EditorPresetList* list = presetListMaker(viewMan, moduleName, moduleShortName, kind, extra);
+    if (list != nullptr) presetLists.push_back(list);
+    return list;
+}
+
 void GS_View_Interface::openPresetManager(const char* moduleName, const char* moduleShortName, std::int32_t kind,
                                           std::uint64_t extra)
 {
-    if (ModulePresetList* list =
-            GS_PresetManager::instance().createModulePresetList(viewMan, moduleName, moduleShortName, kind, extra))
-        presetLists.push_back(list);
+    makePresetList(moduleName, moduleShortName, kind, extra);
 }
 
-ModulePresetList* GS_View_Interface::findModulePresetList(const char* name)
+GS_EditorPresetList* GS_View_Interface::findPresetList(const char* name)
 {
     if (name == nullptr || name[0] == '\0') return nullptr;
-    for (ModulePresetList* list : presetLists)
+    for (GS_EditorPresetList* list : presetLists)
         if (list->getModuleName() == name) return list;
     return nullptr;
 }
 
+ModulePresetList* GS_View_Interface::findModulePresetList(const char* name)
+{
+    GS_EditorPresetList* list = findPresetList(name);
+    return list != nullptr ? list->modulePresetList() : nullptr;
+}
+
 bool GS_View_Interface::arePresetListsSettled() const
 {
-    return std::all_of(presetLists.begin(), presetLists.end(), [](const ModulePresetList* list) { return list->isSettled(); });
+    return std::all_of(presetLists.begin(), presetLists.end(), [](const GS_EditorPresetList* list) { return list->isSettled(); });
 }
 
 void GS_View_Interface::deleteModulePresetLists()
@@ -167,7 +193,7 @@ void GS_View_Interface::deleteModulePresetLists()
 
 void GS_View_Interface::detachPresetLists(GS_ViewMan* goingViewMan)
 {
-    for (ModulePresetList* list : presetLists)
+    for (GS_EditorPresetList* list : presetLists)
         if (list->getViewMan() == goingViewMan) list->detachViewMan();
 }
 

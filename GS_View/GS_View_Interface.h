@@ -46,6 +46,7 @@ struct GS_parameter;
 struct GS_parameterModuleInfo;
 class GS_ViewMan;
 struct GS_ViewControl_PortInstance;
+class GS_EditorPresetList;
 class ModulePresetList;
 struct GS_ProcessDescription;
 class GS_View_Interface;
@@ -247,22 +248,19 @@ public:
     virtual void setStateInfo(const void* bytes, std::size_t size, const char* listName) = 0;
     // The instance changed its MIDI-learn controller: the learn list is emptied.
     virtual void onMidiLearnControllerChanged(std::int32_t controller);
-    // Has the process's preset manager make a preset list and keeps it; a list the manager
-    // does not make is not kept.
+    // Has the installed preset list maker (GS_EditorPresetList.h) make a preset list and keeps
+    // it; a list the maker does not make is not kept, and without a maker none is (logged).
     virtual void openPresetManager(const char* moduleName, const char* moduleShortName, std::int32_t kind,
                                    std::uint64_t extra);
-    // Writes the preset file name into "PCore" "PFile": `name`, a "." unless `extension` begins
-    // with one (or is empty), `extension`; a missing name or extension is `list`'s current one.
-    // The list does not take the write back as a report of a new preset. Nothing without the
-    // parameter. (GS_Files/GS_PresetLoad.cpp)
-    virtual void sendPresetNameToAudioMan(ModulePresetList* list, const char* name, const char* extension);
     // The name of the tuning preset list, "not applicable" without one.
     virtual std::string getModulePresetList(const GS_parameter* tuning);
     // The first kept preset list of exactly that module name; none for an empty name or
     // without lists.
     virtual ModulePresetList* findModulePresetList(const char* name);
+    // The same list as this library sees it.
+    GS_EditorPresetList* findPresetList(const char* name);
     // Whether every kept preset list has taken in its database's answers
-    // (ModulePresetList::isSettled).
+    // (GS_EditorPresetList::isSettled).
     bool arePresetListsSettled() const;
     // The extension of the format's own preset files, without dot: presetExtension.
     virtual const char* getPresetFileExtension();
@@ -353,7 +351,7 @@ protected:
     char presetExtension[16] = "qvp";
     const char* comSubject = nullptr;
     const char* comText = nullptr;
-    std::vector<ModulePresetList*> presetLists;  // owned, in the order they were opened
+    std::vector<GS_EditorPresetList*> presetLists;  // owned, in the order they were opened
     std::vector<std::uint32_t> moduleFlags;      // the editor's flags of ModuleInfo[i]
     std::int32_t selectedModuleIndex = -1;
     std::string selectedModuleName;
@@ -368,6 +366,9 @@ private:
     void deferParameter(std::int32_t index, const void* value, std::int32_t hostIndex);
     // Follows a preset change that was announced off the editor's thread.
     void applyPendingPresetChange();
+    // The installed maker's list of `moduleName`, kept; none (logged without a maker).
+    GS_EditorPresetList* makePresetList(const char* moduleName, const char* moduleShortName, std::int32_t kind,
+                                        std::uint64_t extra);
 
     std::thread::id editorThread;
     std::unique_ptr<std::atomic<bool>[]> pendingParameters;  // one per parameter

@@ -2,7 +2,7 @@
 // ports and parameters, and the two ways a value travels (towards the host, towards the
 // controls), with the hand-off of host changes that arrive off the editor's thread.
 
-#include "GS_Files/GS_ModulePresetList.h"
+#include "GS_View/GS_EditorPresetList.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
@@ -198,7 +198,7 @@ void GS_View_Interface::view_setParameter(std::int32_t index, const void* value)
     if ((record->flags & GS_ParamFlags::trigger) == 0 || viewMan == nullptr) return;
     // A parameter that reloads the others: the current preset's extension, before and after,
     // shows in the log whether the change came with a preset of another kind.
-    const ModulePresetList* list = findModulePresetList(kPresetList);
+    const GS_EditorPresetList* list = findPresetList(kPresetList);
     if (list != nullptr)
         GS_STD::printf("GS_View_Interface::view_setParameter 1 currentSuffix %s\n",
                        list->getCurrentPresetExtension().c_str());

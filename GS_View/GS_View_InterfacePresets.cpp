@@ -2,8 +2,8 @@
 // preset the host announces without a usable name, the state a preset list saves, and the
 // export of parameter values as an XML patch document.
 
-#include "GS_Files/GS_ModulePresetList.h"
 #include "GS_View/GS_View_Interface.h"
+#include "GS_View/GS_EditorPresetList.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
@@ -48,22 +48,16 @@ void printToStandardOutput(const std::string& line) { GS_STD::printOut(line.c_st
 
 std::string GS_View_Interface::getModulePresetList(const GS_parameter* tuning)
 {
-    if (ModulePresetList* list = findModulePresetList(kTuningList)) return list->getModuleName();
+    if (GS_EditorPresetList* list = findPresetList(kTuningList)) return list->getModuleName();
     // The list's extra value is the record's maximum as an unsigned number; a range that is no
     // such number (negative, not finite, too large) passes 0.
     std::uint64_t extra = 0;
     if (tuning != nullptr && std::isfinite(tuning->maxValue) && tuning->maxValue >= 0.0f &&
         tuning->maxValue < 18446744073709551616.0f)
         extra = static_cast<std::uint64_t>(tuning->maxValue);
-    ModulePresetList* list =
-        GS_PresetManager::instance().createModulePresetList(viewMan, kTuningList, kTuningList,
-                                                            ModulePresetList::kTuningKind, extra);
+    GS_EditorPresetList* list = makePresetList(kTuningList, kTuningList, GS_EditorPresetList::kTuningKind, extra);
     if (list == nullptr) return "not applicable";
-    presetLists.push_back(list);
-    if (tuning != nullptr) {
-        list->parameterIndexPlusOne = tuning->ParamID + 1;
-        list->parameterBound = true;
-    }
+    if (tuning != nullptr) list->bindParameter(tuning->ParamID);
     return list->getModuleName();
 }
 
@@ -75,7 +69,7 @@ void GS_View_Interface::presentPresetChanged()
         presetChangePending.store(true, std::memory_order_release);
         return;
     }
-    ModulePresetList* list = findModulePresetList(kPresetList);
+    GS_EditorPresetList* list = findPresetList(kPresetList);
     const std::string current = list != nullptr ? list->getCurrentPresetName() : std::string();
     if (current.empty()) {
         GS_STD::printf("GS_View_Interface::presentPresetChanged - NULL");
@@ -103,8 +97,8 @@ void GS_View_Interface::applyPendingPresetChange()
 
 GS_parameter* GS_View_Interface::selectModuleForState(const char* listName, bool verbose)
 {
-    ModulePresetList* list = findModulePresetList(listName);
-    if (list == nullptr || list->getKind() != ModulePresetList::kModuleStateKind) return nullptr;
+    GS_EditorPresetList* list = findPresetList(listName);
+    if (list == nullptr || list->getKind() != GS_EditorPresetList::kModuleStateKind) return nullptr;
     GS_parameter* select = findParameter("PCore", "SelMod");
     const GS_parameterModuleInfo* module = findModuleInfoByPath(listName);
     if (module == nullptr) {

@@ -5,6 +5,7 @@
 // points); budget 0.05 floor. Both in floors (bench/SurfaceFloor.h).
 
 #include "GS_View/Controls/common/GS_ControlFactories.h"
+#include "GS_Files/GS_EditorFiles.h"
 #include "GS_View/Controls/graphs/GS_View_DataGraph.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ViewMan.h"
@@ -53,6 +54,7 @@ struct GraphBench {
         : parameter(blockParameter(0, type, bytes))
     {
         installControlFactories();
+        installEditorFiles();
         viewMan = std::make_unique<GS_ViewMan>(&view, nullptr, nullptr);
         viewMan->registerControlTypes();
         view.blocks.emplace_back(static_cast<std::size_t>(bytes));

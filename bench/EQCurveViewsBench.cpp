@@ -7,6 +7,7 @@
 // The log goes where scripts/demo.sh sends it.
 
 #include "GS_View/Controls/common/GS_ControlFactories.h"
+#include "GS_Files/GS_EditorFiles.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ViewControl.h"
@@ -25,6 +26,7 @@ struct EQScene {
     EQScene(const char* type, float w, float h)
     {
         installControlFactories();
+        installEditorFiles();
         viewMan = std::make_unique<GS_ViewMan>(&view, nullptr, nullptr);
         viewMan->registerControlTypes();
         GS_Rect at{0, 0, w, h};

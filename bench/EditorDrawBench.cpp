@@ -11,6 +11,7 @@
 // temporary home, never the user's.
 
 #include "GS_View/Controls/common/GS_ControlFactories.h"
+#include "GS_Files/GS_EditorFiles.h"
 #include "GS_View/Controls/panes/GS_View_Rack.h"
 #include "GS_View/GS_CG_Context.h"
 #include "GS_View/GS_ViewControl.h"
@@ -67,6 +68,7 @@ struct Editor {
     explicit Editor(float scale, RootPainting painting = RootPainting::direct)
     {
         installControlFactories();
+        installEditorFiles();
         engine = gs::bench::makeBenchEngine("VST");
         view = std::make_unique<EngineView>(engine.get());
         viewMan = std::make_unique<OffscreenViewMan>(view.get(), scale);
@@ -204,6 +206,7 @@ struct StartRig {
     StartRig()
     {
         installControlFactories();
+        installEditorFiles();
         engine = gs::bench::makeBenchEngine("VST");
     }
     // A view manager as the bridge makes it, started; over an interface of its own.

@@ -3,6 +3,7 @@
 // 2 ms). Reported in floors beside one full-surface source-over pass (bench/SurfaceFloor.h).
 
 #include "GS_View/Controls/common/GS_ControlFactories.h"
+#include "GS_Files/GS_EditorFiles.h"
 #include "GS_View/Controls/panes/GS_Containers.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
@@ -23,6 +24,7 @@ using gs::bench::EngineView;
 void BM_B8_HostAutomationIntoEightKnobs(benchmark::State& state)
 {
     installControlFactories();
+    installEditorFiles();
     auto engine = gs::bench::makeBenchEngine("VST");
     EngineView view(engine.get());
     auto viewMan = std::make_unique<GS_ViewMan>(&view, nullptr, nullptr);

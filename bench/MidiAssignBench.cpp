@@ -8,6 +8,7 @@
 //   as a multiple of the plain read.
 
 #include "GS_View/Controls/common/GS_ControlFactories.h"
+#include "GS_Files/GS_EditorFiles.h"
 #include "GS_View/Controls/tables/GS_View_MidiAssignMenu.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ViewMan.h"
@@ -36,6 +37,7 @@ struct MidiAssignTableRig {
     explicit MidiAssignTableRig(std::int32_t entries)
     {
         installControlFactories();
+        installEditorFiles();
         engine = gs::bench::makeBenchEngine("VST");
         view = std::make_unique<EngineView>(engine.get());
         viewMan = std::make_unique<GS_ViewMan>(view.get(), nullptr, nullptr);

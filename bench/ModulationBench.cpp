@@ -5,6 +5,7 @@
 // (bench/SurfaceFloor.h).
 
 #include "GS_View/Controls/common/GS_ControlFactories.h"
+#include "GS_Files/GS_EditorFiles.h"
 #include "GS_View/Controls/text/GS_View_ModAssigner.h"
 #include "GS_View/Controls/common/GS_View_ModClient.h"
 #include "GS_View/GS_Context.h"
@@ -108,6 +109,7 @@ private:
 void BM_MOD1_DepthWatchTickUnchanged(benchmark::State& state)
 {
     installControlFactories();
+    installEditorFiles();
     DepthWatchView view;
     auto viewMan = std::make_unique<GS_ViewMan>(&view, nullptr, nullptr);
     viewMan->registerControlTypes();

@@ -7,6 +7,7 @@
 // The log goes where scripts/demo.sh sends it; the editor's construction self-test lands there.
 
 #include "GS_View/Controls/common/GS_ControlFactories.h"
+#include "GS_Files/GS_EditorFiles.h"
 #include "GS_View/Controls/curves/GS_UnorderedSplineEditor.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ViewMan.h"
@@ -27,6 +28,7 @@ struct SplineEditorScene {
     SplineEditorScene()
     {
         installControlFactories();
+        installEditorFiles();
         viewMan = std::make_unique<GS_ViewMan>(&view, nullptr, nullptr);
         viewMan->registerControlTypes();
         GS_Rect all{0, 0, static_cast<float>(kWidth), static_cast<float>(kHeight)};

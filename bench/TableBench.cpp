@@ -4,6 +4,7 @@
 // are settled before timing, as they are between a table's frames.
 
 #include "GS_View/Controls/common/GS_ControlFactories.h"
+#include "GS_Files/GS_EditorFiles.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ViewMan.h"
 #include "bench/support/SurfaceFloor.h"
@@ -19,6 +20,7 @@ namespace {
 void BM_BT1_TableOf70Rows(benchmark::State& state)
 {
     installControlFactories();
+    installEditorFiles();
     gs::test::TestViewInterface view(nullptr);
     auto viewMan = std::make_unique<GS_ViewMan>(&view, nullptr, nullptr);
     viewMan->registerControlTypes();

@@ -11,6 +11,7 @@
 // (bench/SurfaceFloor.h).
 
 #include "GS_View/Controls/common/GS_ControlFactories.h"
+#include "GS_Files/GS_EditorFiles.h"
 #include "GS_View/Controls/panes/GS_RootView.h"
 #include "GS_View/Controls/wires/GS_View_WireIn.h"
 #include "GS_View/Controls/wires/GS_View_WireOut.h"
@@ -182,6 +183,7 @@ public:
         : view(static_cast<std::int32_t>(from.size()), static_cast<std::int32_t>(from.size()))
     {
         installControlFactories();
+        installEditorFiles();
         viewMan = std::make_unique<GS_ViewMan>(&view, nullptr, nullptr);
         viewMan->registerControlTypes();
         GS_Rect all{0, 0, gs::bench::kSurfaceWidth, gs::bench::kSurfaceHeight};

@@ -152,12 +152,13 @@ std::int32_t GS_Cocoa_ViewMan::runMenu(std::int32_t positionIndex, std::int32_t)
         if (entry.flags & GS_Menu::kAlternateFlag) item->setHidden(true);
         if (entry.flags & GS_Menu::kCheckedFlag) item->setState(ak::kOnState);
         if ((entry.flags & GS_Menu::kSubMenuFlag) && !(entry.flags & GS_Menu::kSeparatorFlag)) {
-            if (entry.id < 0 || entry.id >= kNativeMenuSlots) {
+            const std::int32_t opened = entry.id.value;
+            if (opened < 0 || opened >= kNativeMenuSlots) {
                 GS_STD::printf("GS_Cocoa_ViewMan::runMenu: entry %d opens menu %d, outside 0..255; shown as a plain entry",
-                               i, entry.id);
+                               i, opened);
             } else {
                 std::shared_ptr<ak::Menu> submenu = newMenu();
-                mMenus[static_cast<std::size_t>(entry.id)] = submenu;
+                mMenus[static_cast<std::size_t>(opened)] = submenu;
                 item->setSubmenu(std::move(submenu));
             }
         }

@@ -4,6 +4,7 @@
 
 #include "GS_View/Host/GS_CocoaView.h"
 #include "GS_View/Controls/common/GS_ControlFactories.h"
+#include "GS_Files/GS_EditorFiles.h"
 #include "GS_View/Host/GS_Cocoa_ViewMan.h"
 #include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
@@ -27,6 +28,7 @@ public:
     HostedEditor(double backingScale, bool productSkin)
     {
         installControlFactories();
+        installEditorFiles();
         engine = std::make_unique<Quorivane_AudioMan>(kQuorivanePluginID);
         engine->setHostName("Bench");
         engine->setPluginAPI("VST");

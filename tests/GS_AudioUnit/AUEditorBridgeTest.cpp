@@ -64,8 +64,9 @@ public:
     }
     ModulePresetList* addList(const char* name, std::int32_t kind)
     {
-        presetLists.push_back(new ModulePresetList(getViewMan(), name, kind));
-        return presetLists.back();
+        auto* list = new ModulePresetList(getViewMan(), name, kind);
+        presetLists.push_back(list);
+        return list;
     }
     const GS_parameter* selector() { return chooseModulationSelector(); }
 
@@ -112,6 +113,7 @@ protected:
     {
         bridge = std::make_unique<TestBridge>(host->instance());
         installControlFactories();
+        installEditorFiles();
         viewMan = std::make_unique<HeadlessViewMan>(bridge.get());
         viewMan->registerControlTypes();
     }

@@ -632,7 +632,7 @@ TEST_F(LoadPreset, TheEngineLearnsTheFileName)
         {nullptr, nullptr, "Current.fxp"},
     };
     for (const auto& c : cases) {
-        captureLog([&] { view->sendPresetNameToAudioMan(list.get(), c.name, c.extension); });
+        captureLog([&] { list->sendPresetNameToAudioMan(c.name, c.extension); });
         EXPECT_EQ(text("PFile"), c.expected);
     }
 }

@@ -192,7 +192,7 @@ TEST(NamedCommands, AMenuGetsOneEntryPerRowAllWithTheGivenId)
 {
     gs::test::FakeView view;
     auto viewMan = gs::test::makeViewManOf<gs::test::MenuRecordingViewMan>(&view, nullptr, nullptr);
-    viewMan->addCommandMenuItems(3, 0x77);
+    viewMan->addCommandMenuItems(3, GS_MenuItemId::of(0, 0x77));
     const GS_Commands::NamedCommand* rows = GS_Commands::namedCommands();
     ASSERT_EQ(viewMan->entries.size(), static_cast<std::size_t>(GS_Commands::kNamedCommandCount));
     for (std::size_t i = 0; i < viewMan->entries.size(); ++i) {

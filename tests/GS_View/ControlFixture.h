@@ -8,6 +8,7 @@
 // THREADS: the test's thread, which is the editor's thread.
 
 #include "GS_View/Controls/common/GS_ControlFactories.h"
+#include "GS_Files/GS_EditorFiles.h"
 #include "GS_View/Controls/common/GS_View_ModClient.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Menu.h"
@@ -90,6 +91,7 @@ protected:
     {
         if (viewMan) return;
         installControlFactories();
+        installEditorFiles();
         captureLog([&] {
             viewMan = std::make_unique<ViewMan>(view.get());
             viewMan->registerControlTypes();

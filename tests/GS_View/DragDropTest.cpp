@@ -5,6 +5,8 @@
 #include "GS_Files/GS_ModulePresetList.h"
 #include "tests/support/PresetListRig.h"
 #include "GS_View/GS_DragDrop.h"
+#include "GS_View/GS_EditorPresetList.h"
+#include "GS_View/GS_SoundSetDrops.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_Files/GS_ArchiveReceiver.h"
@@ -421,6 +423,31 @@ TEST_F(DragDropTest, TheArchiveReceiverIsBlockedWithoutAReadyDatabase)
     presets.getCore().mClipboard.push_back(pathsItem(GS_Clipboard::MainModulePreset, {files.withoutConfig}));
     viewMan->updateDropReceiver(&presets);
     EXPECT_EQ(viewMan->getWholeViewReceiver(), nullptr);
+}
+
+// A program that installed neither the preset lists nor the sound-set receiver shows an editor
+// without presets: no list opens and a drag of sound sets gets no receiver, each with a log
+// line, and nothing crashes; installing them brings the receiver back.
+TEST_F(DragDropTest, WithoutThePresetLibraryTheEditorOpensNoListAndTakesNoSoundSets)
+{
+    const SoundSetFiles files;
+    GS_DragDrop::Session drag;
+    drag.getCore().mClipboard.push_back(pathsItem(GS_Clipboard::Folder, {files.withConfig}));
+    installPresetListMaker(nullptr);
+    installSoundSetDrops(nullptr);
+    const std::string log = captureLog([&] {
+        view.openPresetManager("Presets", "Presets", 2, 0);
+        viewMan->updateDropReceiver(&drag);
+    });
+    installEditorFiles();
+    EXPECT_EQ(view.findModulePresetList("Presets"), nullptr);
+    EXPECT_TRUE(viewMan->getBackgroundOperationState());
+    EXPECT_EQ(viewMan->getWholeViewReceiver(), nullptr);
+    EXPECT_NE(log.find("no preset lists in this program, Presets not opened"), std::string::npos) << log;
+    EXPECT_NE(log.find("no receiver of sound sets in this program"), std::string::npos) << log;
+
+    captureLog([&] { viewMan->updateDropReceiver(&drag); });
+    EXPECT_NE(dynamic_cast<GS_ArchiveReceiver*>(viewMan->getWholeViewReceiver()), nullptr);
 }
 
 // A background operation runs while the preset list "Presets" is missing or its database is

@@ -134,6 +134,7 @@ protected:
     std::unique_ptr<StartViewMan> makeEditor(GS_View_Interface* over = nullptr)
     {
         installControlFactories();
+        installEditorFiles();
         std::unique_ptr<StartViewMan> made;
         captureLog([&] {
             made = std::make_unique<StartViewMan>(over != nullptr ? over : view.get());
@@ -579,6 +580,7 @@ GS_CHILD_SCENARIO(lastEditorTearsDownTheProcessState)
     gs::test::EditorSandbox sandbox;
     sandbox.writeScript("Quorivane.txt", "CONTROL type='Pane' name='MainPane' bounds='0 0 1200 600' parent='root'\n");
     installControlFactories();
+    installEditorFiles();
     Quorivane_AudioMan engine(kQuorivanePluginID);
     engine.setHostName("TestHost");
     engine.setPluginAPI("VST");

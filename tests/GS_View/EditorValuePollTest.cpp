@@ -72,6 +72,7 @@ protected:
         module->add("Wide", "Wide", k_float, -1000, 1000, 0, GS_ParamFlags::meta);
         module->add("Level", "Level", k_meter, 0, 1, 0);
         installControlFactories();
+        installEditorFiles();
         captureLog([&] {
             rig->engage();
             rig->blocks(1);  // ends the set-up's immediate sets

@@ -50,7 +50,8 @@ public:
         if (menuControl == nullptr) return 0;
         for (std::size_t i = 0; i < entries.size(); ++i) {
             if (entries[i].title != choice || (entries[i].flags & 0x10000) != 0) continue;
-            GS_MenuItem item{entries[i].title.c_str(), entries[i].flags, entries[i].id, entries[i].userData, nullptr};
+            GS_MenuItem item{entries[i].title.c_str(), entries[i].flags, GS_MenuItemId::fromWord(entries[i].id),
+                             entries[i].userData, nullptr};
             return menuControl->handleMenuCommand(nullptr, openedWith, static_cast<std::int32_t>(i + 1), &item);
         }
         GS_MenuItem none{};
@@ -407,7 +408,7 @@ TEST_F(FontControlTest, ChoosingFromTheMenuSetsTheSizeOrTheFont)
     EXPECT_EQ(c->getFont(), fontNamed("DejaVuSans"));
 
     // The same ids in a parameter context menu are not the font control's.
-    GS_MenuItem sizeItem{"72px", 0x220000, 0x10013, nullptr, nullptr};
+    GS_MenuItem sizeItem{"72px", 0x220000, GS_MenuItemId::of(1, 19), nullptr, nullptr};
     float seventyTwo = 72;
     sizeItem.userData = &seventyTwo;
     captureLog([&] { EXPECT_FALSE(c->handleMenuCommand(nullptr, 0, 3, &sizeItem)); });

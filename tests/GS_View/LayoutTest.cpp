@@ -394,7 +394,7 @@ TEST_F(LayoutTest, CreatingAControlFromTheEditMenuMarksTheContainer)
         paint(flow);
         ASSERT_FALSE(flow->needsLayout());
         GS_MenuItem chosen;
-        chosen.id = c.id;
+        chosen.id = GS_MenuItemId::fromWord(c.id);
         vec2 where{5, 5};
         captureLog([&] { flow->handleMenuCommand(&where, c.menuValue, c.index, &chosen); });
         EXPECT_EQ(flow->needsLayout(), c.marks) << c.why;

@@ -1,6 +1,7 @@
 #include "GS_View/Controls/text/GS_View_Label.h"
 #include "GS_View/Controls/knobs_buttons/GS_View_Knob.h"
 #include "GS_View/Controls/common/GS_ControlFactories.h"
+#include "GS_Files/GS_EditorFiles.h"
 #include "GS_View/Controls/panes/GS_Containers.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_ControlsRegistrar.h"
@@ -35,6 +36,7 @@ std::int32_t countOf(const std::string& text, const std::string& line)
 GS_CHILD_SCENARIO(registrarFirstAndSecondEditor)
 {
     installControlFactories();
+    installEditorFiles();
     gs::test::FakeView view;
     GS_ViewMan* first = nullptr;
     std::string log = captureLog([&] {
@@ -215,6 +217,7 @@ TEST(ViewManRegistries, SuspendingTopLevelControlsNestsAndRedrawsOnChange)
 
     // The GUI scale: the root's size times the scale, message kViewResized and one redraw.
     installControlFactories();
+    installEditorFiles();
     captureLog([&] { vm->registerControlTypes(); });
     auto* root = new GS_View_Pane(vm.get(), {0, 0, 400, 300});
     vm->addControl(root, nullptr);

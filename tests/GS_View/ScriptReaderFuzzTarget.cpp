@@ -19,6 +19,7 @@
 #include "tests/GS_View/ScriptReaderFuzzView.h"
 
 #include "GS_View/Controls/common/GS_ControlFactories.h"
+#include "GS_Files/GS_EditorFiles.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_ViewControl.h"
@@ -147,6 +148,7 @@ struct FuzzView {
     FuzzView()
     {
         installControlFactories();
+        installEditorFiles();
         viewMan = new GuiScriptFuzzView(&view);
     }
     ~FuzzView()

@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -43,7 +44,7 @@ public:
     const char* getTypeName() override { return "Recorder"; }
     bool handleMenuCommand(vec2*, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item) override
     {
-        calls.push_back({menuValue, index, item != nullptr ? item->id : -1});
+        calls.push_back({menuValue, index, item != nullptr ? item->id.value : -1});
         return answer;
     }
     std::vector<Call> calls;
@@ -79,7 +80,7 @@ TEST_F(ViewManMenusTest, BeginMenuWritesTheTopEntryAndOpensTheMenu)
     const GS_MenuItem& top = viewMan->getMenuItem(0);
     EXPECT_STREQ(top.title, "MainMenu");
     EXPECT_EQ(top.flags, 0x10000u);
-    EXPECT_EQ(top.id, 77);
+    EXPECT_EQ(top.id.value, 77) << "the top entry keeps the menu value";
     EXPECT_EQ(viewMan->getMenuItemCount(), 0);
     EXPECT_EQ(viewMan->getMenuPosition()->x, 12);
     captureLog([&] { viewMan->endMenu(); });
@@ -89,13 +90,13 @@ TEST_F(ViewManMenusTest, BeginMenuWritesTheTopEntryAndOpensTheMenu)
 TEST_F(ViewManMenusTest, RepeatedAndLeadingSeparatorsAreDropped)
 {
     viewMan->beginMenu(nullptr, nullptr, 0);
-    EXPECT_EQ(viewMan->addMenuItem(0, 0, "-", nullptr, 0x80000, nullptr), 0);
-    EXPECT_EQ(viewMan->addMenuItem(0, 5, "One", nullptr, 0, nullptr), 1);
-    EXPECT_EQ(viewMan->addMenuItem(0, 0, "-", nullptr, 0x80000, nullptr), 2);
-    EXPECT_EQ(viewMan->addMenuItem(0, 0, "-", nullptr, 0x80000, nullptr), 0);
+    EXPECT_EQ(viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, 0x80000, nullptr), 0);
+    EXPECT_EQ(viewMan->addMenuItem(0, GS_MenuItemId::of(0, 5), "One", nullptr, 0, nullptr), 1);
+    EXPECT_EQ(viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, 0x80000, nullptr), 2);
+    EXPECT_EQ(viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, 0x80000, nullptr), 0);
     // A submenu entry leaves the separator state alone.
     EXPECT_EQ(viewMan->addSubMenu(0, "Sub", nullptr, false), 1);
-    EXPECT_EQ(viewMan->addMenuItem(0, 0, "-", nullptr, 0x80000, nullptr), 0);
+    EXPECT_EQ(viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, 0x80000, nullptr), 0);
     EXPECT_EQ(table(), (std::vector<Entry>{{0, 5, "One", 0, nullptr}, {0, 0, "-", 0x80000, nullptr},
                                            {0, 1, "Sub", 0x10000, nullptr}}));
 }
@@ -103,15 +104,16 @@ TEST_F(ViewManMenusTest, RepeatedAndLeadingSeparatorsAreDropped)
 TEST_F(ViewManMenusTest, FullTablesWarnInTheLogAndReuseTheLastSlot)
 {
     viewMan->beginMenu(nullptr, nullptr, 0);
-    for (std::int32_t i = 1; i < 8191; ++i) ASSERT_EQ(viewMan->addMenuItem(0, i, "x", nullptr, 0, nullptr), i);
+    for (std::int32_t i = 1; i < 8191; ++i) ASSERT_EQ(viewMan->addMenuItem(0, GS_MenuItemId::of(0, i), "x", nullptr, 0, nullptr), i);
     std::int32_t last = 0;
-    EXPECT_EQ(captureLog([&] { last = viewMan->addMenuItem(0, 8191, "last", nullptr, 0, nullptr); }), "");
+    EXPECT_EQ(captureLog([&] { last = viewMan->addMenuItem(0, GS_MenuItemId::of(0, 8191), "last", nullptr, 0, nullptr); }), "");
     EXPECT_EQ(last, 8191);
-    const std::string out = captureLog([&] { last = viewMan->addMenuItem(0, 9000, "over", nullptr, 0, nullptr); });
+    const std::string out =
+        captureLog([&] { last = viewMan->addMenuItem(0, GS_MenuItemId::of(0, 9000), "over", nullptr, 0, nullptr); });
     EXPECT_EQ(out, "WARNING: more than max MenuItems!\n");
     EXPECT_EQ(last, 8191);
     EXPECT_EQ(viewMan->getMenuItemCount(), 8191);
-    EXPECT_EQ(viewMan->getMenuItem(8191).id, 9000);
+    EXPECT_EQ(viewMan->getMenuItem(8191).id, GS_MenuItemId::of(0, 9000));
     EXPECT_STREQ(viewMan->getMenuItem(8191).title, "over");
 
     viewMan->beginMenu(nullptr, nullptr, 0);
@@ -133,7 +135,8 @@ TEST_F(ViewManMenusTest, MenuNumbersOutsideTheFlagsAreRefused)
     } cases[] = {{255, 1}, {256, 0}, {-1, 0}, {0x10001, 0}};
     for (const auto& c : cases) {
         std::int32_t index = -1;
-        const std::string log = captureLog([&] { index = viewMan->addMenuItem(c.menu, 3, "t", nullptr, 0, nullptr); });
+        const std::string log =
+            captureLog([&] { index = viewMan->addMenuItem(c.menu, GS_MenuItemId::of(0, 3), "t", nullptr, 0, nullptr); });
         EXPECT_EQ(index, c.expected) << c.menu;
         if (c.expected == 0) {
             EXPECT_TRUE(contains(log, "refused menu number " + std::to_string(c.menu)));
@@ -150,10 +153,10 @@ TEST_F(ViewManMenusTest, CopiedTitlesAreCutOnACharacterBoundaryAndFreedByEndMenu
     const std::string accented = std::string(62, 'b') + "\xC3\xA9" + "cc";  // é straddles byte 63
     char source[16] = "Preset A";
     viewMan->beginMenu(nullptr, nullptr, 0);
-    viewMan->addMenuItem(0, 1, exact.c_str(), nullptr, 0x100000, nullptr);
-    viewMan->addMenuItem(0, 2, accented.c_str(), nullptr, 0x100000, nullptr);
-    viewMan->addMenuItem(0, 3, source, nullptr, 0x100000, nullptr);
-    viewMan->addMenuItem(0, 4, "kept", nullptr, 0, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId::of(0, 1), exact.c_str(), nullptr, 0x100000, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId::of(0, 2), accented.c_str(), nullptr, 0x100000, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId::of(0, 3), source, nullptr, 0x100000, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId::of(0, 4), "kept", nullptr, 0, nullptr);
     std::strcpy(source, "changed");
     EXPECT_EQ(std::string(viewMan->getMenuItem(1).title), exact);
     EXPECT_EQ(std::string(viewMan->getMenuItem(2).title), std::string(62, 'b'));
@@ -163,7 +166,7 @@ TEST_F(ViewManMenusTest, CopiedTitlesAreCutOnACharacterBoundaryAndFreedByEndMenu
     EXPECT_EQ(viewMan->getMenuItem(3).title, nullptr);
     EXPECT_EQ(viewMan->getMenuItem(3).flags, 0u);
     EXPECT_STREQ(viewMan->getMenuItem(4).title, "kept");
-    EXPECT_EQ(viewMan->getMenuItem(4).id, 4);
+    EXPECT_EQ(viewMan->getMenuItem(4).id, GS_MenuItemId::of(0, 4));
     const auto after = GS_MemoryRecord::counts();
     EXPECT_EQ(after.allocated - after.freed, before.allocated - before.freed);
 }
@@ -184,7 +187,7 @@ TEST_F(ViewManMenusTest, ClosingTheEditorEndsAnOpenMenu)
     gs::test::FakeView otherView;
     auto other = gs::test::makeViewMan(&otherView);  // its runMenu shows nothing and ends nothing
     other->beginMenu(nullptr, nullptr, 0);
-    other->addMenuItem(0, 1, "copied title", nullptr, 0x100000, nullptr);
+    other->addMenuItem(0, GS_MenuItemId::of(0, 1), "copied title", nullptr, 0x100000, nullptr);
     GS_Menu::Menu model;
     model.addAction("held", nullptr);
     other->addMenuModel(model, 0);
@@ -271,22 +274,22 @@ TEST_F(ViewManMenusTest, ChosenModelActionsRunTheirCallbacks)
 TEST_F(ViewManMenusTest, TheModelFindsItsActionsAndTogglesCheckedOnEveryChoice)
 {
     ModelFixture m;
-    EXPECT_EQ(m.model.findItem(0), m.first);  // ids are 0 until the model is placed
+    EXPECT_EQ(m.model.findItem(GS_MenuItemId{}), m.first);  // ids are 0 until the model is placed
     viewMan->beginMenu(nullptr, nullptr, 0);
     viewMan->chooser = [&](HeadlessViewMan&) {
-        EXPECT_EQ(m.second->id, 0x20020);
+        EXPECT_EQ(m.second->id, GS_MenuItemId::of(2, 32));
         return 0;
     };
     captureLog([&] { viewMan->addMenuModel(m.model, 0); });
     GS_Menu::Menu standalone;
     GS_Menu::Action* check = standalone.addAction("Check", nullptr);
     check->flags = 0x20000;
-    EXPECT_TRUE(standalone.handleSelection(0));
+    EXPECT_TRUE(standalone.handleSelection(GS_MenuItemId{}));
     EXPECT_EQ(check->flags, 0x60000u);
-    EXPECT_TRUE(standalone.handleSelection(0));
+    EXPECT_TRUE(standalone.handleSelection(GS_MenuItemId{}));
     EXPECT_EQ(check->flags, 0x20000u);
-    EXPECT_FALSE(standalone.handleSelection(7));
-    EXPECT_EQ(standalone.findItem(7), nullptr);
+    EXPECT_FALSE(standalone.handleSelection(GS_MenuItemId::of(0, 7)));
+    EXPECT_EQ(standalone.findItem(GS_MenuItemId::of(0, 7)), nullptr);
 
     GS_Menu::Menu other{"Other"};
     other.addAction("A", nullptr);
@@ -301,7 +304,7 @@ TEST_F(ViewManMenusTest, ImmediateEntriesGoToTheMenusControl)
     CommandRecorder* control = addRecorder("Owner");
     control->answer = true;
     viewMan->beginMenu(control, nullptr, 0x7FFFFFFF);
-    viewMan->addMenuItem(0, 42, "Do", nullptr, 0, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId::of(0, 42), "Do", nullptr, 0, nullptr);
     viewMan->chooser = HeadlessViewMan::choose("Do");
     EXPECT_EQ(viewMan->runMenu(0, 0), 1);
     EXPECT_EQ(control->calls, (std::vector<CommandRecorder::Call>{{0x7FFFFFFF, 1, 42}}));
@@ -326,8 +329,8 @@ TEST_F(ViewManMenusTest, ASelectionEntryOfTheInspectedControlGoesToEverySelected
     b->answer = true;
 
     viewMan->beginMenu(a, nullptr, 0);
-    viewMan->addMenuItem(0, 9, "All", nullptr, 0x200000, nullptr);
-    viewMan->addMenuItem(0, 10, "One", nullptr, 0, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId::of(0, 9), "All", nullptr, 0x200000, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId::of(0, 10), "One", nullptr, 0, nullptr);
     viewMan->chooser = HeadlessViewMan::choose("All");
     viewMan->runMenu(0, 0);
     EXPECT_EQ(a->calls.size(), 1u);
@@ -336,7 +339,7 @@ TEST_F(ViewManMenusTest, ASelectionEntryOfTheInspectedControlGoesToEverySelected
     EXPECT_TRUE(viewMan->lastDispatchHandled);
 
     viewMan->beginMenu(a, nullptr, 0);
-    viewMan->addMenuItem(0, 10, "One", nullptr, 0, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId::of(0, 10), "One", nullptr, 0, nullptr);
     viewMan->chooser = HeadlessViewMan::choose("One");
     viewMan->runMenu(0, 0);
     EXPECT_EQ(a->calls.size(), 2u);
@@ -408,7 +411,7 @@ TEST_F(ViewManMenusTest, TheGraphicsMenuSortsEditableGraphicsIntoCategorySubmenu
 
     viewMan->beginMenu(nullptr, nullptr, 0);
     const std::int32_t slot = viewMan->addSubMenu(0, "Slot", nullptr, false);
-    viewMan->addGraphicsMenu(slot, 0x10004);
+    viewMan->addGraphicsMenu(slot, GS_MenuItemId::of(1, 4));
     std::vector<Entry> entries = table();
     ASSERT_EQ(entries.size(), 1u + 8u + 4u);
     for (std::int32_t c = 1; c <= 8; ++c)
@@ -448,7 +451,7 @@ TEST(MenuItemIdTest, TheAccessorsReadEachPartOfAnyWord)
         {kMin, 0, -0x8000, 0x8000, -0x8000, "only the sign bit"},
     };
     for (const auto& c : cases) {
-        const GS_MenuItemId id{c.value};
+        const GS_MenuItemId id = GS_MenuItemId::fromWord(c.value);
         EXPECT_EQ(id.command(), c.command) << c.why;
         EXPECT_EQ(id.argument(), c.argument) << c.why;
         EXPECT_EQ(id.argumentBits(), c.argumentBits) << c.why;
@@ -473,6 +476,8 @@ TEST(MenuItemIdTest, TheMakersPackTheWordsCallersHaveAlwaysUsed)
         {GS_MenuItemId::assignMeta(2, 0), 0x02000018, "port 2, source 0"},
         {GS_MenuItemId::assignMeta(2, 1), 0x02010018, "port 2, source 1"},
         {GS_MenuItemId::assignMeta(255, 0x1FF), -65512, "the top port; the source keeps its low 8 bits"},
+        {GS_MenuItemId::fromWord(-65531), -65531, "a word from the platform's menus comes back whole"},
+        {GS_MenuItemId{}, 0, "the default id: a separator's"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.id.value, c.value) << c.why;
 
@@ -484,5 +489,22 @@ TEST(MenuItemIdTest, TheMakersPackTheWordsCallersHaveAlwaysUsed)
     EXPECT_EQ(second.port(), 2);
     EXPECT_EQ(second.source(), 1);
 }
+
+// A bare number is not an id: the menu table, its entries and the model take ids made by the
+// makers, so a word whose command and argument nobody chose does not compile.
+template <typename ViewMan>
+constexpr bool kAddsBareNumber = requires(ViewMan& viewMan) { viewMan.addMenuItem(0, 5, "", nullptr, 0u, nullptr); };
+template <typename Item>
+constexpr bool kEntryFromBareNumber = requires { Item{"", 0u, 5, nullptr, nullptr}; };
+template <typename Model>
+constexpr bool kModelTakesBareNumber = requires(Model& model) { model.handleSelection(5); };
+static_assert(!std::is_convertible_v<std::int32_t, GS_MenuItemId>);
+static_assert(!std::is_constructible_v<GS_MenuItemId, std::int32_t>);
+static_assert(!kAddsBareNumber<GS_ViewMan>);
+static_assert(!kEntryFromBareNumber<GS_MenuItem>);
+static_assert(!kModelTakesBareNumber<GS_Menu::Menu>);
+// The same shapes with an id do compile, so the checks above fail for the number alone.
+static_assert(requires(GS_ViewMan& viewMan) { viewMan.addMenuItem(0, GS_MenuItemId::of(0, 5), "", nullptr, 0u, nullptr); });
+static_assert(requires { GS_MenuItem{"", 0u, GS_MenuItemId::of(0, 5), nullptr, nullptr}; });
 
 }  // namespace

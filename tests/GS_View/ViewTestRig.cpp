@@ -320,16 +320,16 @@ std::vector<MenuEntry> readMenuTable(const GS_ViewMan& viewMan)
     std::vector<MenuEntry> entries;
     for (std::int32_t i = 1; i <= viewMan.getMenuItemCount(); ++i) {
         const GS_MenuItem& e = viewMan.getMenuItem(i);
-        entries.push_back({static_cast<std::int32_t>(e.flags & 0xFF), e.id, e.title != nullptr ? e.title : "",
+        entries.push_back({static_cast<std::int32_t>(e.flags & 0xFF), e.id.value, e.title != nullptr ? e.title : "",
                            e.flags & ~0xFFu, e.userData});
     }
     return entries;
 }
 
-std::int32_t MenuRecordingViewMan::addMenuItem(std::int32_t menu, std::int32_t id, const char* title, GS_Graphic*,
+std::int32_t MenuRecordingViewMan::addMenuItem(std::int32_t menu, GS_MenuItemId id, const char* title, GS_Graphic*,
                                                std::uint32_t flags, void* userData)
 {
-    entries.push_back({menu, id, title, flags, userData});
+    entries.push_back({menu, id.value, title, flags, userData});
     return static_cast<std::int32_t>(entries.size());
 }
 

@@ -15,6 +15,7 @@
 // writes into a GUI Script and the preferences file of a product.
 
 #include "GS_View/Controls/common/GS_ControlFactories.h"
+#include "GS_Files/GS_EditorFiles.h"
 #include "GS_View/GS_Geometry.h"
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_ViewControl.h"
@@ -161,12 +162,14 @@ private:
     std::deque<std::vector<char>> values;
 };
 
-// Installs the control factories, then constructs a view manager of class `ViewMan` from
-// `args` (the editor interface first, which must outlive it) and registers the control types.
+// Installs the control factories and the preset lists, then constructs a view manager of class
+// `ViewMan` from `args` (the editor interface first, which must outlive it) and registers the
+// control types.
 template <class ViewMan, class... Args>
 std::unique_ptr<ViewMan> makeViewManOf(Args&&... args)
 {
     installControlFactories();
+    installEditorFiles();
     std::unique_ptr<ViewMan> viewMan;
     captureLog([&] {
         viewMan = std::make_unique<ViewMan>(std::forward<Args>(args)...);
@@ -223,8 +226,8 @@ struct RecordingGraphic : PlainGraphic {
 // The preferences file of `product` by the maker "nolt" in the sandbox's maker folder.
 std::filesystem::path preferencesFile(const char* product);
 
-// One entry a MenuRecordingViewMan was given; a submenu's entry carries its number as id and
-// the flag 0x10000.
+// One entry a MenuRecordingViewMan was given, its id kept as the word the platform's menus hold; a
+// submenu's entry carries its number as id and the flag 0x10000.
 struct MenuEntry {
     std::int32_t menu;
     std::int32_t id;
@@ -242,7 +245,7 @@ std::vector<MenuEntry> readMenuTable(const GS_ViewMan& viewMan);
 class MenuRecordingViewMan : public GS_ViewMan {
 public:
     using GS_ViewMan::GS_ViewMan;
-    std::int32_t addMenuItem(std::int32_t menu, std::int32_t id, const char* title, GS_Graphic* icon,
+    std::int32_t addMenuItem(std::int32_t menu, GS_MenuItemId id, const char* title, GS_Graphic* icon,
                              std::uint32_t flags, void* userData) override;
     std::int32_t addSubMenu(std::int32_t menu, const char* title, GS_Graphic* icon, bool copyTitle) override;
 

@@ -103,13 +103,13 @@ protected:
     {
         vec2 where{5, 5};
         vm->beginMenu(probe, &where, 42);
-        vm->addMenuItem(0, 10, "Checked", nullptr, 0x40000, nullptr);      // 1
-        vm->addMenuItem(0, 0, "-", nullptr, 0x80000, nullptr);             // 2
+        vm->addMenuItem(0, GS_MenuItemId::of(0, 10), "Checked", nullptr, 0x40000, nullptr);      // 1
+        vm->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, 0x80000, nullptr);             // 2
         const std::int32_t sub = vm->addSubMenu(0, "Sub", nullptr, false);  // 3
-        vm->addMenuItem(sub, 12, "Item 1", nullptr, 0, nullptr);           // 4
-        vm->addMenuItem(sub, 15, "Item 2", nullptr, 0, nullptr);           // 5
-        vm->addMenuItem(0, 13, "Plain", nullptr, 0x1000000, nullptr);      // 6
-        vm->addMenuItem(0, 14, "Alternate with a longer title", nullptr, 0x800000, nullptr);  // 7
+        vm->addMenuItem(sub, GS_MenuItemId::of(0, 12), "Item 1", nullptr, 0, nullptr);           // 4
+        vm->addMenuItem(sub, GS_MenuItemId::of(0, 15), "Item 2", nullptr, 0, nullptr);           // 5
+        vm->addMenuItem(0, GS_MenuItemId::of(0, 13), "Plain", nullptr, 0x1000000, nullptr);      // 6
+        vm->addMenuItem(0, GS_MenuItemId::of(0, 14), "Alternate with a longer title", nullptr, 0x800000, nullptr);  // 7
     }
     // Builds the menu, runs it with the view manager while `steps` act, and answers whether the
     // script got through.

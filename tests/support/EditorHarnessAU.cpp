@@ -3,6 +3,7 @@
 
 #include "GS_View/Host/GS_CocoaView.h"
 #include "GS_View/Controls/common/GS_ControlFactories.h"
+#include "GS_Files/GS_EditorFiles.h"
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_GuiObject.h"
 #include "GS_View/GS_ViewControl.h"
@@ -38,6 +39,7 @@ std::string AUEditorHost::open(const AudioComponentDescription& description, Aud
 {
     if (isOpen() || unit_ != nullptr) close();
     installControlFactories();
+    installEditorFiles();
     return captureLog([&] {
         // The host finds the component by its description (among others of the same one).
         const AudioComponent registered = AudioComponentRegister(&description, "Test: Editor host", 1, factory);

@@ -2,6 +2,7 @@
 // editor closes it: out of the window, unbound, released, then the view manager's turn.
 #include "GS_View/Host/GS_CocoaView.h"
 #include "GS_View/Controls/common/GS_ControlFactories.h"
+#include "GS_Files/GS_EditorFiles.h"
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "tests/support/EditorHarness.h"
@@ -16,6 +17,7 @@ std::string EditorHarness::open(GS_View_Interface* editorInterface, const GS_Pro
 {
     if (isOpen()) close();
     installControlFactories();
+    installEditorFiles();
     return captureLog([&] {
         editorInterface_ = editorInterface;
         view_ = new GS_Quorivane_Coco2View(ak::Rect{0, 0, 480, 480});

@@ -41,7 +41,7 @@ const AlternativeScript* loadedScript(GS_ViewMan& viewMan)
 
 void addSeparator(GS_ViewMan& viewMan, std::int32_t menu)
 {
-    viewMan.addMenuItem(menu, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan.addMenuItem(menu, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
 }
 
 std::int32_t addScriptItems(GS_ViewMan& viewMan, std::int32_t menu)
@@ -80,7 +80,7 @@ void addSizeItems(GS_ViewMan& viewMan, std::int32_t menu, const std::optional<ve
 
 void addRenderingItems(GS_ViewMan& viewMan, std::int32_t menu)
 {
-    viewMan.addMenuItem(menu, kAntialiasingCommand, kAntialiasingKey, nullptr,
+    viewMan.addMenuItem(menu, GS_MenuItemId::of(0, kAntialiasingCommand), kAntialiasingKey, nullptr,
                         GS_Menu::checkableFlags(antialiasingOn(viewMan)), nullptr);
     const std::int32_t gammaMenu = viewMan.addSubMenu(menu, "Gamma", nullptr, false);
     const std::int32_t gamma = viewMan.getGraphicsGamma();

@@ -162,7 +162,7 @@ public:
                 if (c == nullptr) return;
                 ++found;
                 const std::uint32_t flags = isConnected(c) ? GS_Menu::checkableFlags(true) : 0u;
-                viewMan->addMenuItem(menu, kClientItem, control->getName(), nullptr, flags, control);
+                viewMan->addMenuItem(menu, GS_MenuItemId::of(0, kClientItem), control->getName(), nullptr, flags, control);
             });
         }
         GS_STD::printf(texts.menuMakerLine, visited, found);
@@ -172,7 +172,7 @@ public:
     // The item's data is trusted only as a control found in the tree.
     bool clientMenuCommand(GS_ViewMan* viewMan, std::int32_t menuValue, const GS_MenuItem* item)
     {
-        if (menuValue != kEditMenuValue || item == nullptr || GS_MenuItemId{item->id}.command() != kClientItem) return false;
+        if (menuValue != kEditMenuValue || item == nullptr || item->id.command() != kClientItem) return false;
         GS_ViewControl* root = viewMan != nullptr ? viewMan->getRootControl() : nullptr;
         GS_ViewControl* offered = nullptr;
         if (root != nullptr && item->userData != nullptr)

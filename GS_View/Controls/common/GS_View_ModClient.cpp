@@ -209,7 +209,7 @@ void offerInControlSubmenu(GS_ViewControl& control, std::int32_t submenu, const 
 {
     GS_ViewMan* viewMan = control.getViewMan();
     if ((control.getEditState() & GS_ViewControl::kDisposeBit) != 0 || viewMan == nullptr) return;
-    const std::int32_t offer = GS_ViewControl::menuCommand(submenu, GS_ViewControl::kOfferCommand);
+    const GS_MenuItemId offer = GS_ViewControl::menuCommand(submenu, GS_ViewControl::kOfferCommand);
     const std::uint32_t flags = GS_Menu::checkableFlags(current == &control);
     viewMan->addMenuItem(submenu, offer, control.getName(), nullptr, flags, &control);
 }

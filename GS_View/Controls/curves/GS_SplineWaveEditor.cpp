@@ -251,7 +251,7 @@ bool GS_SplineWaveEditor::handleMenuCommand(vec2* where, std::int32_t menuValue,
         deleteSelected();
         return true;
     }
-    if (menuValue == kEditMenuValue && item->id == kSplineWaveSwallowedCommand) return true;
+    if (menuValue == kEditMenuValue && item->id == GS_MenuItemId::of(0, kSplineWaveSwallowedCommand)) return true;
     return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
 }
 

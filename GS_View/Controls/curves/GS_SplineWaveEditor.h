@@ -29,7 +29,7 @@ public:
     // What a press hit.
     enum DragMode : std::int32_t { kNothing = 0, kFirstPoint, kEndPoint, kFirstControl, kSecondControl };
     // The context menu's one command.
-    static constexpr std::int32_t kDeleteSelected = ownCommand(0);
+    static constexpr GS_MenuItemId kDeleteSelected = ownCommand(0);
     // The most points of one drawn polyline.
     static constexpr std::int32_t kPolylineCapacity = 2048;
 

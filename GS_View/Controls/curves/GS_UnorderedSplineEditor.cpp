@@ -567,7 +567,7 @@ bool GS_UnorderedSplineEditor::buildContextMenu(vec2* where)
     for (std::int32_t i = 0; i < points.count; ++i) anySelected = anySelected || points.points[static_cast<std::size_t>(i)].selected;
     viewMan->beginMenu(this, where, 0);
     auto item = [&](std::int32_t n, const char* title) { viewMan->addMenuItem(0, ownCommand(n), title, nullptr, 0, nullptr); };
-    auto separator = [&] { viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr); };
+    auto separator = [&] { viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr); };
     item(kNewPoint, "new Point");
     separator();
     if (anySelected) {
@@ -724,13 +724,13 @@ void GS_UnorderedSplineEditor::mouseWheel(std::int32_t steps, std::uint32_t)
 bool GS_UnorderedSplineEditor::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    const std::int32_t code = item->id;
+    const GS_MenuItemId code = item->id;
     if (menuValue != 0) {
-        if (menuValue == kEditMenuValue && GS_MenuItemId{code}.command() == kUnoSwallowedCommand) return true;
+        if (menuValue == kEditMenuValue && code.command() == kUnoSwallowedCommand) return true;
         return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
     }
-    if (GS_MenuItemId{code}.command() != kOwnCommand) return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
-    const std::int32_t n = GS_MenuItemId{code}.argument();
+    if (code.command() != kOwnCommand) return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
+    const std::int32_t n = code.argument();
     if (n >= kCut && n <= kHandles) {
         tool = n;
         handlesOn = n == kHandles;

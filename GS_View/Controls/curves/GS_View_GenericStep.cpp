@@ -292,11 +292,11 @@ bool GS_View_GenericStep::handleMenuCommand(vec2* where, std::int32_t menuValue,
 {
     if (index == 0) return true;
     snapshot = steps;
-    if (item == nullptr || GS_MenuItemId{item->id}.command() != kOwnCommand)
+    if (item == nullptr || item->id.command() != kOwnCommand)
         return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
     if (menuValue == kEditMenuValue) return true;
     if (menuValue != 0) return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
-    runCommand(GS_MenuItemId{item->id}.argument());
+    runCommand(item->id.argument());
     prepareLine.end();
     commitLine.end();
     return true;
@@ -493,7 +493,7 @@ bool GS_View_GenericStep::mouseDown(vec2* where, std::uint32_t modifiers)
         auto item = [&](std::int32_t menu, std::int32_t command, const char* title, std::uint32_t flags = 0) {
             viewMan->addMenuItem(menu, ownCommand(command), title, nullptr, flags, nullptr);
         };
-        auto separator = [&] { viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr); };
+        auto separator = [&] { viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr); };
         const bool countItems = ports[kNumStepsPort].ParamInfo != nullptr && countIsIndex;
         item(0, kCopy, "Copy");
         if (stepClipboardFilled) item(0, kPaste, "Paste");

@@ -49,7 +49,7 @@ constexpr float kFlyOutStart = 8.0f / 17.0f;
 // Item ids of the slot menu (kind 5, the entry in the upper half) and of the controls that
 // offer themselves as clients (kind 16).
 enum SlotCommand : std::int32_t { kMorph = 1, kDuplicate = 2, kExchange = 3 };
-constexpr std::int32_t slotCommandId(SlotCommand c)
+constexpr GS_MenuItemId slotCommandId(SlotCommand c)
 {
     return GS_ViewControl::ownCommand(c);
 }
@@ -352,8 +352,8 @@ bool GS_View_MultiOrder::handleMenuCommand(vec2* where, std::int32_t menuValue, 
 {
     if (index == 0) return true;
     if (item == nullptr) return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
-    const std::int32_t command = GS_MenuItemId{item->id}.command();
-    const std::int32_t entry = GS_MenuItemId{item->id}.argument();
+    const std::int32_t command = item->id.command();
+    const std::int32_t entry = item->id.argument();
 
     if (menuValue == 0 && command == kOwnCommand && entry >= kMorph && entry <= kExchange) {
         if (clickedSlot < 0 || clickedSlot >= kSlotCount) return true;
@@ -401,7 +401,7 @@ bool GS_View_MultiOrder::buildEditMenu(vec2* where, bool withHeader)
     if (viewMan == nullptr) return false;
     if (withHeader) beginEditMenu(where);
     GS_ViewControl::buildEditMenu(where, false);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     const std::int32_t clients = viewMan->addSubMenu(0, "Attach MultiPoint", nullptr, false);
     offerControlsOfType(*this, clients, "MultiPoint", client);
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;

@@ -613,7 +613,7 @@ bool GS_View_MultiStage::openEnvelopeMenu(vec2* where)
     auto item = [this](std::int32_t number, const char* title, std::uint32_t flags = 0, const void* data = nullptr) {
         viewMan->addMenuItem(0, ownCommand(number), title, nullptr, flags, const_cast<void*>(data));
     };
-    auto separator = [this] { viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr); };
+    auto separator = [this] { viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr); };
     auto choices = [&](std::int32_t number, const auto& rows, float chosen) {
         for (const ChoiceRow& row : rows) {
             const std::uint32_t checked = row.value == chosen ? GS_Menu::kCheckedFlag : 0;

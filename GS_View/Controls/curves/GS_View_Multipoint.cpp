@@ -788,7 +788,7 @@ bool GS_View_Multipoint::openPointMenu(vec2* where, std::int32_t hit, const vec2
     auto item = [this](std::int32_t number, const char* title) {
         viewMan->addMenuItem(0, ownCommand(number), title, nullptr, 0, nullptr);
     };
-    auto separator = [this] { viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr); };
+    auto separator = [this] { viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr); };
     viewMan->beginMenu(this, where, 0);
     if (hit < 0 && n <= kSlots - 1 && editRectUsable()) {
         insertPosition = {(p.x - e.x) / e.width, (p.y - e.y) / e.height * 2 - 1};
@@ -824,7 +824,7 @@ bool GS_View_Multipoint::openDrawnMenu(vec2* where)
     item(kBlur, "blur");
     item(kSharpen, "sharpen");
     item(kMaximize, "maximize");
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     item(kCopyWaveset, "copy waveset");
     if (clipboard.filled) item(kPasteWaveset, "paste waveset");
     return viewMan->runMenu(0, 0) != 0;
@@ -833,8 +833,8 @@ bool GS_View_Multipoint::openDrawnMenu(vec2* where)
 bool GS_View_Multipoint::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    if (menuValue == 0 && GS_MenuItemId{item->id}.command() == kOwnCommand) {
-        runCommand(GS_MenuItemId{item->id}.argumentTowardZero());
+    if (menuValue == 0 && item->id.command() == kOwnCommand) {
+        runCommand(item->id.argumentTowardZero());
         return true;
     }
     return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);

@@ -83,7 +83,7 @@ bool GS_View_Scale4::buildEditMenu(vec2* where, bool withHeader)
     if (viewMan == nullptr) return false;
     if (withHeader) beginEditMenu(where);
     GS_ViewControl::buildEditMenu(where, false);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     viewMan->addMenuItem(0, ownCommand(kSecondaryCommand), "secondary", nullptr,
                          GS_Menu::checkableFlags(velocityMode != 0), nullptr);
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
@@ -92,8 +92,8 @@ bool GS_View_Scale4::buildEditMenu(vec2* where, bool withHeader)
 bool GS_View_Scale4::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0) return true;
-    if (menuValue == kEditMenuValue && item != nullptr && GS_MenuItemId{item->id}.command() == kOwnCommand) {
-        if (GS_MenuItemId{item->id}.argument() == kSecondaryCommand) {
+    if (menuValue == kEditMenuValue && item != nullptr && item->id.command() == kOwnCommand) {
+        if (item->id.argument() == kSecondaryCommand) {
             velocityMode = velocityMode != 0 ? 0 : 1;
             invalidate();
         }

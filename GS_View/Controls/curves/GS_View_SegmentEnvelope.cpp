@@ -596,8 +596,8 @@ bool GS_View_SegmentEnvelope::handleMenuCommand(vec2* where, std::int32_t menuVa
                                                 GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    if (menuValue == 0 && GS_MenuItemId{item->id}.command() == kOwnCommand) {
-        const std::int32_t k = GS_MenuItemId{item->id}.argument() - 1;
+    if (menuValue == 0 && item->id.command() == kOwnCommand) {
+        const std::int32_t k = item->id.argument() - 1;
         if (k >= 0 && k < kShapeCount && isStep(dragSegment)) Envelope->shape[dragSegment] = k;
         syncShapeListeners();
         sendEnvelope();
@@ -606,7 +606,7 @@ bool GS_View_SegmentEnvelope::handleMenuCommand(vec2* where, std::int32_t menuVa
     }
     // Only an item that carries a live segment envelope chooses the magnifier: formatter
     // offers share the command kind.
-    if (menuValue == kEditMenuValue && GS_MenuItemId{item->id}.command() == kOfferCommand && isLiveEnvelope(item->userData)) {
+    if (menuValue == kEditMenuValue && item->id.command() == kOfferCommand && isLiveEnvelope(item->userData)) {
         auto* chosen = static_cast<GS_View_SegmentEnvelope*>(item->userData);
         magnifier = chosen != this ? chosen : nullptr;
         return true;

@@ -145,9 +145,9 @@ bool GS_CompositeView::mouseDown(vec2* where, std::uint32_t modifiers)
         viewMan->addMenuItem(0, ownCommand(kPasteAdjustments), "Paste Adjustments", nullptr,
                              adjustmentClipboard.filled ? 0 : GS_Menu::kDisabledFlag, nullptr);
         viewMan->addMenuItem(0, ownCommand(kResetAdjustments), "Reset Adjustments", nullptr, adjusted, nullptr);
-        viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+        viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     }
-    viewMan->addGraphicsMenu(0, kChooseGraphicCommand);
+    viewMan->addGraphicsMenu(0, GS_MenuItemId::of(0, kChooseGraphicCommand));
     viewMan->runMenu(0, 0);
     return true;
 }
@@ -163,7 +163,7 @@ bool GS_CompositeView::keyPressed(std::int32_t key, std::uint32_t)
 bool GS_CompositeView::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    const std::int32_t kind = GS_MenuItemId{item->id}.command();
+    const std::int32_t kind = item->id.command();
     if (menuValue != 0) {
         if (kind == kOwnCommand && menuValue == kEditMenuValue) return true;
         return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
@@ -176,7 +176,7 @@ bool GS_CompositeView::handleMenuCommand(vec2* where, std::int32_t menuValue, st
         return true;
     }
     if (kind != kOwnCommand) return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
-    switch (GS_MenuItemId{item->id}.argument()) {
+    switch (item->id.argument()) {
     case kCopyAdjustments:
         if (EditGraphic == nullptr) break;
         for (std::int32_t i = 0; i < GS_Graphic::kAdjustmentCount; ++i)

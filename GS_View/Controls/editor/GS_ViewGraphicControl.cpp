@@ -380,8 +380,8 @@ void GS_ViewGraphicControl::addImageLayer(GS_Graphic* graphic)
 bool GS_ViewGraphicControl::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    const auto kind = static_cast<std::int16_t>(GS_MenuItemId{item->id}.command());
-    const std::int32_t argument = GS_MenuItemId{item->id}.argument();
+    const auto kind = static_cast<std::int16_t>(item->id.command());
+    const std::int32_t argument = item->id.argument();
     GS_STD::printf("command %d %d", static_cast<std::int32_t>(kind), argument);
     if (menuValue == kEditMenuValue) {
         if (kind == kOwnCommand) return true;
@@ -449,7 +449,7 @@ bool GS_ViewGraphicControl::buildEditMenu(vec2* where, bool withHeader)
     if (viewMan == nullptr) return false;
     if (withHeader) beginEditMenu(where);
     GS_ViewControl::buildEditMenu(where, false);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     const std::int32_t nodeViews = viewMan->addSubMenu(0, "Attach NodeView", nullptr, false);
     offerControlsOfType(*this, nodeViews, "NodeView", clientNodeView);
     if (withHeader) viewMan->runMenu(0, 0);

@@ -225,7 +225,7 @@ void GS_View_ColourView::receiveMessage(GS_Object* sender, GS_Message message, s
             GS_STD::printf("Mutable!");
             std::int32_t menu;
             std::memcpy(&menu, data, sizeof menu);
-            viewMan->addMenuItem(menu, kChooseColourCommand, colour->getName(), nullptr, 0, colour);
+            viewMan->addMenuItem(menu, GS_MenuItemId::of(0, kChooseColourCommand), colour->getName(), nullptr, 0, colour);
         }
         break;
     }
@@ -260,9 +260,9 @@ bool GS_View_ColourView::mouseDown(vec2* where, std::uint32_t modifiers)
     }
     if (viewMan == nullptr) return false;
     viewMan->beginMenu(this, where, 0);
-    viewMan->addMenuItem(0, kChooseColourCommand, "create new Colour", nullptr, 0, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId::of(0, kChooseColourCommand), "create new Colour", nullptr, 0, nullptr);
     viewMan->addMenuItem(0, ownCommand(kNewGradient), "create new Gradient", nullptr, 0, nullptr);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     if (editColour != nullptr) {
         GS_STD::cFormat(duplicateTitle, sizeof duplicateTitle, "Duplicate %s", editColour->getName());
         GS_STD::cFormat(renameTitle, sizeof renameTitle, "Rename %s", editColour->getName());
@@ -270,7 +270,7 @@ bool GS_View_ColourView::mouseDown(vec2* where, std::uint32_t modifiers)
         viewMan->addMenuItem(0, ownCommand(kRename), renameTitle, nullptr, 0, nullptr);
         if (editColour->isGradient())
             viewMan->addMenuItem(0, ownCommand(kAddStop), "add Gradient Element", nullptr, 0, nullptr);
-        viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+        viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     }
     std::int32_t menuNumber = 0;
     sendToHost(kColourBit, GS_Message::kAnswerRequest, messageNumber(GS_Message::kOfferColour), &menuNumber);
@@ -326,8 +326,8 @@ void GS_View_ColourView::republish()
 bool GS_View_ColourView::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    const std::int32_t kind = GS_MenuItemId{item->id}.command();
-    const std::int32_t command = GS_MenuItemId{item->id}.argument();
+    const std::int32_t kind = item->id.command();
+    const std::int32_t command = item->id.argument();
     if (menuValue == kEditMenuValue && item->id == ownCommand(kRename)) {
         mainEditor = !mainEditor;
         return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
@@ -389,7 +389,7 @@ bool GS_View_ColourView::buildEditMenu(vec2* where, bool withHeader)
     if (viewMan == nullptr) return false;
     if (withHeader) beginEditMenu(where);
     GS_ViewControl::buildEditMenu(where, false);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     viewMan->addMenuItem(0, ownCommand(kRename), "MainEditor", nullptr, GS_Menu::checkableFlags(mainEditor), nullptr);
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
 }

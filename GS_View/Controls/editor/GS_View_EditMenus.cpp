@@ -58,11 +58,11 @@ constexpr FieldComponentRow kFieldComponents[GS_View_EditMenus::kComponentCount]
     {255, "orange", true},       {255, "trans white", true},
 };
 
-std::int32_t fieldItemId(std::int32_t sub, std::int32_t kind) { return GS_ViewControl::menuCommand(sub, kind); }
+GS_MenuItemId fieldItemId(std::int32_t sub, std::int32_t kind) { return GS_ViewControl::menuCommand(sub, kind); }
 
 void addFieldSeparator(GS_ViewMan& viewMan, std::int32_t menu)
 {
-    viewMan.addMenuItem(menu, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan.addMenuItem(menu, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
 }
 
 // `format` (fmt notation) into `out`, cut to what the buffer holds; allocates nothing.
@@ -666,8 +666,8 @@ bool GS_View_EditMenus::handleMenuCommand(vec2* where, std::int32_t menuValue, s
     }
     if (menuValue == kFieldControlMenu) {
         GS_STD::printf("GS_MenuType_ControlMenu");
-        const std::int32_t kind = GS_MenuItemId{item->id}.command();
-        const std::int32_t sub = GS_MenuItemId{item->id}.argument();
+        const std::int32_t kind = item->id.command();
+        const std::int32_t sub = item->id.argument();
         if (kind == kFieldSelectValue) {
             if (menuMode == k_EditmenuMode_Integer) {
                 value = static_cast<std::int32_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(minimum) + sub, INT32_MIN, INT32_MAX));

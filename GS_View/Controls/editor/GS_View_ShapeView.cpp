@@ -201,7 +201,7 @@ bool GS_View_ShapeView::mouseDown(vec2* where, std::uint32_t modifiers)
     viewMan->beginMenu(this, where, 0);
     const std::int32_t create = viewMan->addSubMenu(0, "create new", nullptr, false);
     for (const ShapeKindItem& k : kShapeKindItems)
-        viewMan->addMenuItem(create, GS_MenuItemId::of(k.kind, kCreateCommand).value, k.title, nullptr, 0, nullptr);
+        viewMan->addMenuItem(create, GS_MenuItemId::of(k.kind, kCreateCommand), k.title, nullptr, 0, nullptr);
     shapeMenu = viewMan->addSubMenu(0, "select shape", nullptr, false);
     std::int32_t menuNumber = shapeMenu;
     sendToHost(kGraphicBit, GS_Message::kAnswerRequest, messageNumber(GS_Message::kOfferGraphic), &menuNumber);
@@ -214,13 +214,13 @@ bool GS_View_ShapeView::mouseDown(vec2* where, std::uint32_t modifiers)
         for (std::int32_t i = 0; i < used; ++i) {
             const std::int32_t sub = viewMan->addSubMenu(own, kColourMenuTitles[i], nullptr, false);
             if (i == 0) firstColourMenu = sub;
-            viewMan->addMenuItem(sub, GS_MenuItemId::of(i, kColourCommand).value, "no colour", nullptr, 0, nullptr);
+            viewMan->addMenuItem(sub, GS_MenuItemId::of(i, kColourCommand), "no colour", nullptr, 0, nullptr);
         }
         colourMenuCount = used;
         std::int32_t first = firstColourMenu;
         sendToHost(kColourBit, GS_Message::kAnswerRequest, messageNumber(GS_Message::kOfferColour), &first);
     }
-    viewMan->addMenuItem(0, GS_MenuItemId::of(kNativeDrawingArgument, kCreateCommand).value, "prefer native drawing", nullptr,
+    viewMan->addMenuItem(0, GS_MenuItemId::of(kNativeDrawingArgument, kCreateCommand), "prefer native drawing", nullptr,
                          GS_Menu::checkableFlags(nativeDrawing), nullptr);
     viewMan->runMenu(0, 0);
     shapeMenu = -1;
@@ -252,7 +252,7 @@ void GS_View_ShapeView::fillMenuAnswer(GS_Object* sender, GS_Message message, vo
     if (message == GS_Message::kOfferGraphic) {
         auto* graphic = dynamic_cast<GS_Graphic*>(sender);
         if (shapeMenu < 0 || graphic == nullptr || graphic->getGraphicKind() != GS_Shape::kShapeKind) return;
-        viewMan->addMenuItem(menu, GS_MenuItemId::of(0, kSelectCommand).value, graphic->getName(), nullptr,
+        viewMan->addMenuItem(menu, GS_MenuItemId::of(0, kSelectCommand), graphic->getName(), nullptr,
                              GS_Menu::kCopiedTitleFlag, graphic);
         return;
     }
@@ -260,7 +260,7 @@ void GS_View_ShapeView::fillMenuAnswer(GS_Object* sender, GS_Message message, vo
     if (firstColourMenu < 0 || colour == nullptr) return;
     GS_STD::printf("reply from %s", colour->getName());
     for (std::int32_t i = 0; i < colourMenuCount; ++i)
-        viewMan->addMenuItem(menu + i, GS_MenuItemId::of(i, kColourCommand).value, colour->getName(), nullptr,
+        viewMan->addMenuItem(menu + i, GS_MenuItemId::of(i, kColourCommand), colour->getName(), nullptr,
                              GS_Menu::kCopiedTitleFlag, colour);
 }
 
@@ -268,8 +268,8 @@ bool GS_View_ShapeView::handleMenuCommand(vec2* where, std::int32_t menuValue, s
 {
     if (index == 0 || item == nullptr || menuValue != 0)
         return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
-    const std::int32_t command = GS_MenuItemId{item->id}.command();
-    const std::int32_t argument = GS_MenuItemId{item->id}.argument();
+    const std::int32_t command = item->id.command();
+    const std::int32_t argument = item->id.argument();
     switch (command) {
     case kCreateCommand:
         if (argument == kNativeDrawingArgument) {
@@ -298,7 +298,7 @@ bool GS_View_ShapeView::buildEditMenu(vec2* where, bool withHeader)
     if (viewMan == nullptr) return false;
     if (!withHeader) return GS_ViewControl::buildEditMenu(where, false);
     beginEditMenu(where);
-    viewMan->addMenuItem(0, 0, getName(), nullptr, GS_Menu::kCopiedTitleFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, getName(), nullptr, GS_Menu::kCopiedTitleFlag, nullptr);
     GS_ViewControl::buildEditMenu(where, false);
     return viewMan->runMenu(0, 0) != 0;
 }

@@ -293,7 +293,7 @@ void GS_View_EQView::openContextMenu(vec2* where, std::uint32_t modifiers)
 bool GS_View_EQView::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0) return true;
-    if (menuValue == kEditMenuValue && item != nullptr && GS_MenuItemId{item->id}.command() == kOwnCommand) return true;
+    if (menuValue == kEditMenuValue && item != nullptr && item->id.command() == kOwnCommand) return true;
     return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
 }
 

@@ -443,7 +443,7 @@ bool GS_View_GenericEQ_View::handleMenuCommand(vec2* where, std::int32_t menuVal
                                                GS_MenuItem* item)
 {
     if (index == 0) return true;
-    if (menuValue == kEditMenuValue && item != nullptr && GS_MenuItemId{item->id}.command() == kOwnCommand) return true;
+    if (menuValue == kEditMenuValue && item != nullptr && item->id.command() == kOwnCommand) return true;
     return GS_FontControl::handleMenuCommand(where, menuValue, index, item);
 }
 

@@ -486,7 +486,7 @@ void GS_View_SplineEQ::mouseWheel(std::int32_t steps, std::uint32_t)
 bool GS_View_SplineEQ::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || menuValue == 0) return true;
-    if (menuValue == kEditMenuValue && item != nullptr && GS_MenuItemId{item->id}.command() == kOwnCommand) return true;
+    if (menuValue == kEditMenuValue && item != nullptr && item->id.command() == kOwnCommand) return true;
     return GS_FontControl::handleMenuCommand(where, menuValue, index, item);
 }
 

@@ -282,8 +282,8 @@ bool GS_View_DataGraph::handleMenuCommand(vec2* where, std::int32_t menuValue, s
 bool GS_View_DataGraph::chooseGraphMode(GS_ViewControl& graph, GS_ViewMan* viewMan, GS_MenuItem* item,
                                         std::int32_t firstCommand, const char* group, std::int32_t& mode)
 {
-    if (item == nullptr || GS_MenuItemId{item->id}.command() != kOwnCommand) return false;
-    const std::int32_t m = GS_MenuItemId{item->id}.argument() - firstCommand;
+    if (item == nullptr || item->id.command() != kOwnCommand) return false;
+    const std::int32_t m = item->id.argument() - firstCommand;
     if (m >= 0 && m < kModeCount) {
         mode = m;
         if (viewMan != nullptr) viewMan->setPreference(group, "Graph Mode", kModeNames[m].c_str(), 1, 1, true);

@@ -208,7 +208,7 @@ bool GS_View_Meter::buildEditMenu(vec2* where, bool withHeader)
     if (viewMan == nullptr) return false;
     if (withHeader) beginEditMenu(where);
     GS_ViewControl::buildEditMenu(where, false);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     viewMan->addMenuItem(0, ownCommand(kVerticalSwitch), "vertical", nullptr, GS_Menu::checkableFlags(vertical),
                          nullptr);
     viewMan->addMenuItem(0, ownCommand(kModuleUpdateSwitch), "ModuleUpdate", nullptr,
@@ -234,8 +234,8 @@ void GS_View_Meter::toggle(std::int32_t number)
 
 bool GS_View_Meter::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
-    if (menuValue == kEditMenuValue && item != nullptr && GS_MenuItemId{item->id}.command() == kOwnCommand) {
-        toggle(GS_MenuItemId{item->id}.argument());
+    if (menuValue == kEditMenuValue && item != nullptr && item->id.command() == kOwnCommand) {
+        toggle(item->id.argument());
         return true;
     }
     return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);

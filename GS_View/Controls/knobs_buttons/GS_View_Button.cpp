@@ -512,17 +512,17 @@ bool GS_View_Button::buildEditMenu(vec2* where, bool withHeader)
     if (viewMan == nullptr) return false;
     if (withHeader) beginEditMenu(where);
     GS_ViewControl::buildEditMenu(where, false);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     viewMan->addMenuItem(0, ownCommand(kPushOnlyItem), "Push Only", nullptr,
                          GS_Menu::checkableFlags(pushOnly != 0), nullptr);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     const std::int32_t panes = viewMan->addSubMenu(0, "Attach Pane", nullptr, false);
     sendToHost(kControlBit, GS_Message::kOfferPanes, panes, attachedPane);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     viewMan->addCommandMenuItems(0, ownCommand(kSetActionItem));
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     addButtonActionItems(viewMan->addSubMenu(0, "Button Actions", nullptr, false));
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     addValueToStringMenu(0, menuCommand(kFormatterItem, kOfferCommand));
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
 }
@@ -567,8 +567,8 @@ void GS_View_Button::addButtonActionItems(std::int32_t menu)
 bool GS_View_Button::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    const std::int32_t kind = GS_MenuItemId{item->id}.command();
-    const std::int32_t number = GS_MenuItemId{item->id}.argumentBits();
+    const std::int32_t kind = item->id.command();
+    const std::int32_t number = item->id.argumentBits();
     if (menuValue == kEditMenuValue) {
         if (kind == kOwnCommand && number == kSetActionItem && item->userData != nullptr) {
             actionID = static_cast<std::uint32_t>(static_cast<const GS_Commands::NamedCommand*>(item->userData)->code);
@@ -646,7 +646,7 @@ bool GS_View_Button::runHelpMenu(vec2* where)
     viewMan->addMenuItem(0, ownCommand(kTwitterItem), "nolt on Twitter", nullptr, 0, nullptr);
     viewMan->addMenuItem(0, ownCommand(kFacebookItem), "nolt on Facebook", nullptr, 0, nullptr);
     viewMan->addMenuItem(0, ownCommand(kYouTubeItem), "nolt on YouTube", nullptr, 0, nullptr);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     viewMan->addMenuItem(0, ownCommand(kInstallItem), "Install Soundset...", nullptr,
                          viewMan->getBackgroundOperationState() ? GS_Menu::kDisabledFlag : 0u, nullptr);
     return viewMan->runMenu(0, 0) != 0;

@@ -295,7 +295,7 @@ bool GS_View_ControlLink::buildEditMenu(vec2* where, bool withHeader)
     if (viewMan == nullptr) return false;
     if (withHeader) beginEditMenu(where);
     GS_ViewControl::buildEditMenu(where, false);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     submenuNumber[0] = viewMan->addSubMenu(0, "Linked Control 1", nullptr, false);
     submenuNumber[1] = viewMan->addSubMenu(0, "Linked Control 2", nullptr, false);
     for (std::int32_t k = 0; k < 2; ++k)
@@ -306,8 +306,8 @@ bool GS_View_ControlLink::buildEditMenu(vec2* where, bool withHeader)
 bool GS_View_ControlLink::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    const std::int32_t command = GS_MenuItemId{item->id}.command();
-    const std::int32_t number = GS_MenuItemId{item->id}.argumentBits();
+    const std::int32_t command = item->id.command();
+    const std::int32_t number = item->id.argumentBits();
     if ((menuValue == kEditMenuValue || menuValue == 0) && command == kOfferCommand) {
         // Only the submenus of an edit menu that was built carry offers for the two places.
         if (number != 0 && number == submenuNumber[0]) {

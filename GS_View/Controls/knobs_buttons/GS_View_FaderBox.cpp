@@ -193,7 +193,7 @@ bool GS_View_FaderBox::buildEditMenu(vec2* where, bool withHeader)
     if (viewMan == nullptr) return false;
     if (withHeader) beginEditMenu(where);
     GS_ViewControl::buildEditMenu(where, false);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     viewMan->addMenuItem(0, ownCommand(1), "vertical", nullptr, GS_Menu::checkableFlags(vertical),
                          nullptr);
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
@@ -202,8 +202,8 @@ bool GS_View_FaderBox::buildEditMenu(vec2* where, bool withHeader)
 bool GS_View_FaderBox::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    if (menuValue == kEditMenuValue && GS_MenuItemId{item->id}.command() == kOwnCommand) {
-        if (GS_MenuItemId{item->id}.argument() == 1) {
+    if (menuValue == kEditMenuValue && item->id.command() == kOwnCommand) {
+        if (item->id.argument() == 1) {
             vertical = !vertical;
             invalidate();
         }

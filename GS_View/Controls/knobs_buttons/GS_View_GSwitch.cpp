@@ -84,8 +84,8 @@ bool GS_View_GSwitch::mouseDown(vec2* where, std::uint32_t)
 bool GS_View_GSwitch::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    const std::int32_t kind = GS_MenuItemId{item->id}.command();
-    const std::int32_t entry = GS_MenuItemId{item->id}.argumentBits();
+    const std::int32_t kind = item->id.command();
+    const std::int32_t entry = item->id.argumentBits();
 
     if (menuValue == kEditMenuValue) {
         // The edit menu's resize entries make no sense for a switch whose size the skin fixes.

@@ -258,7 +258,7 @@ void GS_View_Keyboard::timer()
 
 bool GS_View_Keyboard::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
-    if (menuValue == kEditMenuValue && index != 0 && item != nullptr && GS_MenuItemId{item->id}.command() == kOwnCommand)
+    if (menuValue == kEditMenuValue && index != 0 && item != nullptr && item->id.command() == kOwnCommand)
         return true;
     return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
 }
@@ -268,7 +268,7 @@ bool GS_View_Keyboard::buildEditMenu(vec2* where, bool withHeader)
     if (viewMan == nullptr) return false;
     if (withHeader) beginEditMenu(where);
     GS_ViewControl::buildEditMenu(where, false);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     viewMan->addMenuItem(0, GS_View_Keyboard::kVerticalItem, "vertical", nullptr, GS_Menu::kCheckableFlag, nullptr);
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
 }

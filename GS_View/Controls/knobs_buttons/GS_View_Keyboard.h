@@ -29,7 +29,7 @@ public:
     // The semitones of the white keys C .. B, and the command of the menu's "vertical" item
     // (both keyboards share them).
     static constexpr std::int32_t kWhiteSemitones[7] = {0, 2, 4, 5, 7, 9, 11};
-    static constexpr std::int32_t kVerticalItem = ownCommand(1);
+    static constexpr GS_MenuItemId kVerticalItem = ownCommand(1);
     // Port numbers, shared with the graphics-driven keyboard.
     enum Port : std::int32_t { kKeyMeter, kVelMeter, kInternalKey, kInternalVel, kKeyPressed };
     // Graphic slots: the background, a top layer, an unused handle, then the pressed images of

@@ -312,9 +312,9 @@ bool GS_View_KeyboardV2::mouseDown(vec2* where, std::uint32_t modifiers)
             for (std::int32_t row = 0; row < kScaleCount; ++row)
                 viewMan->addMenuItem(0, ownCommand(row), keyboardScales[row].name, nullptr,
                                      GS_Menu::kCheckableFlag, nullptr);
-            viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+            viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
             viewMan->addMenuItem(0, kClearCommand, "Clear", nullptr, 0, nullptr);
-            viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+            viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
             addParameterMenuItems(0);
             return viewMan->runMenu(0, 0) != 0;
         }
@@ -365,7 +365,7 @@ void GS_View_KeyboardV2::timer()
 
 bool GS_View_KeyboardV2::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
-    if (index != 0 && item != nullptr && GS_MenuItemId{item->id}.command() == kOwnCommand) {
+    if (index != 0 && item != nullptr && item->id.command() == kOwnCommand) {
         if (menuValue == kEditMenuValue) {
             if (item->id == kNoteOffCommand) {
                 controlMode = controlMode == 1 ? 0 : 1;
@@ -374,7 +374,7 @@ bool GS_View_KeyboardV2::handleMenuCommand(vec2* where, std::int32_t menuValue, 
             return true;
         }
         if (menuValue == kScaleMenu) {
-            const std::int32_t row = GS_MenuItemId{item->id}.argument();
+            const std::int32_t row = item->id.argument();
             if (item->id == kClearCommand) {
                 quantizeBits = 0;
                 sendQuantizeBits();
@@ -398,7 +398,7 @@ bool GS_View_KeyboardV2::buildEditMenu(vec2* where, bool withHeader)
     if (viewMan == nullptr) return false;
     if (withHeader) beginEditMenu(where);
     GS_ViewControl::buildEditMenu(where, false);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     viewMan->addMenuItem(0, GS_View_Keyboard::kVerticalItem, "vertical", nullptr, GS_Menu::kCheckableFlag, nullptr);
     viewMan->addMenuItem(0, kNoteOffCommand, "NoteOffOnMouseUp", nullptr,
                          GS_Menu::checkableFlags(controlMode == 1), nullptr);

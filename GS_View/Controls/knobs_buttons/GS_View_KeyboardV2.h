@@ -32,8 +32,8 @@ class GS_View_KeyboardV2 : public GS_ViewControl {
 public:
     static constexpr std::int32_t kQuantizeBits = 5;  // the port of the note set
     static constexpr std::int32_t kScaleCount = 15;
-    static constexpr std::int32_t kClearCommand = ownCommand(100);
-    static constexpr std::int32_t kNoteOffCommand = ownCommand(2);
+    static constexpr GS_MenuItemId kClearCommand = ownCommand(100);
+    static constexpr GS_MenuItemId kNoteOffCommand = ownCommand(2);
 
     struct Scale {
         const char* name;

@@ -431,7 +431,7 @@ bool GS_View_Knob::mouseDown(vec2* where, std::uint32_t modifiers)
                                          0x100000u | GS_Menu::checkableFlags(v == current), nullptr);
                 if (v == current) preselected = index;
             }
-            viewMan->addMenuItem(0, 0, "-", nullptr, 0x80000u, nullptr);
+            viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, 0x80000u, nullptr);
         }
         addParameterMenuItems(0);
         addAssignMenuItems(0);
@@ -630,23 +630,23 @@ bool GS_View_Knob::buildEditMenu(vec2* where, bool withHeader)
     if (viewMan == nullptr) return false;
     if (withHeader) beginEditMenu(where);
     GS_View_ModClient::buildEditMenu(where, false);
-    viewMan->addMenuItem(0, 0, "-", nullptr, 0x80000u, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, 0x80000u, nullptr);
     static const char* const kItems[] = {"touchSelect",          "Value To CustomScale", "Value To CustomSnap",
                                          "Value To Quantise",    "Value To Modulo",      "Value To PointerRadius",
                                          "Value To PointerSize"};
     for (std::int32_t k = 0; k < 7; ++k)
-        viewMan->addMenuItem(0, GS_MenuItemId::of(k + 1, kOwnCommand).value, kItems[k], nullptr,
+        viewMan->addMenuItem(0, GS_MenuItemId::of(k + 1, kOwnCommand), kItems[k], nullptr,
                              GS_Menu::checkableFlags(k == 0 && touchSelect), nullptr);
-    viewMan->addMenuItem(0, 0, "-", nullptr, 0x80000u, nullptr);
-    addValueToStringMenu(0, kOfferCommand);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, 0x80000u, nullptr);
+    addValueToStringMenu(0, GS_MenuItemId::of(0, kOfferCommand));
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
 }
 
 bool GS_View_Knob::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    const std::int32_t tag = GS_MenuItemId{item->id}.command();
-    const std::int32_t number = GS_MenuItemId{item->id}.argument();
+    const std::int32_t tag = item->id.command();
+    const std::int32_t number = item->id.argument();
     if (menuValue == kEditMenuValue) {
         if (takeValueToStringChoice(*item)) return true;
         if (tag == kOwnCommand && number >= 1 && number <= 7) {

@@ -268,7 +268,7 @@ std::int32_t GS_View_KnobInt::addValueMenuItems(std::int32_t menu)
         if (std::strcmp(title, "#hidden") == 0) continue;
         const bool checked = checkable && v == currentStep;
         const std::uint32_t flags = GS_Menu::kCopiedTitleFlag | GS_Menu::checkableFlags(checked);
-        const std::int32_t command = menuCommand(k, kChooseValueCommand);
+        const GS_MenuItemId command = menuCommand(k, kChooseValueCommand);
         const std::int32_t item = viewMan->addMenuItem(menu, command, title, nullptr, flags, nullptr);
         if (checked) checkedItem = item;
     }
@@ -285,7 +285,7 @@ bool GS_View_KnobInt::mouseDown(vec2* where, std::uint32_t modifiers)
         if (ports[0].ParamInfo != nullptr &&
             static_cast<std::int64_t>(maximum) - static_cast<std::int64_t>(minimum) <= kMaxMenuRange)
             preselected = addValueMenuItems(0);
-        viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+        viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
         addParameterMenuItems(0);
         return viewMan->runMenu(preselected, 0) != 0;
     }
@@ -384,10 +384,10 @@ bool GS_View_KnobInt::buildEditMenu(vec2* where, bool withHeader)
 bool GS_View_KnobInt::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    if (menuValue != 0 || GS_MenuItemId{item->id}.command() != kChooseValueCommand)
+    if (menuValue != 0 || item->id.command() != kChooseValueCommand)
         return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
     const GS_parameter* record = ports[0].ParamInfo;
-    float v = static_cast<float>(GS_MenuItemId{item->id}.argument());
+    float v = static_cast<float>(item->id.argument());
     if (hasKind(record, 0)) v += record->minValue;
     v = std::floor(v + 0.5f);
     const bool repeatable = record != nullptr && (record->flags & kTakesRepeatedChoice) != 0;

@@ -266,10 +266,10 @@ bool GS_View_LayerSelector::buildEditMenu(vec2* where, bool withHeader)
     if (viewMan == nullptr) return false;
     if (withHeader) beginEditMenu(where);
     GS_ViewControl::buildEditMenu(where, false);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     const std::int32_t panes = viewMan->addSubMenu(0, "Attach Pane", nullptr, false);
     sendToHost(kControlBit, GS_Message::kOfferLayeredPanes, panes, clientPanes);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     viewMan->addMenuItem(0, ownCommand(kScrollingItem), "scrolling", nullptr, GS_Menu::checkableFlags(scrolling), nullptr);
     viewMan->addMenuItem(0, ownCommand(kVerticalItem), "vertical", nullptr, GS_Menu::checkableFlags(vertical), nullptr);
     viewMan->addMenuItem(0, ownCommand(kSkipSelectedItem), "skip selected", nullptr,
@@ -281,8 +281,8 @@ bool GS_View_LayerSelector::handleMenuCommand(vec2* where, std::int32_t menuValu
                                               GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    const std::int32_t kind = GS_MenuItemId{item->id}.command();
-    const std::int32_t number = GS_MenuItemId{item->id}.argument();
+    const std::int32_t kind = item->id.command();
+    const std::int32_t number = item->id.argument();
     if (menuValue == kSelectorPopupMenu && kind == kOwnCommand && number == kSetDefaultViewItem) {
         storeDefaultView();
         return true;

@@ -258,7 +258,7 @@ bool GS_View_Rec_Knob::buildEditMenu(vec2* where, bool withHeader)
     if (viewMan == nullptr) return false;
     if (withHeader) beginEditMenu(where);
     GS_ViewControl::buildEditMenu(where, false);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     const std::int32_t offsets = viewMan->addSubMenu(0, "Rec Param Offset", nullptr, false);
     for (std::int32_t k = 0; k < kOffsetCount; ++k) {
         static const char* const kTitles[kOffsetCount] = {"Param +1",  "Param +2",  "Param +3",  "Param +4",

@@ -426,7 +426,7 @@ bool GS_View_Slider::mouseDown(vec2* where, std::uint32_t modifiers)
         addParameterMenuItems(0);
         addAssignMenuItems(0);
         if (snapCount > 0) {
-            viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+            viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
             // The table runs from the largest position: the menu from the smallest.
             for (std::size_t k = snapCount; k-- > 0;) {
                 const std::string title = std::string("set to ") + snapTable[k].name;
@@ -607,14 +607,14 @@ bool GS_View_Slider::buildEditMenu(vec2* where, bool withHeader)
     if (viewMan == nullptr) return false;
     if (withHeader) beginEditMenu(where);
     GS_View_ModClient::buildEditMenu(where, false);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     viewMan->addMenuItem(0, ownCommand(1), "vertical", nullptr, GS_Menu::checkableFlags(vertical),
                          nullptr);
     viewMan->addMenuItem(0, ownCommand(2), "upsideDown", nullptr,
                          GS_Menu::checkableFlags(upsideDown), nullptr);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
-    addValueToStringMenu(0, kOfferCommand);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    addValueToStringMenu(0, GS_MenuItemId::of(0, kOfferCommand));
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     const std::int32_t panes = viewMan->addSubMenu(0, "Attach Pane", nullptr, false);
     sendToHost(kControlBit, GS_Message::kOfferLayeredPanes, panes, &layerSelection);
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
@@ -623,8 +623,8 @@ bool GS_View_Slider::buildEditMenu(vec2* where, bool withHeader)
 bool GS_View_Slider::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    const std::int32_t tag = GS_MenuItemId{item->id}.command();
-    const std::int32_t number = GS_MenuItemId{item->id}.argument();
+    const std::int32_t tag = item->id.command();
+    const std::int32_t number = item->id.argument();
     if (menuValue == kEditMenuValue) {
         if (takeValueToStringChoice(*item)) return true;
         if (tag == kOfferCommand && item->userData != nullptr) {

@@ -329,7 +329,7 @@ bool GS_View_SnapshotDial::buildEditMenu(vec2* where, bool withHeader)
     if (viewMan == nullptr) return false;
     if (withHeader) beginEditMenu(where);
     GS_ViewControl::buildEditMenu(where, false);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
 
     GS_View_Interface* editor = viewMan->getEditorInterface();
     const std::int32_t parameters = editor != nullptr ? editor->getNumParameters() : 0;
@@ -384,8 +384,8 @@ bool GS_View_SnapshotDial::handleMenuCommand(vec2* where, std::int32_t menuValue
                                              GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    const std::int32_t kind = GS_MenuItemId{item->id}.command();
-    const std::int32_t number = GS_MenuItemId{item->id}.argument();
+    const std::int32_t kind = item->id.command();
+    const std::int32_t number = item->id.argument();
     if (kind == kOwnCommand && menuValue == kEditMenuValue) return handleEditCommand(number, item);
     if (kind == kOwnCommand && menuValue == 0) {
         switch (number) {

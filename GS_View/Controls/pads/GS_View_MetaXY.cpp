@@ -295,8 +295,8 @@ bool GS_View_MetaXY::buildEditMenu(vec2* where, bool withHeader)
     if (viewMan == nullptr) return false;
     if (withHeader) beginEditMenu(where);
     GS_ViewControl::buildEditMenu(where, false);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     const std::int32_t modes = viewMan->addSubMenu(0, "Display Mode", nullptr, false);
     const char* const kModes[3] = {"no display", "pan width", "grab feedback"};
     for (std::int32_t m = 0; m < 3; ++m)
@@ -304,9 +304,9 @@ bool GS_View_MetaXY::buildEditMenu(vec2* where, bool withHeader)
                              GS_Menu::checkableFlags(displayMode == m), nullptr);
     viewMan->addMenuItem(0, kAssignX, "Selection 2 X", nullptr, 0, nullptr);
     viewMan->addMenuItem(0, kAssignY, "Selection 2 Y", nullptr, 0, nullptr);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     addValueToStringMenu(0, kFormatterX, "Value To String X", 0);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     addValueToStringMenu(0, kFormatterY, "Value To String Y", kFirstYPort);
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
 }
@@ -314,16 +314,16 @@ bool GS_View_MetaXY::buildEditMenu(vec2* where, bool withHeader)
 bool GS_View_MetaXY::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    const std::int32_t kind = GS_MenuItemId{item->id}.command();
-    const std::int32_t number = GS_MenuItemId{item->id}.argument();
+    const std::int32_t kind = item->id.command();
+    const std::int32_t number = item->id.argument();
     if (menuValue == kEditMenuTag) {
-        if (kind == kOfferCommand && item->id <= 0x5FFFF) {
+        if (kind == kOfferCommand && item->id.argument() <= 5) {
             if (number >= kFirstModeItem && number < kFirstModeItem + 3) displayMode = number - kFirstModeItem;
             invalidate();
             return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
         }
         if (kind == kOfferCommand && item->userData != nullptr &&
-            takeValueToStringChoice(*item, GS_MenuItemId{item->id}.argument() < 10 ? 0 : kFirstYPort))
+            takeValueToStringChoice(*item, item->id.argument() < 10 ? 0 : kFirstYPort))
             return true;
         if (item->id == kAssignX || item->id == kAssignY) {
             assignFromSelection(number);

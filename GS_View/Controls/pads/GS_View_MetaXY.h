@@ -38,14 +38,14 @@ public:
     };
     enum DisplayMode : std::int32_t { kNoDisplay = 0, kPanWidth, kGrabFeedback };
     // Command words of the editor menu.
-    static constexpr std::int32_t kAssignX = ownCommand(1);
-    static constexpr std::int32_t kAssignY = ownCommand(2);
+    static constexpr GS_MenuItemId kAssignX = ownCommand(1);
+    static constexpr GS_MenuItemId kAssignY = ownCommand(2);
     static constexpr std::int32_t kFirstModeItem = 3;  // menuCommand(3 + mode, kOfferCommand)
-    static constexpr std::int32_t kFormatterX = menuCommand(7, kOfferCommand);
-    static constexpr std::int32_t kFormatterY = menuCommand(11, kOfferCommand);
+    static constexpr GS_MenuItemId kFormatterX = menuCommand(7, kOfferCommand);
+    static constexpr GS_MenuItemId kFormatterY = menuCommand(11, kOfferCommand);
     // Context-menu commands (tag 0): MIDI learn of port 0's parameter, and its removal.
-    static constexpr std::int32_t kLearn = ownCommand(200);
-    static constexpr std::int32_t kUnlearn = ownCommand(201);
+    static constexpr GS_MenuItemId kLearn = ownCommand(200);
+    static constexpr GS_MenuItemId kUnlearn = ownCommand(201);
 
     GS_View_MetaXY(GS_ViewMan* viewMan, const GS_Rect& bounds);
     static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);

@@ -106,9 +106,9 @@ void GS_View_XY::mouseUp(vec2* where, std::uint32_t modifiers) { mouseDrag(where
 bool GS_View_XY::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0) return true;
-    if (item != nullptr && menuValue == 0 && item->id >= ownCommand(kFirstWizard) &&
-        GS_MenuItemId{item->id}.command() == kOwnCommand) {
-        runWizard(GS_MenuItemId{item->id}.argument());
+    if (item != nullptr && menuValue == 0 && item->id.command() == kOwnCommand &&
+        item->id.argument() >= kFirstWizard) {
+        runWizard(item->id.argument());
         return true;
     }
     return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);

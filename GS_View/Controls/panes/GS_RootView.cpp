@@ -156,7 +156,7 @@ bool GS_RootView::buildEditMenu(vec2* where, bool withHeader)
                           const void* data) {
         menu.addMenuItem(parent, ownCommand(command), title, nullptr, flags, const_cast<void*>(data));
     };
-    const auto separator = [&] { menu.addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr); };
+    const auto separator = [&] { menu.addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr); };
     separator();
     item(0, kShowGrid, "show Grid", GS_Menu::checkableFlags(showGrid != 0), nullptr);
     const std::int32_t spacing = menu.addSubMenu(0, "Grid Spacing", nullptr, false);
@@ -190,10 +190,10 @@ bool GS_RootView::buildEditMenu(vec2* where, bool withHeader)
 
 bool GS_RootView::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
-    if (item == nullptr || menuValue != kEditMenuValue || GS_MenuItemId{item->id}.command() != kOwnCommand || viewMan == nullptr)
+    if (item == nullptr || menuValue != kEditMenuValue || item->id.command() != kOwnCommand || viewMan == nullptr)
         return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
     GS_ViewMan& menu = *viewMan;
-    switch (GS_MenuItemId{item->id}.argument()) {
+    switch (item->id.argument()) {
     case kShowGrid:
         showGrid = showGrid != 0 ? 0 : 1;
         invalidate();

@@ -289,16 +289,16 @@ void GS_View_Grid::openModuleMenu(vec2* where, const Cell& pressed)
                              GS_Menu::checkableFlags(!same && (at.flags & GridFlags::input(c)) != 0), &at);
     viewMan->addMenuItem(0, ownCommand(columns), "same", nullptr, GS_Menu::checkableFlags(same), &at);
     if ((at.flags & GridFlags::kSideChainOffered) != 0) {
-        viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+        viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
         for (std::int32_t c = 0; c < columns; ++c)
             viewMan->addMenuItem(0, ownCommand(kSideChainItem + c), kSideChainTitles[c], nullptr,
                                  GS_Menu::checkableFlags((at.flags & GridFlags::sideChain(c)) != 0), &at);
     }
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     viewMan->addMenuItem(0, ownCommand(kActiveItem), "active", nullptr,
                          GS_Menu::checkableFlags((at.flags & GridFlags::kActive) != 0), &at);
     if ((at.flags & GridFlags::kFixed) == 0) {
-        viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+        viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
         viewMan->addMenuItem(0, ownCommand(kRemoveItem), "remove", nullptr, 0, &at);
     }
     viewMan->runMenu(0, 0);
@@ -339,8 +339,8 @@ void GS_View_Grid::openPlacementMenu(vec2* where, const Cell& clicked)
 bool GS_View_Grid::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    const std::int32_t kind = GS_MenuItemId{item->id}.command();
-    const std::int32_t number = GS_MenuItemId{item->id}.argument();
+    const std::int32_t kind = item->id.command();
+    const std::int32_t number = item->id.argument();
     if (menuValue == kGridEditMenu && kind == kOfferCommand) {
         auto* carried = static_cast<GS_ViewControl*>(item->userData);
         if (carried == nullptr) {
@@ -409,7 +409,7 @@ bool GS_View_Grid::buildEditMenu(vec2* where, bool withHeader)
     if (withHeader) beginEditMenu(where);
     // The grid sets no font of its own in the editor: its font entries are left out.
     GS_ViewControl::buildEditMenu(where, false);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     const std::int32_t racks = viewMan->addSubMenu(0, "Attach Rack", nullptr, false);
     offerControlsOfType(*this, racks, "Rack", clientRack);
     const std::int32_t panes = viewMan->addSubMenu(0, "Attach Pane", nullptr, false);

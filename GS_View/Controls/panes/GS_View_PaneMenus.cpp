@@ -213,7 +213,7 @@ void GS_View_Pane::reassignRackMember(GS_MenuItem* item)
 {
     GS_STD::printf("reassigning Rackmember!");
     GS_View_Interface* editor = viewMan->getEditorInterface();
-    const std::int32_t module = GS_MenuItemId{item->id}.argument();
+    const std::int32_t module = item->id.argument();
     const GS_parameterModuleInfo* info = editor != nullptr ? editor->getModuleInfo(module) : nullptr;
     if (info == nullptr) return;
     const std::string shortName(GS_STD::fieldText(info->shortID));
@@ -229,8 +229,8 @@ bool GS_View_Pane::handleMenuCommand(vec2* where, std::int32_t menuValue, std::i
 {
     if (index == 0 || item == nullptr || viewMan == nullptr)
         return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
-    const std::int32_t kind = GS_MenuItemId{item->id}.command();
-    const std::int32_t entry = GS_MenuItemId{item->id}.argument();
+    const std::int32_t kind = item->id.command();
+    const std::int32_t entry = item->id.argument();
     if (menuValue == kContextMenu && handleContextCommand(kind, entry)) return true;
     if (menuValue == kEditMenuValue) {
         if (kind == kOwnCommand && handleEditCommand(entry)) return true;

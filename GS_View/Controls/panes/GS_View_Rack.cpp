@@ -297,14 +297,14 @@ bool GS_View_Rack::buildEditMenu(vec2* where, bool withHeader)
     if (withHeader) beginEditMenu(where);
     GS_ViewControl::buildEditMenu(where, false);
     if (viewMan->getSelection() != nullptr) {
-        viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+        viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
         const std::int32_t selection = viewMan->addSubMenu(0, "Selection", nullptr, false);
         viewMan->addMenuItem(selection, ownCommand(kEmbedItem), "embed to Layer", nullptr, 0, nullptr);
     }
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     const std::string rename = GS_STD::cFormat("rename %s", unitNames[currentLayer].c_str());
     viewMan->addMenuItem(0, ownCommand(kRenameItem), rename.c_str(), nullptr, 0, nullptr);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     viewMan->addMenuItem(0, ownCommand(kMovableItem), "movable", nullptr, GS_Menu::checkableFlags(movable), nullptr);
     viewMan->addMenuItem(0, ownCommand(kHideOnInitItem), "hideOnInit", nullptr, GS_Menu::checkableFlags(hideOnInit),
                          nullptr);
@@ -314,8 +314,8 @@ bool GS_View_Rack::buildEditMenu(vec2* where, bool withHeader)
 bool GS_View_Rack::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    const std::int32_t kind = GS_MenuItemId{item->id}.command();
-    const std::int32_t number = GS_MenuItemId{item->id}.argument();
+    const std::int32_t kind = item->id.command();
+    const std::int32_t number = item->id.argument();
     if (kind == kOwnCommand && menuValue == kRackPopupMenu &&
         (number == kAutoScrollItem || number == kSelectedOnTopItem)) {
         scrollMode = scrollMode == number ? kNoScroll : number;

@@ -671,11 +671,11 @@ bool GS_View_PresetManager::folderMenu(vec2* where, std::uint32_t modifiers, Pre
     const bool files = dynamic_cast<PresetFileFolder*>(folder) != nullptr;
     add(kTreeOpenInFinder, gs::plat::kOpenInFileManager, flagsIf(files && ready, GS_Menu::kHasAlternateFlag));
     add(kTreeShowInFinder, gs::plat::kShowInFileManager, flagsIf(files && ready, GS_Menu::kAlternateFlag));
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     const char* removeText = folder != nullptr ? folder->getRemoveText() : nullptr;
     add(kTreeRemove, removeText != nullptr && removeText[0] != '\0' ? removeText : "Move to Trash",
         flagsIf(folder != nullptr && folder->canRemove() && ready));
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     const std::int32_t levels = viewMan->addSubMenu(0, "On Open Expand to", nullptr, true);
     const std::int32_t stored = presetList != nullptr ? presetList->getFolderExpansionLevel() : 1;
     for (std::int32_t k = 0; k < kTreeLevelEntries; ++k) {
@@ -684,11 +684,11 @@ bool GS_View_PresetManager::folderMenu(vec2* where, std::uint32_t modifiers, Pre
                              GS_Menu::checkableFlags(checked) | GS_Menu::kCopiedTitleFlag, nullptr);
     }
     if (folder != nullptr && !folder->getFolderActions().empty()) {
-        viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+        viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
         for (const std::string& action : folder->getFolderActions()) add(kTreeFolderAction, action.c_str(), 0);
     }
     if (presetList != nullptr && viewMan->findGraphic("BrowserIcon-FileFolder") != nullptr) {
-        viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+        viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
         add(kTreeFolderIcons, "Show Folder Icons",
             GS_Menu::checkableFlags(presetList->getPreferences().showFolderIcons.value));
     }
@@ -702,9 +702,9 @@ bool GS_View_PresetManager::handleMenuCommand(vec2* where, std::int32_t menuValu
     const std::string folderPath = std::exchange(menuFolderPath, std::string());
     if (!folderPath.empty()) invalidate();
     if (index == 0 || item == nullptr) return true;
-    if (menuValue != 0 || GS_MenuItemId{item->id}.command() != kOwnCommand)
+    if (menuValue != 0 || item->id.command() != kOwnCommand)
         return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
-    const std::int32_t command = GS_MenuItemId{item->id}.argument();
+    const std::int32_t command = item->id.argument();
     PresetFolder* folder = folderOfPath(folderPath);
     try {
         runFolderCommand(command, folder, item->title != nullptr ? item->title : "");

@@ -302,7 +302,7 @@ bool GS_View_PresetSaver::formatMenu(vec2* where)
         ++k;
     }
     if (GS_ViewControl* tags = findControl("TagPane")) {
-        viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+        viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
         if (tags->isVisible(true)) {
             viewMan->addMenuItem(0, ownCommand(kSaverCloseTags), "Close Tags", nullptr, 0, nullptr);
         } else {
@@ -352,7 +352,7 @@ bool GS_View_PresetSaver::presetMenu(vec2* where)
     if (ModulePresetList* list = moduleList()) {
         list->refreshSelectedFolder(true);
         if (!list->getShownPresets().empty()) {
-            viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+            viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
             for (const PresetListItem& item : list->getShownPresets()) {
                 menuPresetPaths.push_back(item.getFullPath());
                 const std::string& title = item.getDisplayName().empty() ? item.getName() : item.getDisplayName();
@@ -363,7 +363,7 @@ bool GS_View_PresetSaver::presetMenu(vec2* where)
         }
     }
     if (ports[kLockPort].ParamInfo != nullptr) {
-        viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+        viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
         addParameterMenuItems(0);
     }
     return viewMan->runMenu(0, 0) != 0;
@@ -374,10 +374,10 @@ bool GS_View_PresetSaver::buildEditMenu(vec2* where, bool withHeader)
     if (viewMan == nullptr) return false;
     if (withHeader) {
         viewMan->beginMenu(this, where, kSaverEditMenu);
-        viewMan->addMenuItem(0, 0, getName(), nullptr, 0, nullptr);
+        viewMan->addMenuItem(0, GS_MenuItemId{}, getName(), nullptr, 0, nullptr);
     }
     GS_ViewControl::buildEditMenu(where, false);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     const std::int32_t panes = viewMan->addSubMenu(0, "Attach Pane", nullptr, true);
     sendToHost(2048, GS_Message::kOfferPanes, panes, clientPane);
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
@@ -386,14 +386,14 @@ bool GS_View_PresetSaver::buildEditMenu(vec2* where, bool withHeader)
 bool GS_View_PresetSaver::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    if (menuValue == kSaverEditMenu && GS_MenuItemId{item->id}.command() == kSaverAttachPane) {
+    if (menuValue == kSaverEditMenu && item->id.command() == kSaverAttachPane) {
         clientPane = static_cast<GS_ViewControl*>(item->userData);
         invalidate();
         return true;
     }
-    if (menuValue != 0 || GS_MenuItemId{item->id}.command() != kOwnCommand)
+    if (menuValue != 0 || item->id.command() != kOwnCommand)
         return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
-    const std::int32_t command = GS_MenuItemId{item->id}.argument();
+    const std::int32_t command = item->id.argument();
     if (command >= 8 && command < kSaverFirstFormat) return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
     try {
         runCommand(command, item);
@@ -429,8 +429,7 @@ void GS_View_PresetSaver::runCommand(std::int32_t command, GS_MenuItem* item)
         if (list == nullptr) return;
         const auto* current = static_cast<const char*>(editor->getParameterValuePointer(record->ParamID));
         const std::string name = list->proposePresetName(true, current != nullptr ? current : "");
-        list->parameterIndexPlusOne = record->ParamID + 1;
-        list->parameterBound = true;
+        list->bindParameter(record->ParamID);
         viewMan->openSavePresetDialog(longName.c_str(), name.c_str(),
                                       static_cast<std::int32_t>(std::max(0.0f, record->maxValue)));
         return;

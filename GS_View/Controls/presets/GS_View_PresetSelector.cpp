@@ -371,7 +371,7 @@ bool GS_View_PresetSelector::buildEditMenu(vec2* where, bool withHeader)
 {
     if (viewMan == nullptr) return false;
     if (withHeader) beginEditMenu(where);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     static const char* const kTitles[kMenuColumns] = {"1 Column", "2 Cols", "3 Cols", "4 Cols"};
     for (std::int32_t n = 1; n <= kMenuColumns; ++n)
         viewMan->addMenuItem(0, menuCommand(n, kColumnsCommand), kTitles[n - 1], nullptr,
@@ -384,8 +384,8 @@ bool GS_View_PresetSelector::handleMenuCommand(vec2* where, std::int32_t menuVal
 {
     if (index == 0) return true;
     if (item == nullptr || menuValue != kEditMenuValue) return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
-    const std::int32_t command = GS_MenuItemId{item->id}.command();
-    const std::int32_t count = GS_MenuItemId{item->id}.argument();
+    const std::int32_t command = item->id.command();
+    const std::int32_t count = item->id.argument();
     if (command == kColumnsCommand && count >= 1 && count <= kMenuColumns) {
         columns = count;
         if (scrollType == kAuto) applyOrientation();

@@ -834,7 +834,7 @@ void GS_View_TagFilter::scrollContent()
 bool GS_View_TagFilter::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (item == nullptr) return true;
-    const std::int32_t command = GS_MenuItemId{item->id}.command();
+    const std::int32_t command = item->id.command();
     if (menuValue == 0 && (command == kClearTagsItem || command == kOwnCommand)) {
         tagList.clear();
         markParent();
@@ -853,6 +853,6 @@ bool GS_View_TagFilter::buildEditMenu(vec2* where, bool withHeader)
     if (viewMan == nullptr) return false;
     if (withHeader) beginEditMenu(where);
     GS_ViewControl::buildEditMenu(where, false);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
 }

@@ -21,8 +21,8 @@ float lightSignedSquare(float v) { return v * std::abs(v); }
 
 bool isSceneMemberOwnCommand(std::int32_t menuValue, const GS_MenuItem* item)
 {
-    if (item == nullptr || GS_MenuItemId{item->id}.command() != GS_ViewControl::kOwnCommand) return false;
-    return menuValue == kEditMenuValue || (menuValue == 0 && GS_MenuItemId{item->id}.argument() >= 50);
+    if (item == nullptr || item->id.command() != GS_ViewControl::kOwnCommand) return false;
+    return menuValue == kEditMenuValue || (menuValue == 0 && item->id.argument() >= 50);
 }
 
 GS_View_Light::GS_View_Light(GS_ViewMan* owner, const GS_Rect& rect) : GS_ViewControl(owner, rect)

@@ -206,7 +206,7 @@ bool MidiAssignMenu_ModeInteraction::onMouseDown(const vec2* point, std::uint32_
     vec2 where = point != nullptr ? *point : vec2{};
     menus->beginMenu(owner, &where, 0);
     const std::int32_t m = getValue(at);
-    const std::int32_t id = GS_ViewControl::ownCommand(GS_View_MidiAssignMenu::kModeMenuCode);
+    const GS_MenuItemId id = GS_ViewControl::ownCommand(GS_View_MidiAssignMenu::kModeMenuCode);
     auto item = [&](std::int32_t index, bool ticked) {
         const char* name = midiAssignModeNames[index].c_str();
         menus->addMenuItem(0, id, name, nullptr, GS_Menu::checkableFlags(ticked), const_cast<char*>(name));
@@ -229,7 +229,7 @@ bool MidiAssignMenu_TypeInteraction::onMouseDown(const vec2* point, std::uint32_
     vec2 where = point != nullptr ? *point : vec2{};
     menus->beginMenu(owner, &where, 0);
     const std::int32_t t = getValue(at);
-    const std::int32_t id = GS_ViewControl::ownCommand(GS_View_MidiAssignMenu::kTypeMenuCode);
+    const GS_MenuItemId id = GS_ViewControl::ownCommand(GS_View_MidiAssignMenu::kTypeMenuCode);
     for (std::int32_t i = owner->getFirstType(); i <= owner->getLastType() && i < midiControllerTypeNameCount; ++i) {
         const char* name = midiControllerTypeNames[i].c_str();
         menus->addMenuItem(0, id, name, nullptr, GS_Menu::checkableFlags(i == t), const_cast<char*>(name));
@@ -264,7 +264,7 @@ bool MidiAssignMenuTable_ParameterInteraction::onMouseDown(const vec2* point, st
                     menu = owner->isHiddenModuleName(moduleName.c_str())
                                ? 0
                                : menus->addSubMenu(0, moduleName.c_str(), nullptr, true);
-                menus->addMenuItem(menu, GS_MenuItemId::of(p->ParamID, GS_View_MidiAssignMenu::kParameterItemKind).value,
+                menus->addMenuItem(menu, GS_MenuItemId::of(p->ParamID, GS_View_MidiAssignMenu::kParameterItemKind),
                                    p->longName, nullptr, GS_Menu::checkableFlags(ticks && p->ParamID == current), p);
             }
         }

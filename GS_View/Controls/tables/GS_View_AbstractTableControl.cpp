@@ -779,10 +779,10 @@ bool GS_View_AbstractTableControl::buildEditMenu(vec2* where, bool withHeader)
     if (viewMan == nullptr) return false;
     if (withHeader) beginEditMenu(where);
     GS_ViewControl::buildEditMenu(where, false);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     const std::int32_t panes = viewMan->addSubMenu(0, "Attach Pane", nullptr, false);
     sendToHost(kControlBit, GS_Message::kOfferPanes, panes, deleteAllPane);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     const std::int32_t tables = viewMan->addSubMenu(0, "Master Table", nullptr, false);
     if (GS_ViewControl* root = viewMan->getRootControl()) {
         forEachViewControl(root, [&](GS_ViewControl* c) {
@@ -792,7 +792,7 @@ bool GS_View_AbstractTableControl::buildEditMenu(vec2* where, bool withHeader)
                                  c == master ? GS_Menu::checkableFlags(true) : 0, c);
         });
     }
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
 }
 
@@ -800,15 +800,15 @@ bool GS_View_AbstractTableControl::handleMenuCommand(vec2* where, std::int32_t m
                                                      GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    const std::int32_t kind = GS_MenuItemId{item->id}.command();
-    if (menuValue == kEditMenuValue && kind == kOwnCommand && GS_MenuItemId{item->id}.argument() == kMasterTableItem) {
+    const std::int32_t kind = item->id.command();
+    if (menuValue == kEditMenuValue && kind == kOwnCommand && item->id.argument() == kMasterTableItem) {
         auto* carried = static_cast<GS_ViewControl*>(item->userData);
         if (acceptsMaster(carried)) setMaster(static_cast<GS_View_AbstractTableControl*>(carried));
         else GS_STD::printf("%s: master table refused, it continues this one", getName());
         return true;
     }
     if (menuValue == kEditMenuValue && kind == kOfferCommand) {
-        if (GS_MenuItemId{item->id}.argument() == 0) deleteAllPane = static_cast<GS_ViewControl*>(item->userData);
+        if (item->id.argument() == 0) deleteAllPane = static_cast<GS_ViewControl*>(item->userData);
         return true;
     }
     const bool handled = GS_FontControl::handleMenuCommand(where, menuValue, index, item);

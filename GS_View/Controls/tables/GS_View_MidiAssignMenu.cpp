@@ -234,8 +234,8 @@ void GS_View_MidiAssignMenu::setVisible(bool visible, std::uint32_t layers, bool
 bool GS_View_MidiAssignMenu::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    const std::int32_t kind = GS_MenuItemId{item->id}.command();
-    const std::int32_t code = GS_MenuItemId{item->id}.argumentBits();
+    const std::int32_t kind = item->id.command();
+    const std::int32_t code = item->id.argumentBits();
     MidiAssignMap* map = getMap();
     const std::int32_t n = getNumRows();
     const std::int32_t r = getSelectedRowOfLine();

@@ -289,14 +289,14 @@ bool GS_View_ModulationTable::buildEditMenu(vec2* where, bool withHeader)
     if (viewMan == nullptr) return false;
     if (withHeader) beginEditMenu(where);
     GS_View_AbstractTableControl::buildEditMenu(where, false);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     const std::int32_t sources = viewMan->addSubMenu(0, "Mod Source", nullptr, false);
     for (std::int32_t i = 0; i < sourceNameCount; ++i) {
         const char* name = sourceNames[i].c_str();
         viewMan->addMenuItem(sources, kSourceItem, name, nullptr,
                              GS_Menu::checkableFlags(minSourceValue + i == watchedSource), const_cast<char*>(name));
     }
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
 }
 

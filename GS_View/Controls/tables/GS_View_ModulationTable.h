@@ -92,8 +92,8 @@ class GS_View_ModulationTable : public GS_View_AbstractTableControl {
 public:
     enum ColumnId : std::int32_t { kParameterColumn = 0, kDepthColumn, kDepthTextColumn, kDeleteColumn };
     // Menu item ids: a source of "Mod Source", a selector of the add menu.
-    static constexpr std::int32_t kSourceItem = ownCommand(1);
-    static constexpr std::int32_t kAddItem = ownCommand(2);
+    static constexpr GS_MenuItemId kSourceItem = ownCommand(1);
+    static constexpr GS_MenuItemId kAddItem = ownCommand(2);
     // Ticks between two readings of the rows while visible.
     static constexpr std::int32_t kRefreshInterval = 16;
     // The widest range of source values that gets names.

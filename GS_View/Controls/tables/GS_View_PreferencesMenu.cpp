@@ -753,7 +753,7 @@ void GS_View_PreferencesMenu::openValueMenu(GS_PreferenceEntry& entry, const vec
 bool GS_View_PreferencesMenu::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    if (menuValue != 0 || GS_MenuItemId{item->id}.command() != kOwnCommand) {
+    if (menuValue != 0 || item->id.command() != kOwnCommand) {
         const bool handled = GS_FontControl::handleMenuCommand(where, menuValue, index, item);
         if ((editState & kEditModeBit) != 0) {
             layout();

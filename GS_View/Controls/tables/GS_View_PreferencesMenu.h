@@ -61,7 +61,7 @@ public:
     // Texts of the structured records are cut to this many characters.
     static constexpr std::size_t kRecordTextLength = 30;
     // The id of a value menu's items.
-    static constexpr std::int32_t kValueItem = ownCommand(1);
+    static constexpr GS_MenuItemId kValueItem = ownCommand(1);
     static constexpr const char* kInfoControlName = "PreferencesMenuInfo";
     static constexpr const char* kBaseLatencyKey = "BaseLatencyBuffer16";
     static constexpr const char* kBaseLatencyHint =

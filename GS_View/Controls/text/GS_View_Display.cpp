@@ -44,7 +44,7 @@ constexpr std::int32_t kSlotParameters = 7;
 // Menu commands: 23 chooses a value (argument = value - minimum, or a parameter index), 5 the
 // Display's own entries, 16 an object that offered itself.
 constexpr std::int32_t kChooseValue = 23;
-constexpr std::int32_t kNoneChosenId = static_cast<std::int32_t>(0xFFFF0000u) | kChooseValue;
+constexpr GS_MenuItemId kNoneChosenId = GS_MenuItemId::of(-1, kChooseValue);
 constexpr std::int32_t kMidiLearnArgument = 200;
 constexpr std::int32_t kMidiUnlearnArgument = 201;
 
@@ -382,7 +382,7 @@ bool GS_View_Display::mouseDown(vec2* where, std::uint32_t modifiers)
         std::int32_t current = 0;
         if (iterate || span < kContextMenuSpan) {
             current = addValueMenuItems();
-            viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+            viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
         }
         if (sortMenuAlphabetically) viewMan->sortMenus();
         addParameterMenuItems(0);
@@ -631,7 +631,7 @@ std::int32_t GS_View_Display::addValueMenuItems()
         const char* name = valueNames + static_cast<std::size_t>(row) * kValueNameBytes;
         if (std::strncmp(name, "#hidden", kValueNameBytes) == 0 || !valueEnabledByMask(v)) continue;
         const bool checked = checkMarks && static_cast<float>(v) == shown;
-        const std::int32_t entry = viewMan->addMenuItem(0, GS_MenuItemId::of(row, kChooseValue).value, name, nullptr,
+        const std::int32_t entry = viewMan->addMenuItem(0, GS_MenuItemId::of(row, kChooseValue), name, nullptr,
                                                         GS_Menu::checkableFlags(checked), nullptr);
         if (checked) checkedEntry = entry;
     }
@@ -670,7 +670,7 @@ bool GS_View_Display::addModSlotMenus()
             char* text = slotTexts[used++];
             const float v = static_cast<float>(lo + k);
             editor->getParameterValueText(p->ParamID, &v, text, kValueNameBytes);
-            viewMan->addMenuItem(menu, GS_MenuItemId::of(k, kChooseValue).value, text, nullptr,
+            viewMan->addMenuItem(menu, GS_MenuItemId::of(k, kChooseValue), text, nullptr,
                                  GS_Menu::checkableFlags(current == v), p);
         }
         return true;
@@ -706,7 +706,7 @@ void GS_View_Display::runModulationMenu(vec2* where)
 
     viewMan->beginMenu(this, where, 0);
     if ((record->flags & kMatrixSlot) != 0 && addModSlotMenus())
-        viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+        viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
 
     const float shown = rounded(value);
     std::int32_t recentMenu = -1;
@@ -715,7 +715,7 @@ void GS_View_Display::runModulationMenu(vec2* where)
         if (p == nullptr || kindOf(*p) != k_float || (p->flags & kModTarget) == 0) continue;
         if (recentMenu < 0) recentMenu = viewMan->addSubMenu(0, "Assign Recent", nullptr, false);
         GS_STD::cFormat(recentTexts[k], sizeof recentTexts[k], "%s: %s", moduleName(editor, p), p->longName);
-        viewMan->addMenuItem(recentMenu, GS_MenuItemId::of(p->ParamID, kChooseValue).value, recentTexts[k], nullptr,
+        viewMan->addMenuItem(recentMenu, GS_MenuItemId::of(p->ParamID, kChooseValue), recentTexts[k], nullptr,
                              GS_Menu::checkableFlags(static_cast<float>(p->ParamID) == shown), nullptr);
     }
 
@@ -745,20 +745,20 @@ void GS_View_Display::runModulationMenu(vec2* where)
                 const std::uint32_t word = module != nullptr ? static_cast<std::uint32_t>(module->group) : 0;
                 offered = false;
                 if ((word & kGroupOffered) != 0 && static_cast<std::int32_t>(word & 0xFF) == group) {
-                    if (firstOfGroup) viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+                    if (firstOfGroup) viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
                     firstOfGroup = false;
                     menu = viewMan->addSubMenu(0, module->displayName, nullptr, false);
                     offered = (word & kGroupEmpty) == 0;
                 }
             }
             if (!offered) continue;
-            viewMan->addMenuItem(menu, GS_MenuItemId::of(l, kChooseValue).value, p->longName, nullptr,
+            viewMan->addMenuItem(menu, GS_MenuItemId::of(l, kChooseValue), p->longName, nullptr,
                                  GS_Menu::checkableFlags(static_cast<float>(l) == shown), nullptr);
         }
     }
 
     if (sortMenuAlphabetically) viewMan->sortMenus();
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     addParameterMenuItems(0);
     viewMan->runMenu(0, 0);
 }
@@ -766,8 +766,8 @@ void GS_View_Display::runModulationMenu(vec2* where)
 bool GS_View_Display::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    const std::int32_t command = GS_MenuItemId{item->id}.command();
-    const std::int32_t argument = GS_MenuItemId{item->id}.argument();
+    const std::int32_t command = item->id.command();
+    const std::int32_t argument = item->id.argument();
     GS_parameter* record = valueParameter();
     GS_View_Interface* editor = viewMan != nullptr ? viewMan->getEditorInterface() : nullptr;
 
@@ -791,7 +791,7 @@ bool GS_View_Display::handleMenuCommand(vec2* where, std::int32_t menuValue, std
             return true;
         }
         float v = static_cast<float>(argument);
-        if (kindOf(*record) == k_target && item->id <= 0xFFFF) resetModSlotParameters();
+        if (kindOf(*record) == k_target && item->id.argument() <= 0) resetModSlotParameters();
         if (kindOf(*record) == k_int) v += minimum;
         v = rounded(v);
         if (v != value || (record->flags & kNoCheckMarks) != 0) {
@@ -835,10 +835,10 @@ bool GS_View_Display::buildEditMenu(vec2* where, bool withHeader)
     if (viewMan == nullptr) return false;
     if (withHeader) beginEditMenu(where);
     GS_FontControl::buildEditMenu(where, false);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     const std::int32_t panes = viewMan->addSubMenu(0, "Attach Pane", nullptr, false);
     sendToHost(kControlBit, GS_Message::kOfferLayeredPanes, panes, clientPane);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     viewMan->addMenuItem(0, ownCommand(1), "iterate", nullptr, GS_Menu::checkableFlags(iterate),
                          nullptr);
     viewMan->addMenuItem(0, ownCommand(2), "invisible Default", nullptr,

@@ -39,7 +39,7 @@ bool buildEditMenu(GS_FontControl& control, vec2* where, bool withHeader)
     if (withHeader) control.beginEditMenu(where);
     control.GS_FontControl::buildEditMenu(where, false);
     const struct {
-        std::int32_t id;
+        GS_MenuItemId id;
         const char* title;
     } items[] = {{kAlignLeftItem, "align left"}, {kAlignCenterItem, "align center"}, {kAlignRightItem, "align right"}};
     const std::int32_t current = control.getFontAlignment();
@@ -53,12 +53,12 @@ bool handleMenuCommand(GS_FontControl& control, vec2* where, std::int32_t menuVa
                        GS_MenuItem* item)
 {
     if (menuValue != kEditMenuValue || item == nullptr || index == 0 ||
-        GS_MenuItemId{item->id}.command() != GS_ViewControl::kOwnCommand)
+        item->id.command() != GS_ViewControl::kOwnCommand)
         return control.GS_FontControl::handleMenuCommand(where, menuValue, index, item);
-    switch (item->id) {
-    case kAlignLeftItem: control.setFontAlignment(0); break;
-    case kAlignCenterItem: control.setFontAlignment(1); break;
-    case kAlignRightItem: control.setFontAlignment(2); break;
+    switch (item->id.argument()) {
+    case kAlignLeftItem.argument(): control.setFontAlignment(0); break;
+    case kAlignCenterItem.argument(): control.setFontAlignment(1); break;
+    case kAlignRightItem.argument(): control.setFontAlignment(2); break;
     default: break;
     }
     control.invalidate();

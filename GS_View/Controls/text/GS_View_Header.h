@@ -34,9 +34,9 @@ struct GS_MenuItem;
 // edit mode and the script keys they read.
 namespace GS_TextControlEditing {
 // Their own edit-menu commands (the label's too).
-constexpr std::int32_t kAlignLeftItem = GS_ViewControl::ownCommand(3);
-constexpr std::int32_t kAlignCenterItem = GS_ViewControl::ownCommand(4);
-constexpr std::int32_t kAlignRightItem = GS_ViewControl::ownCommand(5);
+constexpr GS_MenuItemId kAlignLeftItem = GS_ViewControl::ownCommand(3);
+constexpr GS_MenuItemId kAlignCenterItem = GS_ViewControl::ownCommand(4);
+constexpr GS_MenuItemId kAlignRightItem = GS_ViewControl::ownCommand(5);
 
 // The font control's entries, then "align left", "align center" and "align right" with the
 // current one checked; with the header the menu is begun and run here.

@@ -625,20 +625,20 @@ bool GS_View_InfoDisplay::mouseDown(vec2* where, std::uint32_t modifiers)
                 for (std::int32_t k = 0; k < table.count; ++k) {
                     const std::int64_t v = minimum + k;
                     if (v < INT16_MIN || v > INT16_MAX) continue;
-                    viewMan->addMenuItem(menu, GS_MenuItemId::of(static_cast<std::int32_t>(v), kParameterValueCommand).value,
+                    viewMan->addMenuItem(menu, GS_MenuItemId::of(static_cast<std::int32_t>(v), kParameterValueCommand),
                                          tableRow(port, k), nullptr, v == current ? GS_Menu::kCheckedFlag : 0u, record);
                 }
             };
             addValues(kLearnModePort, learnMode, midiLearnModeNames);
-            viewMan->addMenuItem(menu, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+            viewMan->addMenuItem(menu, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
             addValues(kLearnTypePort, learnType, midiLearnTypeNames);
-            viewMan->addMenuItem(menu, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+            viewMan->addMenuItem(menu, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
             if (GS_parameter* pages = ports[kPagesPort].ParamInfo) {
                 const std::int32_t p = whole(editor->getParameterValue(pages->ParamID, false));
-                viewMan->addMenuItem(menu, GS_MenuItemId::of(1 - p, kParameterValueCommand).value, "Show Midi pages", nullptr,
+                viewMan->addMenuItem(menu, GS_MenuItemId::of(1 - p, kParameterValueCommand), "Show Midi pages", nullptr,
                                      p == 1 ? GS_Menu::kCheckedFlag : 0u, pages);
             }
-            viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+            viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
             added = true;
         } else {
             GS_STD::printf("( inModifiers & GS_ctrl && ports[ 1 ].ParamInfo != NULL && ports[ 2 ].ParamInfo != NULL ) "
@@ -654,45 +654,45 @@ bool GS_View_InfoDisplay::mouseDown(vec2* where, std::uint32_t modifiers)
             presetPaths.push_back(item.getFullPath());
             const auto target = static_cast<std::intptr_t>(presetPaths.size() - 1);
             const std::int32_t at =
-                viewMan->addMenuItem(0, GS_MenuItemId::of(kPresetArgument, kOwnCommand).value, item.getName().c_str(), nullptr,
+                viewMan->addMenuItem(0, GS_MenuItemId::of(kPresetArgument, kOwnCommand), item.getName().c_str(), nullptr,
                                      GS_Menu::checkableFlags(&item == current),
                                      reinterpret_cast<void*>(target));
             if (&item == current) preselected = at;
         }
         added = true;
     }
-    if (added) viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
-    viewMan->addMenuItem(0, GS_MenuItemId::of(kInitArgument, kOwnCommand).value, "init", nullptr, 0, nullptr);
+    if (added) viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId::of(kInitArgument, kOwnCommand), "init", nullptr, 0, nullptr);
 
     bool channelEntries = false;
     if (control && channel && editor != nullptr) {
-        viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+        viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
         auto addChoices = [&](const char* parameterName, const char* const* titles, std::int32_t count,
                               std::int32_t firstArgument) {
             GS_parameter* record = editor->findParameter("PCore", parameterName);
             if (record == nullptr) return false;
             const std::int32_t c = whole(editor->getParameterValue(record->ParamID, false));
             for (std::int32_t k = 0; k < count; ++k)
-                viewMan->addMenuItem(0, GS_MenuItemId::of(firstArgument + k, kOwnCommand).value, titles[k], nullptr,
+                viewMan->addMenuItem(0, GS_MenuItemId::of(firstArgument + k, kOwnCommand), titles[k], nullptr,
                                      k == c ? GS_Menu::kCheckableFlag | GS_Menu::kCheckedFlag : 0u, nullptr);
             channelEntries = true;
             return true;
         };
         addChoices("ChLay", kChannelLayouts, 9, kChannelLayoutArgument);
         if (editor->findParameter("PCore", "SurrO") != nullptr) {
-            viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+            viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
             addChoices("SurrO", kSurroundOutputs, 3, kSurroundOutputArgument);
         }
     }
 
     std::int32_t modeEntry = 0;
     if (GS_parameter* modes = ports[kModePort].ParamInfo; control && modes != nullptr) {
-        if (channelEntries) viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+        if (channelEntries) viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
         readModeValue();
         const std::int64_t minimum = whole(modes->minValue);
         for (std::int32_t k = 0; k < modeNames.count && k <= INT16_MAX; ++k) {
             const bool current = minimum + k == currentMode;
-            const std::int32_t at = viewMan->addMenuItem(0, GS_MenuItemId::of(k, kModeCommand).value, tableRow(kModePort, k),
+            const std::int32_t at = viewMan->addMenuItem(0, GS_MenuItemId::of(k, kModeCommand), tableRow(kModePort, k),
                                                          nullptr, GS_Menu::checkableFlags(current), nullptr);
             if (current) modeEntry = at;
         }
@@ -708,8 +708,8 @@ bool GS_View_InfoDisplay::handleMenuCommand(vec2* where, std::int32_t menuValue,
         return true;
     }
     if (item == nullptr || viewMan == nullptr) return GS_FontControl::handleMenuCommand(where, menuValue, index, item);
-    const std::int32_t command = GS_MenuItemId{item->id}.command();
-    const std::int32_t argument = GS_MenuItemId{item->id}.argument();
+    const std::int32_t command = item->id.command();
+    const std::int32_t argument = item->id.argument();
     GS_View_Interface* editor = viewMan->getEditorInterface();
 
     if (menuValue != kEditMenuValue && command == kOwnCommand) {
@@ -766,13 +766,13 @@ bool GS_View_InfoDisplay::buildEditMenu(vec2* where, bool withHeader)
     if (viewMan == nullptr) return false;
     if (withHeader) beginEditMenu(where);
     GS_FontControl::buildEditMenu(where, false);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
-    viewMan->addMenuItem(0, GS_MenuItemId::of(1, kOwnCommand).value, "parameter info", nullptr,
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId::of(1, kOwnCommand), "parameter info", nullptr,
                          GS_Menu::checkableFlags((infoDisplayType & 1u) != 0), nullptr);
-    viewMan->addMenuItem(0, GS_MenuItemId::of(2, kOwnCommand).value, "edit info", nullptr,
+    viewMan->addMenuItem(0, GS_MenuItemId::of(2, kOwnCommand), "edit info", nullptr,
                          GS_Menu::checkableFlags((infoDisplayType & 2u) != 0), nullptr);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
-    viewMan->addMenuItem(0, GS_MenuItemId::of(kChannelInfoArgument, kOwnCommand).value, "channel info", nullptr,
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId::of(kChannelInfoArgument, kOwnCommand), "channel info", nullptr,
                          GS_Menu::checkableFlags(channel), nullptr);
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
 }

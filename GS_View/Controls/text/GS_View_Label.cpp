@@ -34,9 +34,9 @@ constexpr std::int32_t kBackgroundSlot = 0;
 constexpr std::int32_t kTextSlot = 1;
 
 // The label's own edit-menu commands, beside the text controls' align items (3 to 5).
-constexpr std::int32_t kParentClickThroughItem = GS_ViewControl::ownCommand(1);
-constexpr std::int32_t kMetaDisplayItem = GS_ViewControl::ownCommand(2);
-constexpr std::int32_t kHasShadowItem = GS_ViewControl::ownCommand(6);
+constexpr GS_MenuItemId kParentClickThroughItem = GS_ViewControl::ownCommand(1);
+constexpr GS_MenuItemId kMetaDisplayItem = GS_ViewControl::ownCommand(2);
+constexpr GS_MenuItemId kHasShadowItem = GS_ViewControl::ownCommand(6);
 
 // setText keeps 254 characters, "labeltext" 255.
 constexpr std::size_t kSetTextLimit = 254;
@@ -415,13 +415,13 @@ bool GS_View_Label::buildEditMenu(vec2* where, bool withHeader)
     if (viewMan == nullptr) return false;
     if (withHeader) beginEditMenu(where);
     GS_FontControl::buildEditMenu(where, false);
-    auto item = [this](std::int32_t id, const char* title, bool checked) {
+    auto item = [this](GS_MenuItemId id, const char* title, bool checked) {
         viewMan->addMenuItem(0, id, title, nullptr,
                              GS_Menu::checkableFlags(checked), nullptr);
     };
     item(kParentClickThroughItem, "parentClickThrough", parentClickThrough);
     item(kMetaDisplayItem, "metaDisplay", metaDisplay);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     item(GS_TextControlEditing::kAlignLeftItem, "align left", horizontalAlignment == 0);
     item(GS_TextControlEditing::kAlignCenterItem, "align center", horizontalAlignment == 1);
     item(GS_TextControlEditing::kAlignRightItem, "align right", horizontalAlignment == 2);
@@ -431,15 +431,15 @@ bool GS_View_Label::buildEditMenu(vec2* where, bool withHeader)
 
 bool GS_View_Label::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
-    if (menuValue != kEditMenuValue || item == nullptr || index == 0 || GS_MenuItemId{item->id}.command() != kOwnCommand)
+    if (menuValue != kEditMenuValue || item == nullptr || index == 0 || item->id.command() != kOwnCommand)
         return GS_FontControl::handleMenuCommand(where, menuValue, index, item);
-    switch (item->id) {
-    case kParentClickThroughItem: parentClickThrough = !parentClickThrough; break;
-    case kMetaDisplayItem: metaDisplay = !metaDisplay; break;
-    case GS_TextControlEditing::kAlignLeftItem: horizontalAlignment = 0; break;
-    case GS_TextControlEditing::kAlignCenterItem: horizontalAlignment = 1; break;
-    case GS_TextControlEditing::kAlignRightItem: horizontalAlignment = 2; break;
-    case kHasShadowItem: hasShadow = !hasShadow; break;
+    switch (item->id.argument()) {
+    case kParentClickThroughItem.argument(): parentClickThrough = !parentClickThrough; break;
+    case kMetaDisplayItem.argument(): metaDisplay = !metaDisplay; break;
+    case GS_TextControlEditing::kAlignLeftItem.argument(): horizontalAlignment = 0; break;
+    case GS_TextControlEditing::kAlignCenterItem.argument(): horizontalAlignment = 1; break;
+    case GS_TextControlEditing::kAlignRightItem.argument(): horizontalAlignment = 2; break;
+    case kHasShadowItem.argument(): hasShadow = !hasShadow; break;
     default: break;
     }
     invalidate();

@@ -377,12 +377,12 @@ bool GS_View_ModAssigner::buildEditMenu(vec2* where, bool withHeader)
     if (viewMan == nullptr) return false;
     if (withHeader) {
         viewMan->beginMenu(this, where, kAssignerEditMenuTag);
-        viewMan->addMenuItem(0, 0, getName(), nullptr, 0, nullptr);
+        viewMan->addMenuItem(0, GS_MenuItemId{}, getName(), nullptr, 0, nullptr);
     }
     GS_FontControl::buildEditMenu(where, false);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     viewMan->addMenuItem(0, kDisplayTextCommand, "Display Text", nullptr, 0, nullptr);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     if (GS_View_Interface* editor = editorInterfaceOf(viewMan); editor != nullptr && editor->getModulatorList() != nullptr) {
         const char* list = editor->getModulatorList();
         for (std::int32_t row = 0; row < editor->getNumModulators(); ++row) {
@@ -398,7 +398,7 @@ bool GS_View_ModAssigner::buildEditMenu(vec2* where, bool withHeader)
 bool GS_View_ModAssigner::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    if (menuValue == kAssignerEditMenuTag && GS_MenuItemId{item->id}.command() == kOwnCommand) {
+    if (menuValue == kAssignerEditMenuTag && item->id.command() == kOwnCommand) {
         if (item->id == kDisplayTextCommand) {
             viewMan->openTextInput(this, sizeof displayText, displayText, nullptr, false);
         } else if (item->id == kSourceCommand && item->userData != nullptr) {

@@ -50,8 +50,8 @@ public:
     static constexpr std::int32_t kHighlightGraphic = 2;
 
     // Edit-menu commands: "Display Text" and the modulator-list rows.
-    static constexpr std::int32_t kDisplayTextCommand = menuCommand(2, kOwnCommand);
-    static constexpr std::int32_t kSourceCommand = menuCommand(1, kOwnCommand);
+    static constexpr GS_MenuItemId kDisplayTextCommand = menuCommand(2, kOwnCommand);
+    static constexpr GS_MenuItemId kSourceCommand = menuCommand(1, kOwnCommand);
 
     GS_View_ModAssigner(GS_ViewMan* viewMan, const GS_Rect& bounds);
     ~GS_View_ModAssigner() override;

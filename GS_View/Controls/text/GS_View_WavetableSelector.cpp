@@ -275,7 +275,7 @@ bool GS_View_WavetableSelector::mouseDown(vec2* where, std::uint32_t)
                 viewMan->addMenuItem(kTreeMenu, WaveTableTree::kNodeCommand, node->getName(), nullptr,
                                      GS_Menu::checkableFlags(node == at), node);
     }
-    viewMan->addMenuItem(kTreeMenu, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(kTreeMenu, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     viewMan->addMenuItem(kTreeMenu, kRefreshCommand, "Refresh Wavetables", nullptr, 0, nullptr);
     viewMan->addMenuItem(kTreeMenu, kShowInFinderCommand, gs::plat::kShowInFileManager, nullptr, 0, nullptr);
     if (current.kind != GS_WavetableFileValue::kKindNothing)
@@ -287,21 +287,20 @@ bool GS_View_WavetableSelector::handleMenuCommand(vec2* where, std::int32_t menu
                                                   GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    const std::int32_t command = item->id;
-    const std::int32_t kind = GS_MenuItemId{command}.command();
+    const std::int32_t kind = item->id.command();
     if (menuValue == kEditMenuValue) {
         if (kind == kChoiceKind) return true;
         return GS_FontControl::handleMenuCommand(where, menuValue, index, item);
     }
-    if (menuValue != kTreeMenu || kind != kCommandKind || GS_MenuItemId{command}.argument() >= 5 || viewMan == nullptr)
+    if (menuValue != kTreeMenu || kind != kCommandKind || item->id.argument() >= 5 || viewMan == nullptr)
         return GS_FontControl::handleMenuCommand(where, menuValue, index, item);
 
-    switch (command) {
-    case kEnterTermCommand:
+    switch (item->id.argument()) {
+    case kEnterTermCommand.argument():
         viewMan->openTextInput(this, static_cast<std::int32_t>(sizeof formula.text), formula.text, formula.text, false);
         return GS_FontControl::handleMenuCommand(where, menuValue, index, item);
-    case kRefreshCommand: rebuildWaveTableTree(this, true); return true;
-    case kShowInFinderCommand: {
+    case kRefreshCommand.argument(): rebuildWaveTableTree(this, true); return true;
+    case kShowInFinderCommand.argument(): {
         if (currentFullPath[0] == '\0') return true;
         const std::string_view folder = pathParent(currentFullPath);
         std::error_code error;
@@ -313,14 +312,14 @@ bool GS_View_WavetableSelector::handleMenuCommand(vec2* where, std::int32_t menu
         }
         return true;
     }
-    case kUnloadCommand:
+    case kUnloadCommand.argument():
         current = GS_WavetableFileValue::empty();
         current.status = GS_WavetableFileValue::kFileNotFound;
         current.kind = GS_WavetableFileValue::kKindNothing;
         currentFullPath[0] = '\0';
         changeParameterValue(kFilePort, &current);
         return true;
-    case WaveTableTree::kNodeCommand: {
+    case WaveTableTree::kNodeCommand.argument(): {
         // The item's node belongs to the tree the menu was built from; a rescan since then
         // (a sound set installed while the menu was open) has freed it.
         if (menuGeneration != WaveTableTree::getGeneration() || item->userData == nullptr) return true;

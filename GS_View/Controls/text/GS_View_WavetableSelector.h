@@ -61,10 +61,10 @@ public:
     static constexpr std::int32_t kStatusPort = 1;
     enum Listener : std::int32_t { kPrevFolder = 0, kNextFolder = 1, kPrevTable = 2, kNextTable = 3 };
     // Menu commands (own commands, numbered 1 to 4).
-    static constexpr std::int32_t kEnterTermCommand = ownCommand(1);
-    static constexpr std::int32_t kRefreshCommand = ownCommand(2);
-    static constexpr std::int32_t kShowInFinderCommand = ownCommand(3);
-    static constexpr std::int32_t kUnloadCommand = ownCommand(4);
+    static constexpr GS_MenuItemId kEnterTermCommand = ownCommand(1);
+    static constexpr GS_MenuItemId kRefreshCommand = ownCommand(2);
+    static constexpr GS_MenuItemId kShowInFinderCommand = ownCommand(3);
+    static constexpr GS_MenuItemId kUnloadCommand = ownCommand(4);
     static constexpr std::size_t kLineSize = 128;
     static constexpr std::size_t kPathSize = 512;
     static constexpr std::size_t kFolderNameSize = 131;

@@ -20,6 +20,7 @@
 // THREADS: the editor's thread only; the tree and its large-library flag are shared by every
 // editor of the process on that thread, without a lock. The self-check runs at load.
 
+#include "GS_View/GS_MenuItemId.h"
 #include "GlimmersetFrame/GS_Object.h"
 
 #include <cstddef>
@@ -40,8 +41,8 @@ public:
     static constexpr std::int32_t kLargeFileCount = 8000;
     // Folders below the root that are still entered.
     static constexpr std::int32_t kMaxScanDepth = 16;
-    // The command of a tree node's menu item.
-    static constexpr std::int32_t kNodeCommand = 5;
+    // The id of a tree node's menu item.
+    static constexpr GS_MenuItemId kNodeCommand = GS_MenuItemId::of(0, 5);
 
     WaveTableTree() = default;
     WaveTableTree(std::string name, bool folder) : name(std::move(name)), folder(folder) {}

@@ -283,10 +283,10 @@ std::int32_t GS_View_WireIn::addSourceMenuItems(std::int32_t menu)
         if (text == nullptr) break;
         char title[GS_ValueNameTable::kRowBytes + 1] = {};
         std::memcpy(title, text, GS_ValueNameTable::kRowBytes);
-        const std::int32_t id = menuCommand(v - minValue, kSourceItem);
+        const GS_MenuItemId id = menuCommand(v - minValue, kSourceItem);
         viewMan->addMenuItem(menu, id, title, nullptr, GS_Menu::kCopiedTitleFlag | GS_Menu::checkableFlags(v == valueIndex),
                              nullptr);
-        if (v == valueIndex) checked = id;
+        if (v == valueIndex) checked = id.value;
     }
     return checked;
 }

@@ -60,7 +60,7 @@ public:
     static constexpr std::int32_t kSourceItem = 23;
     static constexpr std::int32_t kWeightItemBase = 50;
     static constexpr std::int32_t kTransparencyItemBase = 60;
-    static constexpr std::int32_t kCloneSourcesCommand = ownCommand(1);
+    static constexpr GS_MenuItemId kCloneSourcesCommand = ownCommand(1);
     // A click shorter than this (steady microseconds) changes the wire's colour.
     static constexpr std::uint64_t kClickMicroseconds = 250000;
 
@@ -97,7 +97,8 @@ public:
 
     // The value items of the source menu (id GS_MenuItemId::of(v - min, 23), the current one checked),
     // when the wire parameter has at most 21 values; remembers this Wire In as the one whose
-    // sources a Wire Out's edit menu offers. Answers the checked item's id, or -1.
+    // sources a Wire Out's edit menu offers. Answers the checked item's id word (where the
+    // platform's menu opens), or -1.
     virtual std::int32_t addSourceMenuItems(std::int32_t menu);
     // Boss only: a wire was plugged, unplugged or moved; a registered wire took a colour; a
     // wire lost its colour. Each rebuilds the texts and sends them to the engine.

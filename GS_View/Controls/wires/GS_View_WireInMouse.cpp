@@ -179,15 +179,15 @@ bool GS_View_WireIn::mouseDown(vec2* where, std::uint32_t modifiers)
     if ((modifiers & kWireContextClick) != 0) {
         viewMan->beginMenu(this, where, 0);
         const std::int32_t checked = addSourceMenuItems(0);
-        viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+        viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
         for (std::int32_t i = 0; !kWireWeightNames[i].empty(); ++i)
             viewMan->addMenuItem(0, ownCommand(kWeightItemBase + i), kWireWeightNames[i].text, nullptr,
                                  GS_Menu::checkableFlags(i == currentWireWeight), nullptr);
-        viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+        viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
         for (std::int32_t i = 0; !kWireTransparencyNames[i].empty(); ++i)
             viewMan->addMenuItem(0, ownCommand(kTransparencyItemBase + i), kWireTransparencyNames[i].text, nullptr,
                                  GS_Menu::checkableFlags(i == currentWireTransparency), nullptr);
-        viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+        viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
         addParameterMenuItems(0);
         return viewMan->runMenu(checked >= 0 ? checked : 0, 0) != 0;
     }
@@ -333,8 +333,8 @@ void GS_View_WireIn::mouseDoubleClick(vec2*, std::uint32_t)
 bool GS_View_WireIn::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
-    const std::int32_t low = GS_MenuItemId{item->id}.command();
-    const std::int32_t high = GS_MenuItemId{item->id}.argument();
+    const std::int32_t low = item->id.command();
+    const std::int32_t high = item->id.argument();
     if (menuValue == 0 && low == kSourceItem) {
         const GS_parameter* record = ports[kWirePort].ParamInfo;
         const std::int32_t value = high + (record != nullptr && record->type == k_int ? minValue : 0);
@@ -387,7 +387,7 @@ bool GS_View_WireIn::buildEditMenu(vec2* where, bool withHeader)
     if (viewMan == nullptr) return false;
     if (withHeader) beginEditMenu(where);
     GS_ViewControl::buildEditMenu(where, false);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     if (source != nullptr) viewMan->addMenuItem(0, kCloneSourcesCommand, "Create WireSource clones", nullptr, 0, nullptr);
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
 }

@@ -143,7 +143,7 @@ bool GS_View_WireOut::buildEditMenu(vec2* where, bool withHeader)
     if (viewMan == nullptr) return false;
     if (withHeader) beginEditMenu(where);
     GS_ViewControl::buildEditMenu(where, false);
-    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     GS_View_WireIn* lister = GS_View_WireIn::sourceMenuWireIn;
     if (lister != nullptr && lister->hasWireParameter() &&
         lister->getValueNames().exists()) {

@@ -59,7 +59,7 @@ public:
     const vec2* getWirePoints() const { return wirePoints; }
 
     static constexpr std::uint32_t kContextClick = 2;
-    static constexpr std::int32_t kRenameCommand = ownCommand(1);
+    static constexpr GS_MenuItemId kRenameCommand = ownCommand(1);
 
     // Process-wide values shared with the Wire Ins. [editor thread]
     static bool wireDragActive;

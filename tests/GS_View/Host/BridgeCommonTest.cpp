@@ -36,8 +36,9 @@ public:
     // The list is owned by the bridge from now on.
     ModulePresetList* addList(const char* name)
     {
-        presetLists.push_back(new ModulePresetList(nullptr, name, 2));
-        return presetLists.back();
+        auto* list = new ModulePresetList(nullptr, name, 2);
+        presetLists.push_back(list);
+        return list;
     }
 };
 

@@ -3,6 +3,7 @@
 // its teardown.
 #include "GS_View/Host/GS_CocoaView.h"
 
+#include "GS_Files/GS_EditorFiles.h"
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_View_Interface.h"
@@ -928,6 +929,7 @@ TEST(CocoaViewPresets, AnyKeyWindowRescansThePresets)
 {
     std::vector<std::string> journal;
     JournalInterface editor(&journal);
+    installEditorFiles();
     GS_PresetManager::ListFactory earlier = GS_PresetManager::instance().setListFactory(
         [](GS_ViewMan* viewMan, const char* name, const char*, std::int32_t kind, std::uint64_t) {
             return new gs::test::RescanCountingList(viewMan, name, kind);

@@ -99,14 +99,14 @@ protected:
     {
         vec2 where{5, 5};
         vm->beginMenu(probe, &where, 42);
-        vm->addMenuItem(0, 10, "Checked", nullptr, 0x40000, nullptr);      // 1
-        vm->addMenuItem(0, 11, "Disabled", nullptr, 0x400000, nullptr);    // 2
-        vm->addMenuItem(0, 0, "-", nullptr, 0x80000, nullptr);             // 3
+        vm->addMenuItem(0, GS_MenuItemId::of(0, 10), "Checked", nullptr, 0x40000, nullptr);      // 1
+        vm->addMenuItem(0, GS_MenuItemId::of(0, 11), "Disabled", nullptr, 0x400000, nullptr);    // 2
+        vm->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, 0x80000, nullptr);             // 3
         const std::int32_t sub = vm->addSubMenu(0, "Sub", nullptr, false);  // 4
-        vm->addMenuItem(sub, 12, "Item 1", nullptr, 0, nullptr);           // 5
-        vm->addMenuItem(0, 13, "Plain", nullptr, 0x1000000, nullptr);      // 6
-        vm->addMenuItem(0, 14, "Alternate", nullptr, 0x800000, nullptr);   // 7
-        vm->addMenuItem(sub, 15, "Item 2", nullptr, 0, nullptr);           // 8
+        vm->addMenuItem(sub, GS_MenuItemId::of(0, 12), "Item 1", nullptr, 0, nullptr);           // 5
+        vm->addMenuItem(0, GS_MenuItemId::of(0, 13), "Plain", nullptr, 0x1000000, nullptr);      // 6
+        vm->addMenuItem(0, GS_MenuItemId::of(0, 14), "Alternate", nullptr, 0x800000, nullptr);   // 7
+        vm->addMenuItem(sub, GS_MenuItemId::of(0, 15), "Item 2", nullptr, 0, nullptr);           // 8
     }
     // Runs the menu with `presenter`; answers what it logged.
     std::string run(ak::MenuPresenter presenter, std::int32_t positionIndex = 0)
@@ -233,9 +233,9 @@ TEST_F(NativeMenus, BadMenuNumbersAreLoggedNotFollowed)
 {
     vec2 where{0, 0};
     vm->beginMenu(probe, &where, 1);
-    vm->addMenuItem(0, 1, "A", nullptr, 0, nullptr);                      // 1
-    vm->addMenuItem(0, 300, "Too far", nullptr, 0x10000, nullptr);        // 2: opens menu 300
-    vm->addMenuItem(7, 2, "Orphan", nullptr, 0, nullptr);                 // 3: menu 7 never opened
+    vm->addMenuItem(0, GS_MenuItemId::of(0, 1), "A", nullptr, 0, nullptr);                      // 1
+    vm->addMenuItem(0, GS_MenuItemId::of(0, 300), "Too far", nullptr, 0x10000, nullptr);        // 2: opens menu 300
+    vm->addMenuItem(7, GS_MenuItemId::of(0, 2), "Orphan", nullptr, 0, nullptr);                 // 3: menu 7 never opened
     std::string tree;
     ak::setMenuPresenter([&](ak::MenuTracking& t) {
         describe(t.menu(), 0, tree);
@@ -249,8 +249,8 @@ TEST_F(NativeMenus, BadMenuNumbersAreLoggedNotFollowed)
     // A later menu finds no stale submenu in slot 7 from this or an earlier build.
     vm->beginMenu(probe, &where, 1);
     vm->addSubMenu(0, "S", nullptr, false);
-    vm->addMenuItem(1, 3, "In S", nullptr, 0, nullptr);
-    vm->addMenuItem(7, 4, "Orphan again", nullptr, 0, nullptr);
+    vm->addMenuItem(1, GS_MenuItemId::of(0, 3), "In S", nullptr, 0, nullptr);
+    vm->addMenuItem(7, GS_MenuItemId::of(0, 4), "Orphan again", nullptr, 0, nullptr);
     tree.clear();
     captureLog([&] { vm->runMenu(0, 0); });
     EXPECT_EQ(tree, "S #1\n  In S #2\n");

@@ -823,7 +823,7 @@ TEST_F(SegmentEnvelopeTest, TheShapeMenuSetsThePressedSegmentsShape)
     EXPECT_EQ(viewMan->lastMenu[0].title, "Saw");
     EXPECT_EQ(viewMan->lastMenu[0].flags, GS_Menu::checkableFlags(true));
     EXPECT_EQ(viewMan->lastMenu[2].flags, GS_Menu::checkableFlags(false));
-    EXPECT_EQ(viewMan->lastMenu[2].id, GS_ViewControl::ownCommand(3));
+    EXPECT_EQ(viewMan->lastMenu[2].id, GS_ViewControl::ownCommand(3).value);
     EXPECT_EQ(e->record().shape[4], 2);
     EXPECT_EQ(sends(), 1);
 }

@@ -71,12 +71,12 @@ protected:
     }
     void menuCommand(std::int32_t sub)
     {
-        GS_MenuItem item{"", 0, GS_MenuItemId::of(sub, 5).value, nullptr, nullptr};
+        GS_MenuItem item{"", 0, GS_MenuItemId::of(sub, 5), nullptr, nullptr};
         captureLog([&] { composite->handleMenuCommand(nullptr, 0, 1, &item); });
     }
     void show(GS_Graphic* graphic)
     {
-        GS_MenuItem item{graphic->getName(), 0, 4, graphic, nullptr};
+        GS_MenuItem item{graphic->getName(), 0, GS_MenuItemId::of(0, 4), graphic, nullptr};
         captureLog([&] { composite->handleMenuCommand(nullptr, 0, 1, &item); });
     }
 
@@ -211,7 +211,7 @@ TEST_F(CompositeViewTest, TheMenuCopiesPastesAndResets)
     menuCommand(GS_CompositeView::kEditCopied);
     EXPECT_EQ(composite->getEditGraphic(), graphics[2]);
 
-    GS_MenuItem ownFromEditMenu{"", 0, GS_MenuItemId::of(1, 5).value, nullptr, nullptr};
+    GS_MenuItem ownFromEditMenu{"", 0, GS_MenuItemId::of(1, 5), nullptr, nullptr};
     bool handled = false;
     captureLog([&] { handled = composite->handleMenuCommand(nullptr, 0x7fffffff, 1, &ownFromEditMenu); });
     EXPECT_TRUE(handled) << "its own items are ignored on the edit menu";

@@ -601,7 +601,7 @@ TEST_F(EditMenuTest, SmallEditCommands)
     const auto fit = find(editMenu(holder), "size to fit", 0);
     ASSERT_TRUE(fit);
     editMenu(holder, [](HeadlessViewMan& v) {
-        const std::int32_t sub = v.getMenuItem(v.findMenuEntry("size to fit", 0)).id;
+        const std::int32_t sub = v.getMenuItem(v.findMenuEntry("size to fit", 0)).id.value;
         return v.findMenuEntry("face", sub);
     });
     EXPECT_EQ(holder->getBounds()->width, 64);
@@ -696,8 +696,8 @@ TEST_F(EditMenuTest, SettingAParameterFromAMenuItem)
     const std::int32_t mode = view.addParameter(0, "mo", "Mode", 2, 0, 4, 0);
     SlotProbe* probe = addProbe("Setter", {.ports = 1});
     std::string log = parameterMenu(probe, [&] {
-        viewMan->addMenuItem(0, GS_MenuItemId::of(3, 25).value, "Three", nullptr, 0, view.getParamInfo(mode, false));
-        viewMan->addMenuItem(0, GS_MenuItemId::of(1, 25).value, "Nothing", nullptr, 0, nullptr);
+        viewMan->addMenuItem(0, GS_MenuItemId::of(3, 25), "Three", nullptr, 0, view.getParamInfo(mode, false));
+        viewMan->addMenuItem(0, GS_MenuItemId::of(1, 25), "Nothing", nullptr, 0, nullptr);
     }, HeadlessViewMan::choose("Three"));
     EXPECT_TRUE(contains(log, "setting Param " + std::to_string(mode) + " to 3"));
     ASSERT_FALSE(view.writes.empty());
@@ -707,7 +707,7 @@ TEST_F(EditMenuTest, SettingAParameterFromAMenuItem)
     EXPECT_EQ(written, 3.0f);
     EXPECT_FALSE(viewMan->lastDispatchHandled);
     const std::size_t before = view.writes.size();
-    parameterMenu(probe, [&] { viewMan->addMenuItem(0, GS_MenuItemId::of(1, 25).value, "Nothing", nullptr, 0, nullptr); },
+    parameterMenu(probe, [&] { viewMan->addMenuItem(0, GS_MenuItemId::of(1, 25), "Nothing", nullptr, 0, nullptr); },
                   HeadlessViewMan::choose("Nothing"));
     EXPECT_EQ(view.writes.size(), before);
 }
@@ -737,7 +737,7 @@ TEST_F(EditMenuTest, AssignItemsOfferMetaParametersForModulationTargets)
     } refusals[] = {{3, "AssignMeta Parameter Port exceeded"}, {0, "AssignMeta Parameter Port empty"}};
     for (const auto& r : refusals) {
         const std::string log = parameterMenu(probe, [&] {
-            viewMan->addMenuItem(0, GS_MenuItemId::assignMeta(r.port, 0).value, "Assign", nullptr, 0, nullptr);
+            viewMan->addMenuItem(0, GS_MenuItemId::assignMeta(r.port, 0), "Assign", nullptr, 0, nullptr);
         }, HeadlessViewMan::choose("Assign"));
         EXPECT_TRUE(contains(log, r.line));
         EXPECT_FALSE(viewMan->lastDispatchHandled);

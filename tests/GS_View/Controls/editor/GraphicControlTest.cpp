@@ -91,7 +91,7 @@ protected:
     // Chooses `stack` as the menu's stack item does (its name is also an "Add Graphic" item).
     void chooseStack(GS_Graphic* stack)
     {
-        GS_MenuItem item{stack->getName(), 0, GS_MenuItemId::of(502, 5).value, stack, nullptr};
+        GS_MenuItem item{stack->getName(), 0, GS_MenuItemId::of(502, 5), stack, nullptr};
         captureLog([&] { control->handleMenuCommand(nullptr, 0, 1, &item); });
     }
     GS_Graphic* graphicNamed(const char* name)
@@ -239,8 +239,8 @@ TEST_F(GraphicControlTest, LayersAreAddedSelectedAndShown)
 // folder and layer commands change nothing.
 TEST_F(GraphicControlTest, WithoutAStackNothingIsAdded)
 {
-    GS_MenuItem folder{"New Folder", 0, GS_MenuItemId::of(501, 5).value, nullptr, nullptr};
-    GS_MenuItem layer{"hsv", 0, GS_MenuItemId::of(503, 5).value, nullptr, nullptr};
+    GS_MenuItem folder{"New Folder", 0, GS_MenuItemId::of(501, 5), nullptr, nullptr};
+    GS_MenuItem layer{"hsv", 0, GS_MenuItemId::of(503, 5), nullptr, nullptr};
     const std::int32_t before = GS_Graphic::createdCount();
     captureLog([&] {
         EXPECT_TRUE(control->handleMenuCommand(nullptr, 0, 1, &folder));
@@ -251,7 +251,7 @@ TEST_F(GraphicControlTest, WithoutAStackNothingIsAdded)
 
     auto* picture = sizedGraphic(viewMan.get(), "Picture", 10, 10);
     captureLog([&] { viewMan->addGraphic(picture); });
-    GS_MenuItem chosen{"Picture", 0, GS_MenuItemId::of(1, 4).value, picture, nullptr};
+    GS_MenuItem chosen{"Picture", 0, GS_MenuItemId::of(1, 4), picture, nullptr};
     captureLog([&] { control->handleMenuCommand(nullptr, 0, 1, &chosen); });
     EXPECT_EQ(control->getGraphic(1), picture) << "the slot the item's argument names";
 }

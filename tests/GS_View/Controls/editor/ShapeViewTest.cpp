@@ -187,7 +187,7 @@ TEST_F(ShapeViewTest, SelectShapeListsOnlyShapes)
     const std::string log = choose("Box");
     std::vector<std::string> listed;
     for (const auto& e : viewMan->table)
-        if (GS_MenuItemId{e.id}.command() == GS_View_ShapeView::kSelectCommand) listed.push_back(e.title);
+        if (GS_MenuItemId::fromWord(e.id).command() == GS_View_ShapeView::kSelectCommand) listed.push_back(e.title);
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, (std::vector<std::string>{"Box", "Ring"}));
     EXPECT_EQ(lab->getCurrentShape(), shape("Box"));
@@ -204,7 +204,7 @@ TEST_F(ShapeViewTest, SelectShapeListsOnlyShapes)
     EXPECT_TRUE(contains(log, "no colour view *i*Col_Co3")) << log;
     EXPECT_TRUE(contains(log, "no colour view *i*Col_Co16")) << log;
 
-    GS_MenuItem none{"none", 0, GS_View_ShapeView::kSelectCommand, nullptr, nullptr};
+    GS_MenuItem none{"none", 0, GS_MenuItemId::of(0, GS_View_ShapeView::kSelectCommand), nullptr, nullptr};
     vec2 at{60, 40};
     captureLog([&] { lab->handleMenuCommand(&at, 0, 1, &none); });
     EXPECT_EQ(lab->getCurrentShape(), nullptr);
@@ -285,7 +285,7 @@ TEST_F(ShapeViewTest, StripDragsChangeTheParameterUnderThePress)
     EXPECT_NEAR(ring->tickWidth, before + 1.0f, 1e-4);
 
     // Without a shape a strip press opens the menu instead.
-    GS_MenuItem none{"none", 0, GS_View_ShapeView::kSelectCommand, nullptr, nullptr};
+    GS_MenuItem none{"none", 0, GS_MenuItemId::of(0, GS_View_ShapeView::kSelectCommand), nullptr, nullptr};
     vec2 at{60, 40};
     captureLog([&] { lab->handleMenuCommand(&at, 0, 1, &none); });
     const std::int32_t runs = viewMan->runs;

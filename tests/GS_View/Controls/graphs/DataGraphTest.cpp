@@ -153,7 +153,7 @@ TEST_F(DataGraphTest, TheModeMenuSetsTheModeForEveryGraphOfTheProcess)
         captureLog([&] { g->mouseDown(&at, GS_Modifiers::kControl); });
         ASSERT_EQ(static_cast<std::int32_t>(viewMan->lastMenu.size()), count);
         for (std::int32_t i = 0; i < count; ++i) {
-            EXPECT_EQ(viewMan->lastMenu[static_cast<std::size_t>(i)].id, GS_ViewControl::ownCommand(50 + i));
+            EXPECT_EQ(viewMan->lastMenu[static_cast<std::size_t>(i)].id, GS_ViewControl::ownCommand(50 + i).value);
             EXPECT_EQ(viewMan->lastMenu[static_cast<std::size_t>(i)].title, DG::kModeNames[i].c_str());
             EXPECT_EQ((viewMan->lastMenu[static_cast<std::size_t>(i)].flags & GS_Menu::kCheckedFlag) != 0,
                       i == DG::kFire);
@@ -165,7 +165,7 @@ TEST_F(DataGraphTest, TheModeMenuSetsTheModeForEveryGraphOfTheProcess)
 
     // Ten is no mode: taken, nothing changes.
     GS_MenuItem ten{};
-    ten.id = GS_MenuItemId::of(60, 5).value;
+    ten.id = GS_MenuItemId::of(60, 5);
     EXPECT_TRUE(plain->handleMenuCommand(&at, 0, 1, &ten));
     EXPECT_EQ(DG::getGraphMode(), DG::kFire);
 

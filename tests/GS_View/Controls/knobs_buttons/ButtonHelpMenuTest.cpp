@@ -44,6 +44,7 @@ protected:
     void SetUp() override
     {
         installControlFactories();
+        installEditorFiles();
         captureLog([&] {
             viewMan = std::make_unique<HelpViewMan>(&view);
             viewMan->registerControlTypes();

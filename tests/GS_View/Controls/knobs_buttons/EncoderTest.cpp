@@ -530,6 +530,7 @@ protected:
         module = fake.addModule("FDN");
         button = fake.addParameter(module, "Btn", "Button", k_int, 0, 1, 0);
         installControlFactories();
+        installEditorFiles();
         captureLog([&] {
             view = new GS_Quorivane_Coco2View({0, 0, 400, 300});
             viewMan = std::make_unique<GS_Cocoa_ViewMan>(&fake, nullptr, nullptr, view);

@@ -438,7 +438,7 @@ TEST_F(FaderBoxTest, TheEditMenuTogglesTheDirection)
     EXPECT_TRUE(b->isVertical());
 
     // Another entry of the box's own command is taken without effect; no selection is taken.
-    GS_MenuItem other{"other", 0, GS_MenuItemId::of(2, 5).value, nullptr, nullptr};
+    GS_MenuItem other{"other", 0, GS_MenuItemId::of(2, 5), nullptr, nullptr};
     EXPECT_TRUE(b->handleMenuCommand(&at, kEditMenuValue, 3, &other));
     EXPECT_TRUE(b->isVertical());
     EXPECT_TRUE(b->handleMenuCommand(&at, kEditMenuValue, 0, nullptr));

@@ -250,7 +250,7 @@ TEST_F(GSwitchTest, UnknownSizeEntriesChangeNothing)
     vec2 p{28, 28};
     for (std::int32_t entry : {0, 16, 999, 0x7FFF}) {
         GS_MenuItem item{};
-        item.id = GS_MenuItemId::of(entry, 5).value;
+        item.id = GS_MenuItemId::of(entry, 5);
         EXPECT_FALSE(s->handleMenuCommand(&p, 0, 1, &item)) << entry;
     }
     EXPECT_TRUE(scaleWrites().empty());
@@ -258,7 +258,7 @@ TEST_F(GSwitchTest, UnknownSizeEntriesChangeNothing)
     EXPECT_TRUE(s->handleMenuCommand(&p, 0, 0, nullptr));
     // The edit menu's resize entries are swallowed.
     GS_MenuItem resize{};
-    resize.id = GS_MenuItemId::of(1, 5).value;
+    resize.id = GS_MenuItemId::of(1, 5);
     EXPECT_TRUE(s->handleMenuCommand(&p, kEditMenuValue, 1, &resize));
     EXPECT_EQ(viewMan->getGUIScale(), 1.0f);
 }

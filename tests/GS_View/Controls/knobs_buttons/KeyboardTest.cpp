@@ -496,7 +496,7 @@ TEST_F(KeyboardTest, TheEditMenuOffersVerticalWhichChangesNothing)
     EXPECT_FLOAT_EQ(k->getWhiteKeyWidth(), 20);
     EXPECT_TRUE(view->writes.empty());
 
-    GS_MenuItem item{"vertical", 0x20000, GS_MenuItemId::of(3, 5).value, nullptr, nullptr};
+    GS_MenuItem item{"vertical", 0x20000, GS_MenuItemId::of(3, 5), nullptr, nullptr};
     EXPECT_TRUE(k->handleMenuCommand(&at, kEditMenu, 1, &item)) << "any own edit command is taken, without effect";
 }
 

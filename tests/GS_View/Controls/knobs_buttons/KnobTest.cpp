@@ -335,7 +335,7 @@ TEST_F(KnobTest, EditMenuCommandsCopyThePositionAndANonPositiveStepStaysHarmless
     const std::int32_t p = parameter(0, 100, 0, 50);
     GS_View_Knob* k = knob({100, 100, 40, 40}, p);
     GS_MenuItem item;
-    item.id = GS_MenuItemId::of(5, 5).value;  // "Value To Modulo" at position 0
+    item.id = GS_MenuItemId::of(5, 5);  // "Value To Modulo" at position 0
     captureLog([&] { EXPECT_TRUE(k->handleMenuCommand(nullptr, kEditMenuValue, 1, &item)); });
     // Drawing, drags, the wheel and double clicks all end.
     EXPECT_FLOAT_EQ(k->getDrawnValue(), 0);
@@ -346,7 +346,7 @@ TEST_F(KnobTest, EditMenuCommandsCopyThePositionAndANonPositiveStepStaysHarmless
     wheel(120, 120, 1);
     doubleClick(120, 120);
     EXPECT_FLOAT_EQ(value(p), 50);
-    item.id = GS_MenuItemId::of(4, 5).value;  // "Value To Quantise" at 50
+    item.id = GS_MenuItemId::of(4, 5);  // "Value To Quantise" at 50
     captureLog([&] { k->handleMenuCommand(nullptr, kEditMenuValue, 1, &item); });
     std::string written;
     std::FILE* f = std::tmpfile();

@@ -410,7 +410,7 @@ TEST_F(RecKnobTest, TheEditMenuSetsTheOffset)
     for (std::size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i].second, i == 11) << items[i].first;
 
     std::int32_t forged = 99;
-    GS_MenuItem item{"Param +99", 0, GS_MenuItemId::of(1, 5).value, &forged, nullptr};
+    GS_MenuItem item{"Param +99", 0, GS_MenuItemId::of(1, 5), &forged, nullptr};
     EXPECT_TRUE(k->handleMenuCommand(&at, kEditMenuValue, 3, &item));
     EXPECT_EQ(k->getParameterOffset(), 12) << "data that is not an entry of the submenu";
     EXPECT_TRUE(k->handleMenuCommand(&at, kEditMenuValue, 0, nullptr));

@@ -104,7 +104,7 @@ protected:
     {
         std::vector<gs::test::MenuEntry> items;
         for (const gs::test::MenuEntry& e : viewMan->lastMenu)
-            if (GS_MenuItemId{e.id}.command() == kChooseValue) items.push_back(e);
+            if (GS_MenuItemId::fromWord(e.id).command() == kChooseValue) items.push_back(e);
         return items;
     }
     // The menu index of the last menu's first entry titled `title` (0: none).

@@ -477,7 +477,7 @@ TEST_F(SnapshotDialTest, TheCopyOfAnEntryInASnapshot)
         GS_parameter aliasRecord{};
         aliasRecord.ParamID = c.alias;
         GS_MenuItem item;
-        item.id = GS_MenuItemId::of(Dial::kSetAlias, 5).value;
+        item.id = GS_MenuItemId::of(Dial::kSetAlias, 5);
         item.userData = &aliasRecord;
         if (c.alias >= 0) d->handleMenuCommand(nullptr, kEditMenuValue, 1, &item);
         EXPECT_EQ(d->getAliasParameter(0), c.alias);

@@ -39,6 +39,7 @@ protected:
             engine->engage();
         });
         installControlFactories();
+        installEditorFiles();
         view = std::make_unique<gs::test::InProcessView>(engine.get());
         captureLog([&] {
             viewMan = std::make_unique<gs::test::EditorRootsViewMan>(view.get());

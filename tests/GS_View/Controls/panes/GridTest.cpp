@@ -424,6 +424,7 @@ protected:
     void openEditor()
     {
         installControlFactories();
+        installEditorFiles();
         view = std::make_unique<gs::test::InProcessView>(engine.get());
         captureLog([&] {
             viewMan = std::make_unique<gs::test::EditorRootsViewMan>(view.get());

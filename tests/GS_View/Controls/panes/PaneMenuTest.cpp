@@ -91,7 +91,7 @@ protected:
             if (e.title == title) return &e;
         return nullptr;
     }
-    bool choose(GS_View_Pane* p, std::int32_t menuValue, std::int32_t id)
+    bool choose(GS_View_Pane* p, std::int32_t menuValue, GS_MenuItemId id)
     {
         GS_MenuItem item;
         item.id = id;
@@ -178,23 +178,23 @@ TEST_F(PaneMenuTest, AppearanceCommandsReachTheViewManager)
         float written, scale;
     };
     for (const Size& s : {Size{4, 0, 1.0f}, Size{1, -3, 0.7f}, Size{14, 10, 2.0f}}) {
-        EXPECT_TRUE(choose(main, 0, GS_MenuItemId::of(s.entry, 5).value));
+        EXPECT_TRUE(choose(main, 0, GS_MenuItemId::of(s.entry, 5)));
         EXPECT_EQ(view.writtenValues(scale).back(), s.written) << s.entry;
         EXPECT_FLOAT_EQ(viewMan->getGUIScale(), s.scale) << s.entry;
     }
-    EXPECT_TRUE(choose(main, 0, GS_MenuItemId::of(1, 23).value));
+    EXPECT_TRUE(choose(main, 0, GS_MenuItemId::of(1, 23)));
     EXPECT_EQ(viewMan->scheduled, std::vector<std::int32_t>{1});
     ASSERT_FALSE(view.writes.empty());
     EXPECT_EQ(view.writes.back().first, file);
     EXPECT_STREQ(view.writes.back().second.data(), "Dark");
-    EXPECT_TRUE(choose(main, 0, GS_MenuItemId::of(999, 23).value));
+    EXPECT_TRUE(choose(main, 0, GS_MenuItemId::of(999, 23)));
     EXPECT_EQ(viewMan->madeDefault, 1);
 
-    EXPECT_TRUE(choose(main, 0, 30));
+    EXPECT_TRUE(choose(main, 0, GS_MenuItemId::of(0, 30)));
     EXPECT_STREQ(viewMan->getPreferenceOrDefault("AllViews", "Text Antialiasing", 0, "YES", 1), "NO");
-    EXPECT_TRUE(choose(main, 0, 30));
+    EXPECT_TRUE(choose(main, 0, GS_MenuItemId::of(0, 30)));
     EXPECT_STREQ(viewMan->getPreferenceOrDefault("AllViews", "Text Antialiasing", 0, "YES", 1), "YES");
-    EXPECT_TRUE(choose(main, 0, GS_MenuItemId::of(3, 31).value));
+    EXPECT_TRUE(choose(main, 0, GS_MenuItemId::of(3, 31)));
     EXPECT_EQ(viewMan->getGraphicsGamma(), 3);
 }
 
@@ -285,7 +285,7 @@ TEST_F(PaneMenuTest, ARackMemberTakesTheNameOfItsModule)
          "PROPERTY control='Unit' name='RackMember' id='0' value='YES'\n");
     auto* rack = find<gs::test::TestProbe>("Rack");
     rack->messages.clear();
-    EXPECT_TRUE(choose(pane("Unit"), kEditMenuValue, GS_MenuItemId::of(osc, 22).value));
+    EXPECT_TRUE(choose(pane("Unit"), kEditMenuValue, GS_MenuItemId::of(osc, 22)));
     EXPECT_STREQ(pane("Unit")->getLayerName(0), "Osc2");
     const auto told = std::find_if(rack->messages.begin(), rack->messages.end(), [](const auto& m) {
         return m.first == GS_Message::kRackMemberReassigned;
@@ -293,7 +293,7 @@ TEST_F(PaneMenuTest, ARackMemberTakesTheNameOfItsModule)
     EXPECT_NE(told, rack->messages.end());
 
     GS_MenuItem missing;
-    missing.id = GS_MenuItemId::of(99, 22).value;
+    missing.id = GS_MenuItemId::of(99, 22);
     const std::string stopped = captureLog([&] { pane("Unit")->handleMenuCommand(nullptr, kEditMenuValue, 1, &missing); });
     EXPECT_NE(stopped.find("reassigning Rackmember!"), std::string::npos);
     EXPECT_EQ(stopped.find("setting first layer name"), std::string::npos) << stopped;

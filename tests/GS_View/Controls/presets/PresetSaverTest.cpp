@@ -164,7 +164,7 @@ TEST_F(PresetSaverTest, ProductSaverFormatMenuSaveDialogAndSaveOver)
     const std::vector<std::string> formats = viewMan().lastMenuTitles();
     EXPECT_FALSE(formats.empty());
     EXPECT_EQ(std::count(formats.begin(), formats.end(), "nksf"), 0) << testing::PrintToString(formats);
-    for (const auto& entry : viewMan().lastMenu) EXPECT_EQ(GS_MenuItemId{entry.id}.command(), 5) << entry.title;
+    for (const auto& entry : viewMan().lastMenu) EXPECT_EQ(GS_MenuItemId::fromWord(entry.id).command(), 5) << entry.title;
 
     click(view);
     ASSERT_EQ(viewMan().saveDialogs.size(), 1u);

@@ -171,7 +171,7 @@ TEST_F(PresetSelectorTest, EditMenuOffersColumnCountsWithTheCheckMark)
         EXPECT_EQ(menu[static_cast<std::size_t>(n)].id, GS_MenuItemId::of(n, 5).value);
         EXPECT_EQ(menu[static_cast<std::size_t>(n)].flags & 0x60000u, n == 2 ? 0x60000u : 0x20000u) << n;
     }
-    GS_MenuItem one{"1 Column", 0, GS_MenuItemId::of(1, 5).value, nullptr, nullptr};
+    GS_MenuItem one{"1 Column", 0, GS_MenuItemId::of(1, 5), nullptr, nullptr};
     captureLog([&] { view->handleMenuCommand(nullptr, kEditMenuValue, 2, &one); });
     EXPECT_EQ(view->getColumns(), 1);
     EXPECT_EQ(view->getOrientation(), 0);

@@ -247,7 +247,7 @@ TEST_F(ShadedScene, ScriptRecordsAndPresses)
     item.id = GS_ViewControl::ownCommand(3);
     EXPECT_TRUE(primitive->handleMenuCommand(nullptr, kEditMenuValue, 1, &item));
     EXPECT_TRUE(light->handleMenuCommand(nullptr, kEditMenuValue, 1, &item));
-    item.id = 0x320000 | GS_ViewControl::kOwnCommand;
+    item.id = GS_MenuItemId::of(50, GS_ViewControl::kOwnCommand);
     EXPECT_TRUE(light->handleMenuCommand(nullptr, 0, 1, &item));
 }
 

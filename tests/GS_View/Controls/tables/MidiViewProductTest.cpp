@@ -120,7 +120,7 @@ TEST_F(MidiViewProductTest, AnAdditionAndADragComeBackAsNewRevisions)
     captureLog([&] { table->setShowAddRow(true); });
     captureLog([&] { table->setSelectedRow(0, true, true); });
     ASSERT_EQ(table->getSelectedRowOfLine(), map->entryCount);
-    GS_MenuItem item{"Feedback", 0x20000, GS_MenuItemId::of(fb, 6).value, editor.view->getParamInfo(fb, false), nullptr};
+    GS_MenuItem item{"Feedback", 0x20000, GS_MenuItemId::of(fb, 6), editor.view->getParamInfo(fb, false), nullptr};
     captureLog([&] { table->handleMenuCommand(nullptr, 0, 1, &item); });
     EXPECT_EQ(MidiAssignMap::writeCounter(), start + 1);
     EXPECT_EQ(map->entryCount, 0) << "the editor's copy waits for the engine's revision";

@@ -152,7 +152,7 @@ TEST_F(ModulationTableTest, SourceNamesAndTheWatchedSource)
     captureLog([&] { t->buildEditMenu(&at, true); });
     std::vector<gs::test::MenuEntry> sources;
     for (const auto& e : viewMan->table)
-        if (e.id == GS_View_ModulationTable::kSourceItem) sources.push_back(e);
+        if (GS_MenuItemId::fromWord(e.id) == GS_View_ModulationTable::kSourceItem) sources.push_back(e);
     ASSERT_EQ(sources.size(), 8u);
     EXPECT_EQ(sources[2].title, "LFO 2");
     EXPECT_EQ(sources[2].flags & ~GS_Menu::kMenuNumberMask, GS_Menu::kCheckableFlag | GS_Menu::kCheckedFlag);

@@ -517,7 +517,7 @@ TEST_F(PreferencesMenuTest, ChosenValuesAreStoredAndApplied)
     EXPECT_STREQ(stored("AllViews", "DefaultSkin"), "Skin B");
 
     // A chosen value without an open value menu.
-    GS_MenuItem item{"x", 0, GS_MenuItemId::of(1, 5).value, const_cast<char*>("YES"), nullptr};
+    GS_MenuItem item{"x", 0, GS_MenuItemId::of(1, 5), const_cast<char*>("YES"), nullptr};
     vec2 at{0, 0};
     std::string log = captureLog([&] {
         p->mouseDown(&at, 0);

@@ -487,7 +487,7 @@ TEST_F(TableTest, TheEditMenuOffersPanesAndOtherTablesOfTheKind)
     std::vector<std::pair<std::string, std::uint32_t>> tables;
     bool paneOffered = false;
     for (const gs::test::MenuEntry& e : viewMan->table) {
-        if (e.id == GS_ViewControl::ownCommand(5)) tables.emplace_back(e.title, e.flags & 0x60000u);
+        if (e.id == GS_ViewControl::ownCommand(5).value) tables.emplace_back(e.title, e.flags & 0x60000u);
         if (e.id == GS_ViewControl::kOfferCommand && e.title == "Confirm") paneOffered = true;
     }
     EXPECT_TRUE(paneOffered);

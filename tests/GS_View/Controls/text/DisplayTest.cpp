@@ -601,7 +601,7 @@ TEST_F(DisplayTest, MidiLearnEntriesReachTheViewManager)
     vec2 at{110, 105};
     for (std::int32_t argument : {200, 201, 7}) {
         GS_MenuItem item;
-        item.id = GS_MenuItemId::of(argument, 5).value;
+        item.id = GS_MenuItemId::of(argument, 5);
         captureLog([&] { d->handleMenuCommand(&at, 0, 1, &item); });
     }
     EXPECT_EQ(viewMan->learnCalls, (std::vector<std::int32_t>{p, -p - 1}));

@@ -421,6 +421,7 @@ TEST(ValueDisplaySkin, EveryKnobShowsItsValueWithItsUnitAndFollowsTheEngine)
     sandbox.writeScript("Quorivane.txt",
                         gs::test::productScript());
     installControlFactories();
+    installEditorFiles();
     std::unique_ptr<Quorivane_AudioMan> engine;
     std::unique_ptr<gs::test::InProcessView> view;
     std::unique_ptr<gs::test::HeadlessViewMan> viewMan;

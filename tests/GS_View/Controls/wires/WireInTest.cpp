@@ -689,7 +689,7 @@ TEST_F(WireInTest, TheContextMenuListsSourcesStylesAndParameterItems)
     release(at.x, at.y);
     std::vector<std::pair<std::int32_t, std::uint32_t>> own;
     for (const auto& e : viewMan->lastMenu)
-        if (const std::int32_t command = GS_MenuItemId{e.id}.command(); command == 23 || command == 5)
+        if (const std::int32_t command = GS_MenuItemId::fromWord(e.id).command(); command == 23 || command == 5)
             own.emplace_back(e.id, e.flags & 0x60000);
     const auto id = [](std::int32_t argument, std::int32_t command) { return GS_MenuItemId::of(argument, command).value; };
     const std::vector<std::pair<std::int32_t, std::uint32_t>> expected = {
@@ -718,7 +718,7 @@ TEST_F(WireInTest, SourceItemsOnlyForAtMostTwentyOneValues)
         press(at.x, at.y, GS_Modifiers::kControl);
         release(at.x, at.y);
         std::size_t sources = 0;
-        for (const auto& e : viewMan->lastMenu) sources += GS_MenuItemId{e.id}.command() == 23 ? 1 : 0;
+        for (const auto& e : viewMan->lastMenu) sources += GS_MenuItemId::fromWord(e.id).command() == 23 ? 1 : 0;
         EXPECT_EQ(sources, c.items);
     }
 }
@@ -773,7 +773,7 @@ TEST_F(WireInTest, TheEditMenuOffersClonesOnlyWithASource)
         viewMan->lastMenu.clear();
         captureLog([&] { in[0]->buildEditMenu(nullptr, true); });
         for (const auto& e : viewMan->lastMenu)
-            if (e.title == "Create WireSource clones") return e.id == GS_View_WireIn::kCloneSourcesCommand;
+            if (e.title == "Create WireSource clones") return GS_MenuItemId::fromWord(e.id) == GS_View_WireIn::kCloneSourcesCommand;
         return false;
     };
     EXPECT_FALSE(offered());
@@ -880,6 +880,7 @@ protected:
     {
         GS_View_WireIn::wireCreationSeed = seed;
         installControlFactories();
+        installEditorFiles();
         view = std::make_unique<gs::test::InProcessView>(engine.get());
         captureLog([&] {
             viewMan = std::make_unique<gs::test::EditorRootsViewMan>(view.get());

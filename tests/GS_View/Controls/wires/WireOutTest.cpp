@@ -240,7 +240,7 @@ TEST_F(WireOutTest, TheEditMenuOffersFreeSourceNames)
     EXPECT_TRUE(contains(log, "Wire@LFO already exists")) << log;
     std::vector<std::string> offered;
     for (const auto& entry : viewMan->lastMenu)
-        if (entry.id == GS_View_WireOut::kRenameCommand) offered.push_back(entry.title);
+        if (GS_MenuItemId::fromWord(entry.id) == GS_View_WireOut::kRenameCommand) offered.push_back(entry.title);
     EXPECT_EQ(offered, (std::vector<std::string>{"none", "Env"}));
     EXPECT_STREQ(renamed->getName(), "Wire@Env");
 
@@ -298,9 +298,9 @@ TEST_F(WireOutTest, SourceItemsOnlyForSmallWireParameters)
         const std::int32_t checked = lister->addSourceMenuItems(0);
         const std::vector<gs::test::MenuEntry> entries = gs::test::readMenuTable(*viewMan);
         std::size_t items = 0;
-        for (const auto& e : entries) items += GS_MenuItemId{e.id}.command() == 23 ? 1 : 0;
+        for (const auto& e : entries) items += GS_MenuItemId::fromWord(e.id).command() == 23 ? 1 : 0;
         EXPECT_EQ(items, c.items) << c.why;
-        EXPECT_EQ(checked, c.items > 0 ? GS_ViewControl::menuCommand(3, 23) : -1) << c.why;
+        EXPECT_EQ(checked, c.items > 0 ? GS_ViewControl::menuCommand(3, 23).value : -1) << c.why;
         EXPECT_EQ(GS_View_WireIn::sourceMenuWireIn, lister) << c.why;
         captureLog([&] { viewMan->endMenu(); });
     }
