@@ -442,6 +442,40 @@ TEST_F(HostRunLoopTest, FrameAnswersTheLoopOnlyWhenItHasOne)
     EXPECT_EQ(frame->resizeView(view.get(), nullptr), kInvalidArgument);
 }
 
+// A host that waits for a number of a view's frames reads the fewest callbacks any timer has
+// had since it restarted the counts: a timer registered later, or one of a longer period, holds
+// the count back, and ticks that a late loop merges count once.
+TEST_F(HostRunLoopTest, FiringsAreCountedPerTimerFromARestart)
+{
+    EXPECT_EQ(loop->fewestFirings(), 0u) << "without timers";
+    ASSERT_EQ(view->attached(nullptr, kPlatformTypeX11EmbedWindowID), kResultOk);
+    for (int pass = 0; pass < 3; ++pass) {
+        clock.now += 16;
+        loop->runOnce(0);
+    }
+    EXPECT_EQ(loop->fewestFirings(), 3u);
+
+    Owned<FakeView> slower(new FakeView(pipe.readEnd(), nullptr));
+    ASSERT_EQ(loop->registerTimer(slower.get(), 32), kResultOk);
+    EXPECT_EQ(loop->fewestFirings(), 0u) << "the timer registered last has not fired yet";
+    loop->restartFiringCounts();
+    for (int pass = 0; pass < 4; ++pass) {
+        clock.now += 16;
+        loop->runOnce(0);
+    }
+    EXPECT_EQ(view->ticks, 7);
+    EXPECT_EQ(slower->ticks, 2);
+    EXPECT_EQ(loop->fewestFirings(), 2u);
+
+    clock.now += 16 * 10;
+    loop->runOnce(0);
+    EXPECT_EQ(loop->fewestFirings(), 3u) << "a late pass fires each timer once";
+    loop->restartFiringCounts();
+    EXPECT_EQ(loop->fewestFirings(), 0u);
+    EXPECT_EQ(loop->unregisterTimer(slower.get()), kResultOk);
+    EXPECT_EQ(view->removed(), kResultOk);
+}
+
 // A loop that goes away first returns every reference it held; a frame keeps its loop alive.
 TEST_F(HostRunLoopTest, ReferencesBalanceWhateverGoesFirst)
 {

@@ -88,7 +88,7 @@ vst3::tresult HostRunLoop::registerTimer(vst3::ITimerHandler* handler, vst3::uin
         std::any_of(timers.begin(), timers.end(), [&](const TimerEntry& t) { return t.handler == handler; });
     if (known) return vst3::kResultFalse;
     handler->addRef();
-    timers.push_back({nextSerial++, handler, milliseconds, clock() + milliseconds});
+    timers.push_back({nextSerial++, handler, milliseconds, clock() + milliseconds, 0});
     return vst3::kResultOk;
 }
 
@@ -121,6 +121,19 @@ std::int64_t HostRunLoop::millisecondsToNextTimer() const
     for (const TimerEntry& t : timers) earliest = std::min(earliest, t.due);
     const std::uint64_t now = clock();
     return earliest <= now ? 0 : static_cast<std::int64_t>(earliest - now);
+}
+
+void HostRunLoop::restartFiringCounts()
+{
+    for (TimerEntry& t : timers) t.firings = 0;
+}
+
+std::uint64_t HostRunLoop::fewestFirings() const
+{
+    if (timers.empty()) return 0;
+    return std::min_element(timers.begin(), timers.end(), [](const TimerEntry& a, const TimerEntry& b) {
+               return a.firings < b.firings;
+           })->firings;
 }
 
 HostRunLoop::TimerEntry* HostRunLoop::findTimer(std::uint64_t serial)
@@ -182,6 +195,7 @@ int HostRunLoop::runOnce(int timeoutMs)
         if (timer == nullptr) continue;  // unregistered by an earlier callback
         timer->due += timer->interval;
         if (timer->due <= now) timer->due = now + timer->interval;
+        ++timer->firings;
         vst3::ITimerHandler* handler = timer->handler;
         const CallGuard<vst3::ITimerHandler> guard(handler);
         handler->onTimer();

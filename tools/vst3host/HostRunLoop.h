@@ -58,6 +58,11 @@ public:
     std::size_t timerCount() const noexcept { return timers.size(); }
     // Milliseconds until the earliest timer is due (0 when one is late); -1 without timers.
     std::int64_t millisecondsToNextTimer() const;
+    // Every timer counts its callbacks; a host that waits for a number of a view's frames
+    // (rather than a time, which a loaded machine stretches) starts the counts from 0 and
+    // reads the fewest of them (0 without timers).
+    void restartFiringCounts();
+    std::uint64_t fewestFirings() const;
 
 private:
     struct EventEntry {
@@ -71,6 +76,7 @@ private:
         vst3::ITimerHandler* handler;  // one reference held
         std::uint64_t interval;
         std::uint64_t due;
+        std::uint64_t firings;
     };
 
     TimerEntry* findTimer(std::uint64_t serial);

@@ -106,6 +106,24 @@ bool runFor(HostRunLoop& loop, HostWindow& window, double seconds)
     return true;
 }
 
+// The editor ticks on its own grid at its frame rate, from the timer it registers with the
+// host's loop at the period of that rate rounded down to whole milliseconds: a firing may come
+// before the next tick is due, but the third firing after a tick comes more than two of those
+// periods later, past the tick's time, so it ticks at the latest.
+constexpr std::uint64_t kFiringsPerTick = 3;
+constexpr std::uint64_t kStatusLineTicks = 100;
+
+// Runs the loop until every timer registered with it (the editor's, and a neighbour's) has
+// fired often enough for `ticks` of the editor's ticks; false once the window was closed.
+bool runForTicks(HostRunLoop& loop, HostWindow& window, std::uint64_t ticks)
+{
+    loop.restartFiringCounts();
+    while (loop.timerCount() > 0 && loop.fewestFirings() < ticks * kFiringsPerTick) {
+        if (!runFor(loop, window, static_cast<double>(kLongestWaitMs) / 1000.0)) return false;
+    }
+    return true;
+}
+
 // Runs `frame` (one frame of the host's loop; false ends the wait) until the view's editor
 // reports that it has settled (see IEditorSettled). An editor that never settles is looked at
 // after kSettleFrames frames, and the comparison then says what differs.
@@ -261,11 +279,12 @@ bool chooseSize(IPlugView* view, HostPlugFrame& frame, HostRunLoop& loop, HostWi
     if (choice == gs::hostkit::MenuChoice::windowClosed) return false;
     if (choice == gs::hostkit::MenuChoice::notChosen) return true;
     // The pointer away from the editor, so that nothing in the picture is hovered. The status
-    // line shows the parameter touched last for about three seconds (a hundred ticks) and then
-    // the preset's name, which is what the headless picture of a freshly drawn editor shows:
-    // the window is looked at once that time has passed.
+    // line shows the parameter touched last for a hundred of the editor's ticks and then the
+    // preset's name, which is what the headless picture of a freshly drawn editor shows: the
+    // window is looked at once that many ticks have passed, counted, since a loaded machine
+    // fits far fewer of them into the seconds they take on an idle one.
     window.movePointer(window.id(), width + 8, height + 8);
-    if (!runFor(loop, window, 3.6) || !runUntilSettled(view, loop, window)) return false;
+    if (!runForTicks(loop, window, kStatusLineTicks) || !runUntilSettled(view, loop, window)) return false;
 
     const bool askedFrame = frame.resizes.size() > asked && frame.resizes.back().view == view &&
                             frame.resizes.back().size.getWidth() == width &&
