@@ -1,7 +1,7 @@
 // The product's skin as a host shows it at 1x and 2x, read back as pixels: every text a user
 // must read stands out from what lies behind it, the information display's text keeps clear of
 // its frame, and Undo and Redo are drawn as captioned buttons.
-#include "GS_View/Controls/tables/GS_TableElements.h"
+#include "GS_View/Controls/tables/GS_TableToolbarButton.h"
 #include "GS_View/Controls/tables/GS_View_AbstractTableControl.h"
 #include "GS_View/Controls/text/GS_View_Label.h"
 #include "GS_View/Controls/panes/GS_View_Pane.h"

@@ -13,6 +13,7 @@
 //
 // THREADS: the editor's thread.
 
+#include "GS_View/Controls/tables/GS_AbstractTriggerColumnInteraction.h"
 #include "GS_View/Controls/tables/GS_View_AbstractTableControl.h"
 
 #include <cstdint>

@@ -2,6 +2,9 @@
 
 #include "GS_View/Controls/common/GS_ScriptLinks.h"
 #include "GS_View/Controls/common/GS_WholeValue.h"
+#include "GS_View/Controls/tables/GS_AbstractTriggerColumnInteraction.h"
+#include "GS_View/Controls/tables/GS_GenericTableColumn_Trigger.h"
+#include "GS_View/Controls/tables/GS_TableTextCell.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"

@@ -20,7 +20,9 @@
 
 #include "GS_View/GS_ButtonAction.h"
 #include "GS_View/GS_FontControl.h"
-#include "GS_View/Controls/tables/GS_TableElements.h"
+#include "GS_View/Controls/tables/GS_AbstractTableColumn.h"
+#include "GS_View/Controls/tables/GS_TableToolbarButton.h"
+#include "GS_View/Controls/tables/GS_ViewControl_Element.h"
 #include "GlimmersetFrame/GS_LogOnce.h"
 
 #include <cstdint>

@@ -1,12 +1,26 @@
 #include "GS_View/Controls/tables/GS_View_MidiAssignMenu.h"
 
 #include "GS_View/Controls/common/GS_View_ModClient.h"
+#include "GS_View/Controls/tables/GS_AddNewRowInteraction.h"
+#include "GS_View/Controls/tables/GS_GenericTableColumn_NoHeaderTrigger.h"
+#include "GS_View/Controls/tables/GS_MidiAssignMenuTableColumn_Enum.h"
+#include "GS_View/Controls/tables/GS_MidiAssignMenuTableColumn_Parameter.h"
+#include "GS_View/Controls/tables/GS_MidiAssignMenuTable_DeleteAllInteraction.h"
+#include "GS_View/Controls/tables/GS_MidiAssignMenuTable_DeleteInteraction.h"
+#include "GS_View/Controls/tables/GS_MidiAssignMenuTable_ParameterInteraction.h"
+#include "GS_View/Controls/tables/GS_MidiAssignMenu_ChannelInteraction.h"
+#include "GS_View/Controls/tables/GS_MidiAssignMenu_ControllerInteraction.h"
+#include "GS_View/Controls/tables/GS_MidiAssignMenu_ModeInteraction.h"
+#include "GS_View/Controls/tables/GS_MidiAssignMenu_TypeInteraction.h"
+#include "GS_View/Controls/tables/GS_MidiTableAddRowButton.h"
+#include "GS_View/Controls/tables/GS_MidiTableDeleteAllButton.h"
 #include "GS_View/GS_Menu.h"
 #include "GS_View/GS_PreferencesView.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_AudioObject.h"
+#include "GlimmersetFrame/GS_NameTables.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
 
@@ -35,7 +49,7 @@ bool midiLongNameBefore(const GS_parameter* a, const GS_parameter* b)
 
 GS_ViewControl* GS_View_MidiAssignMenu::create(GS_ViewMan* owner, GS_Rect* rect)
 {
-    auto* add = new MidiAssignMenuTable_AddNewRowInteraction();
+    auto* add = new AddNewRowInteraction();
     auto* deleteAll = new MidiAssignMenuTable_DeleteAllInteraction();
     std::vector<AbstractTableColumn*> columns = {
         new MidiAssignMenuTableColumn_Parameter(new MidiAssignMenuTable_ParameterInteraction()),

@@ -19,7 +19,8 @@
 //
 // THREADS: the editor's thread only.
 
-#include "GS_View/Controls/tables/GS_MidiAssignElements.h"
+#include "GS_View/Controls/tables/GS_AbstractTriggerColumnInteraction.h"
+#include "GS_View/Controls/tables/GS_MidiAssignRevisionWatch.h"
 #include "GS_View/Controls/tables/GS_View_AbstractTableControl.h"
 #include "GlimmersetFrame/GS_MIDIAssign.h"
 

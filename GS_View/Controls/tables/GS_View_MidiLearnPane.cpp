@@ -1,6 +1,5 @@
 #include "GS_View/Controls/tables/GS_View_MidiLearnPane.h"
 
-#include "GS_View/Controls/tables/GS_MidiAssignElements.h"
 #include "GS_View/Controls/knobs_buttons/GS_View_Button.h"
 #include "GS_View/Controls/knobs_buttons/GS_View_ControlLink.h"
 #include "GS_View/Controls/knobs_buttons/GS_View_LayerSelector.h"

@@ -22,7 +22,7 @@
 //
 // THREADS: the editor's thread only.
 
-#include "GS_View/Controls/tables/GS_MidiAssignElements.h"
+#include "GS_View/Controls/tables/GS_MidiAssignRevisionWatch.h"
 #include "GS_View/Controls/panes/GS_View_Pane.h"
 #include "GS_View/GS_ControlObserver.h"
 

@@ -1,5 +1,13 @@
 #include "GS_View/Controls/tables/GS_View_ModulationTable.h"
 
+#include "GS_View/Controls/tables/GS_AddNewRowInteraction.h"
+#include "GS_View/Controls/tables/GS_GenericTableColumn_FloatValueDisplay.h"
+#include "GS_View/Controls/tables/GS_GenericTableColumn_FloatValueSlider.h"
+#include "GS_View/Controls/tables/GS_GenericTableColumn_NoHeaderTrigger.h"
+#include "GS_View/Controls/tables/GS_ModulationTableTableColumn_DeleteInteraction.h"
+#include "GS_View/Controls/tables/GS_ModulationTableTableColumn_Parameter.h"
+#include "GS_View/Controls/tables/GS_ModulationTableTableColumn_ParameterInteraction.h"
+#include "GS_View/Controls/tables/GS_ModulationTable_DragDepthInteraction.h"
 #include "GS_View/GS_Menu.h"
 #include "GS_View/GS_UndoRecords.h"
 #include "GS_View/GS_ViewMan.h"
@@ -10,6 +18,7 @@
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_ScriptRecord.h"
+#include "GlimmersetFrame/GS_TextUtils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,28 +30,14 @@ namespace {
 
 constexpr char kModulationTableTypeName[] = "ModulationTable";
 constexpr char kModulationTableSource[] = "GS_View/GS_View_ModulationTable";
-constexpr const char* kChangeParameter = "Change Parameter";
 
 std::int32_t modulationTableInstances = 0;
-
-GS_View_ModulationTable* asModulationTable(GS_View_AbstractTableControl* table)
-{
-    return dynamic_cast<GS_View_ModulationTable*>(table);
-}
 
 // A record's text field up to its terminator, never past the field.
 template <std::size_t N>
 std::string recordText(const char (&field)[N])
 {
-    return std::string(field, strnlen(field, N));
-}
-
-// A parameter value as the whole number the selectors compare; none when it is no number.
-std::int32_t selectorValue(GS_View_Interface* view, const GS_parameter* p)
-{
-    const auto* value = view != nullptr && p != nullptr ? static_cast<const float*>(view->getParameterValuePointer(p->ParamID)) : nullptr;
-    if (value == nullptr || !std::isfinite(*value)) return 0;
-    return static_cast<std::int32_t>(std::clamp(*value, -2.0e9f, 2.0e9f));
+    return std::string(GS_STD::fieldText(field));
 }
 
 std::int32_t wholeBound(float v) { return std::isfinite(v) ? static_cast<std::int32_t>(std::clamp(v, -2.0e9f, 2.0e9f)) : 0; }
@@ -62,7 +57,7 @@ std::string trimmed(const char* value)
 
 GS_ViewControl* GS_View_ModulationTable::create(GS_ViewMan* owner, GS_Rect* rect)
 {
-    auto* add = new ModulationTable_AddNewRowInteraction();
+    auto* add = new AddNewRowInteraction();
     std::vector<AbstractTableColumn*> columns = {
         new ModulationTableTableColumn_Parameter("Parameter", 0, kParameterColumn,
                                                  new ModulationTableTableColumn_ParameterInteraction()),
@@ -100,6 +95,18 @@ GS_View_ModulationTable::~GS_View_ModulationTable()
 }
 
 std::int32_t GS_View_ModulationTable::getInstanceCount() { return modulationTableInstances; }
+
+GS_View_ModulationTable* GS_View_ModulationTable::asModulationTable(GS_View_AbstractTableControl* table)
+{
+    return dynamic_cast<GS_View_ModulationTable*>(table);
+}
+
+std::int32_t GS_View_ModulationTable::selectorValue(GS_View_Interface* view, const GS_parameter* p)
+{
+    const auto* value = view != nullptr && p != nullptr ? static_cast<const float*>(view->getParameterValuePointer(p->ParamID)) : nullptr;
+    if (value == nullptr || !std::isfinite(*value)) return 0;
+    return static_cast<std::int32_t>(std::clamp(*value, -2.0e9f, 2.0e9f));
+}
 
 const char* GS_View_ModulationTable::getTypeName() { return kModulationTableTypeName; }
 
@@ -317,192 +324,4 @@ bool GS_View_ModulationTable::handleMenuCommand(vec2* where, std::int32_t menuVa
         return true;
     }
     return GS_View_AbstractTableControl::handleMenuCommand(where, menuValue, index, item);
-}
-
-// --- columns and interactions ----------------------------------------------------------------------
-
-const char* ModulationTableTableColumn_Parameter::cellText(std::int32_t row)
-{
-    text[0] = '\0';
-    GS_View_ModulationTable* owner = asModulationTable(table);
-    if (owner == nullptr) return text;
-    if (owner->isAddRowShown() && row == owner->getNumRows()) {
-        std::snprintf(text, sizeof text, "%s", "-click to assign-");
-    } else if (const ModulationTableRow* r = owner->rowAt(row)) {
-        const std::size_t moduleLength = r->module != nullptr ? strnlen(r->module->displayName, sizeof r->module->displayName) : 0;
-        std::snprintf(text, sizeof text, "%.*s:%.*s", static_cast<int>(moduleLength),
-                      r->module != nullptr ? r->module->displayName : "",
-                      static_cast<int>(strnlen(r->selector->longName, sizeof r->selector->longName)), r->selector->longName);
-    }
-    return text;
-}
-
-void ModulationTableTableColumn_Parameter::drawCell(GS_Context* context, std::int32_t row, GS_Colour* border,
-                                                    GS_Colour* textColour, GS_Colour* background, float y, float)
-{
-    drawTextCell(table, context, cellText(row), border, textColour, background, x, y, width, textAlignment);
-}
-
-bool ModulationTableTableColumn_ParameterInteraction::onMouseDown(const vec2* point, std::uint32_t, std::int32_t at)
-{
-    GS_STD::printf("ModulationTableTableColumn_ParameterInteraction::onMouseDown");
-    GS_View_ModulationTable* owner = asModulationTable(table);
-    if (owner == nullptr || !owner->isAddRowShown() || at != owner->getNumRows()) return false;
-    GS_STD::printf("ModulationTableTableColumn_ParameterInteraction::onMouseDown hier");
-    GS_ViewMan* menus = owner->getViewMan();
-    GS_View_Interface* view = editorInterfaceOf(menus);
-    GS_View_ModulationTable* head = owner->masterTable();
-    if (menus == nullptr || view == nullptr || head == nullptr) return false;
-    vec2 where = point != nullptr ? *point : vec2{};
-    menus->beginMenu(owner, &where, 0);
-    const std::vector<ModulationTableRow>& candidates = head->getCandidateRows();
-    std::vector<const GS_parameterModuleInfo*> modules;
-    for (const ModulationTableRow& c : candidates)
-        if (c.module != nullptr && std::find(modules.begin(), modules.end(), c.module) == modules.end()) modules.push_back(c.module);
-    for (const GS_parameterModuleInfo* module : modules) {
-        if (!view->isModuleFlagSet(recordText(module->shortID).c_str())) continue;
-        std::int32_t sub = -1;
-        for (const ModulationTableRow& c : candidates) {
-            if (c.module != module) continue;
-            if (sub < 0) sub = menus->addSubMenu(0, recordText(module->displayName).c_str(), nullptr, true);
-            const std::string longName = recordText(c.selector->longName);
-            const std::int32_t value = selectorValue(view, c.selector);
-            if (value != 0) {
-                const std::string title = longName + " (" + head->sourceNameOf(value) + ")";
-                menus->addMenuItem(sub, GS_View_ModulationTable::kAddItem, title.c_str(), nullptr,
-                                   GS_Menu::kDisabledFlag | GS_Menu::kCopiedTitleFlag, nullptr);
-            } else if (longName.size() < sizeof c.selector->longName) {
-                menus->addMenuItem(sub, GS_View_ModulationTable::kAddItem, c.selector->longName, nullptr,
-                                   GS_Menu::kCheckableFlag, c.selector);
-            } else {
-                // A name that fills its whole field has no terminator there: the menu keeps a copy.
-                menus->addMenuItem(sub, GS_View_ModulationTable::kAddItem, longName.c_str(), nullptr,
-                                   GS_Menu::kCheckableFlag | GS_Menu::kCopiedTitleFlag, c.selector);
-            }
-        }
-    }
-    menus->runMenu(0, 0);
-    return false;
-}
-
-ModulationTable_DragDepthInteraction::ModulationTable_DragDepthInteraction(float dragScale, std::int32_t dragAxis)
-{
-    sensitivity = dragScale;
-    axis = dragAxis;
-}
-
-namespace {
-
-const ModulationTableRow* depthRow(GS_View_AbstractTableControl* table, std::int32_t row)
-{
-    GS_View_ModulationTable* owner = asModulationTable(table);
-    const ModulationTableRow* r = owner != nullptr ? owner->rowAt(row) : nullptr;
-    return r != nullptr && r->depth != nullptr ? r : nullptr;
-}
-
-}  // namespace
-
-bool ModulationTable_DragDepthInteraction::isRowEmpty(std::int32_t at)
-{
-    GS_View_ModulationTable* owner = asModulationTable(table);
-    const ModulationTableRow* r = owner != nullptr ? owner->rowAt(at) : nullptr;
-    return r != nullptr && r->depth == nullptr;
-}
-
-float ModulationTable_DragDepthInteraction::getValue(std::int32_t at)
-{
-    GS_View_ModulationTable* owner = asModulationTable(table);
-    if (owner != nullptr && at == owner->getNumRows()) return 0;
-    const ModulationTableRow* r = depthRow(table, at);
-    GS_View_Interface* view = owner != nullptr ? editorInterfaceOf(owner->getViewMan()) : nullptr;
-    const auto* value = r != nullptr && view != nullptr ? static_cast<const float*>(view->getParameterValuePointer(r->depth->ParamID))
-                                                        : nullptr;
-    return value != nullptr ? *value : 1;
-}
-
-void ModulationTable_DragDepthInteraction::setValue(std::int32_t at, float value)
-{
-    const ModulationTableRow* r = depthRow(table, at);
-    GS_View_Interface* view = table != nullptr ? editorInterfaceOf(table->getViewMan()) : nullptr;
-    if (r != nullptr && view != nullptr) view->view_setParameter(r->depth->ParamID, &value);
-}
-
-float ModulationTable_DragDepthInteraction::getMinimum(std::int32_t at)
-{
-    const ModulationTableRow* r = depthRow(table, at);
-    return r != nullptr ? r->depth->minValue : 0;
-}
-
-float ModulationTable_DragDepthInteraction::getMaximum(std::int32_t at)
-{
-    const ModulationTableRow* r = depthRow(table, at);
-    return r != nullptr ? r->depth->maxValue : 1;
-}
-
-float ModulationTable_DragDepthInteraction::getDefault(std::int32_t at)
-{
-    const ModulationTableRow* r = depthRow(table, at);
-    return r != nullptr ? r->depth->defaultValue : 0;
-}
-
-bool ModulationTable_DragDepthInteraction::onMouseDown(const vec2*, std::uint32_t modifiers, std::int32_t at)
-{
-    minimum = getMinimum(at);
-    maximum = getMaximum(at);
-    range = maximum - minimum;
-    defaultValue = getDefault(at);
-    fine = (modifiers & GS_Modifiers::kShift) != 0;
-    const ModulationTableRow* r = depthRow(table, at);
-    GS_ViewMan* viewMan = table != nullptr ? table->getViewMan() : nullptr;
-    if (r == nullptr || viewMan == nullptr) {
-        active = false;
-        return false;
-    }
-    viewMan->addUndoObject(new GS_ViewControl_ParameterUndo(viewMan, kChangeParameter, r->depth, table));
-    return true;
-}
-
-void ModulationTable_DragDepthInteraction::onMouseUp(const vec2*)
-{
-    if (table == nullptr || (table->isAddRowShown() && row == table->getNumRows())) return;
-    fine = false;
-    if (GS_ViewMan* viewMan = table->getViewMan()) viewMan->checkUndoObjects();
-}
-
-bool ModulationTableTableColumn_DeleteInteraction::onMouseDown(const vec2*, std::uint32_t, std::int32_t at)
-{
-    GS_View_ModulationTable* owner = asModulationTable(table);
-    if (owner == nullptr) return false;
-    if (owner->isAddRowShown() && at == owner->getNumRows()) {
-        owner->setShowAddRow(false);
-        return false;
-    }
-    const ModulationTableRow* r = owner->rowAt(at);
-    GS_ViewMan* viewMan = owner->getViewMan();
-    GS_View_Interface* view = editorInterfaceOf(viewMan);
-    if (r == nullptr || viewMan == nullptr || view == nullptr) return false;
-    GS_parameter* selector = r->selector;
-    for (GS_View_AbstractTableControl* t = owner->getMaster(); t != nullptr; t = t->getMaster()) t->updateRows();
-    GS_View_AbstractTableControl* head = owner->chainHead();
-    const std::int32_t pagesBefore = head->lastPage();
-    const float none = 0;
-    viewMan->addUndoObject(new GS_ViewControl_ParameterUndo(viewMan, kChangeParameter, selector, owner));
-    view->view_setParameter(selector->ParamID, &none);
-    viewMan->checkUndoObjects();
-    // The whole chain reads the rows again: the page count below is the head's.
-    for (GS_View_AbstractTableControl* t = owner; t != nullptr; t = t->getMaster()) t->updateRows();
-    if (owner->getPage() == pagesBefore) {
-        const std::int32_t pagesAfter = head->lastPage();
-        if (pagesAfter != pagesBefore) {
-            owner->setPage(pagesAfter);
-            owner->updateRows();
-        }
-    }
-    return false;
-}
-
-bool ModulationTable_AddNewRowInteraction::onMouseDown(const vec2*, std::uint32_t, std::int32_t)
-{
-    if (table != nullptr) table->setShowAddRow(true);
-    return false;
 }

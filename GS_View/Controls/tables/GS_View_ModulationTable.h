@@ -22,7 +22,7 @@
 //
 // THREADS: the editor's thread only. Compiled into gs_view_controls with the table base.
 
-#include "GS_View/Controls/tables/GS_MidiAssignElements.h"
+#include "GS_View/Controls/tables/GS_AbstractTriggerColumnInteraction.h"
 #include "GS_View/Controls/tables/GS_View_AbstractTableControl.h"
 
 #include <cstdint>
@@ -30,9 +30,9 @@
 #include <string>
 #include <vector>
 
+class GS_View_Interface;
 struct GS_parameter;
 struct GS_parameterModuleInfo;
-class GS_View_ModulationTable;
 
 // One listed modulation: a source selector, its depth (none when the module has no parameter of
 // the paired name) and its module (none when the record is missing).
@@ -41,51 +41,6 @@ struct ModulationTableRow {
     GS_parameter* depth = nullptr;
     GS_parameterModuleInfo* module = nullptr;
     float cachedDepth = 0;
-};
-
-// The parameter cell: "Module:Parameter", or "-click to assign-" on the add-new-row line.
-class ModulationTableTableColumn_Parameter : public AbstractTableColumn {
-public:
-    using AbstractTableColumn::AbstractTableColumn;
-    void drawCell(GS_Context* context, std::int32_t row, GS_Colour* border, GS_Colour* text, GS_Colour* background,
-                  float y, float rowHeight) override;
-    // The text the cell of `row` shows (kept until the next call).
-    const char* cellText(std::int32_t row);
-
-private:
-    char text[128] = {};
-};
-
-// On the shown add-new-row line: the menu of the selectors that can take the watched source.
-class ModulationTableTableColumn_ParameterInteraction : public ValueChooserMenuInteraction {
-public:
-    bool onMouseDown(const vec2* point, std::uint32_t modifiers, std::int32_t row) override;
-    std::int32_t getValue(std::int32_t) override { return 1; }
-    void setValue(std::int32_t, std::int32_t) override {}
-};
-
-// Drags the depth of a row; a row without depth is empty and takes no drag.
-class ModulationTable_DragDepthInteraction : public DragFloatValueInteraction {
-public:
-    ModulationTable_DragDepthInteraction(float dragScale, std::int32_t dragAxis);
-    bool isRowEmpty(std::int32_t row) override;
-    bool onMouseDown(const vec2* point, std::uint32_t modifiers, std::int32_t row) override;
-    void onMouseUp(const vec2* point) override;
-    float getValue(std::int32_t row) override;
-    void setValue(std::int32_t row, float value) override;
-    float getMinimum(std::int32_t row) override;
-    float getMaximum(std::int32_t row) override;
-    float getDefault(std::int32_t row) override;
-};
-
-class ModulationTableTableColumn_DeleteInteraction : public AbstractTriggerColumnInteraction {
-public:
-    bool onMouseDown(const vec2* point, std::uint32_t modifiers, std::int32_t row) override;
-};
-
-class ModulationTable_AddNewRowInteraction : public AbstractTriggerColumnInteraction {
-public:
-    bool onMouseDown(const vec2* point, std::uint32_t modifiers, std::int32_t row) override;
 };
 
 class GS_View_ModulationTable : public GS_View_AbstractTableControl {
@@ -100,8 +55,15 @@ public:
     static constexpr std::int32_t kMaxSourceNames = 4096;
     static constexpr std::size_t kWatchedNameLength = 31;
 
+    // The undo label of every write the table and its cells make.
+    static constexpr const char* kChangeParameter = "Change Parameter";
+
     static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
     ~GS_View_ModulationTable() override;
+    // `table` as a modulation table, or null for another table.
+    static GS_View_ModulationTable* asModulationTable(GS_View_AbstractTableControl* table);
+    // A parameter value as the whole number the selectors compare; 0 when it is no number.
+    static std::int32_t selectorValue(GS_View_Interface* view, const GS_parameter* p);
 
     const char* getTypeName() override;
     void timer() override;

@@ -5,6 +5,8 @@
 #include "GS_View/GS_Menu.h"
 #include "GS_View/GS_UndoObject.h"
 #include "GS_View/GS_ViewMan.h"
+#include "GS_View/Controls/tables/GS_GenericTableColumn_FloatValueDisplay.h"
+#include "GS_View/Controls/tables/GS_ModulationTableTableColumn_Parameter.h"
 #include "GS_View/Controls/tables/GS_View_ModulationTable.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "tests/GS_View/ContextTestSupport.h"

@@ -2,6 +2,9 @@
 // drags, the wheel and the scroll bar, the cells of the generic columns, the GUI Script and the
 // edit menu, and the refusals of bad script values and links.
 
+#include "GS_View/Controls/tables/GS_DragFloatValueInteraction.h"
+#include "GS_View/Controls/tables/GS_GenericTableColumn_FloatValueDisplay.h"
+#include "GS_View/Controls/tables/GS_GenericTableColumn_FloatValueSlider.h"
 #include "GS_View/Controls/tables/GS_View_AbstractTableControl.h"
 #include "GS_View/Controls/knobs_buttons/GS_View_Button.h"
 #include "GS_View/GS_Colour.h"
