@@ -160,7 +160,7 @@ bool GS_FontControl::handleMenuCommand(vec2* where, std::int32_t menuValue, std:
 {
     if (index == 0) return true;
     if (menuValue == kEditMenuValue && item != nullptr && item->id.command() == kFontItem) {
-        if (item->id.argument() == 1) {
+        if (item->id == kFontSizeItem) {
             if (item->userData != nullptr) {
                 const float chosen = *static_cast<const float*>(item->userData);
                 setFontSize(chosen);

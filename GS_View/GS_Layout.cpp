@@ -24,9 +24,6 @@ constexpr std::int32_t kBackgroundSlot = 0;
 constexpr std::int32_t kBorderSlot = 1;
 constexpr std::int32_t kLineSlot = 1;
 
-// The edit-menu command that creates a control inside this one.
-constexpr std::int32_t kCreateControlCommand = 1;
-
 // One property row without its member; every row of these classes steps by 1.
 struct RowSpec {
     const char* name;

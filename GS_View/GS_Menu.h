@@ -33,6 +33,10 @@ inline constexpr std::uint32_t kAlternateFlag = 0x800000;
 // Hidden while Option is held: the entry after it is its alternate.
 inline constexpr std::uint32_t kHasAlternateFlag = 0x1000000;
 
+// The command of the entries a menu model's actions become (GS_ViewMan::addMenuModel); each
+// action's argument is its place in the model.
+inline constexpr std::int32_t kModelCommand = 32;
+
 // The flags of a checkable item, checked or not.
 constexpr std::uint32_t checkableFlags(bool checked) { return kCheckableFlag | (checked ? kCheckedFlag : 0u); }
 

@@ -103,10 +103,36 @@ public:
     static constexpr std::uint32_t kPressInEditModeBit = 0x800000;
     // A layer mask that takes every layer.
     static constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
-    // Kinds of a menu item's command, the low 16 bits of its id (the item's number above
-    // them): a control's own items, and the items that offer a control or a formatter.
+    // Kinds of a menu item's command, the low 16 bits of its id (the item's number or argument
+    // above them). Stored edit menus and host menus carry these numbers, so they never change.
+    // A control's own items, and the items that offer a control or a formatter:
     static constexpr std::int32_t kOwnCommand = 5;
     static constexpr std::int32_t kOfferCommand = 16;
+    // The edit menu's items every control answers (handleMenuCommand); the argument is named
+    // where there is one.
+    static constexpr std::int32_t kCreateControlCommand = 1;      // target: the type record
+    static constexpr std::int32_t kRenameControlCommand = 2;
+    static constexpr std::int32_t kParameterControlsCommand = 3;  // argument: the module
+    static constexpr std::int32_t kSetGraphicCommand = 4;         // argument: the slot; target: the graphic
+    static constexpr std::int32_t kConnectPortCommand = 6;        // argument: the port; target: the parameter
+    static constexpr std::int32_t kEditModuleCommand = 7;         // argument: the module
+    static constexpr std::int32_t kSelectChildrenCommand = 8;
+    static constexpr std::int32_t kLockControlCommand = 11;
+    static constexpr std::int32_t kRestackCommand = 12;           // argument: 0 to the front, 1 to the back
+    static constexpr std::int32_t kSetLayerCommand = 13;          // argument: the layer
+    static constexpr std::int32_t kAddLayerCommand = 14;
+    static constexpr std::int32_t kLayerMaskCommand = 15;         // argument: the layer, 32 for all
+    static constexpr std::int32_t kSetColourCommand = 18;         // argument: the slot; target: the colour
+    static constexpr std::int32_t kSetListenerCommand = 20;       // argument: the listener; target: the port
+    static constexpr std::int32_t kSizeToFitCommand = 21;         // target: the graphic
+    static constexpr std::int32_t kReassignCommand = 22;          // argument: the module
+    // The parameter context menu's items (menu value 0); GS_MenuItemId::kAssignMetaCommand
+    // comes between them.
+    static constexpr std::int32_t kSetParameterValueCommand = 25;  // argument: the value; target: the parameter
+    static constexpr std::int32_t kMidiLearnCommand = 26;          // target: the parameter
+    static constexpr std::int32_t kMidiUnlearnCommand = 27;        // target: the parameter
+    static constexpr std::int32_t kLockParametersCommand = 28;
+    static constexpr std::int32_t kWheelRasterCommand = 29;
     static constexpr GS_MenuItemId menuCommand(std::int32_t number, std::int32_t kind)
     {
         return GS_MenuItemId::of(number, kind);
@@ -409,8 +435,8 @@ public:
     virtual void addAssignMenuItems(std::int32_t menu);
     // The standard parameter items for the parameters of the first ports (at most 20).
     virtual void addParameterMenuItems(std::int32_t menu);
-    // "MidiLearn"/"MidiUnLearn" (ids GS_MenuItemId::of(k, 26) and of(k, 27)) for the first 20 learnable
-    // parameters: plain items for one, submenus for several.
+    // "MidiLearn"/"MidiUnLearn" (commands kMidiLearnCommand and kMidiUnlearnCommand, argument k) for
+    // the first 20 learnable parameters: plain items for one, submenus for several.
     virtual void addMidiLearnMenuItems(std::int32_t menu);
     // Fills the inspector panes of the editor's own GUI ("*i*..." controls below the root)
     // with this control's colours, graphics, ports and properties.
@@ -473,10 +499,11 @@ public:
     // Whether `record` may be locked: not a meter, neither hidden nor kept out of snapshots.
     static bool isLockableParameter(const GS_parameter* record);
     // The standard items of a parameter context menu into menu `menu` of `viewMan`'s open
-    // menu: "Lock"/"Locked" (id 28) for lockable parameters; "MidiLearn" and "MidiUnLearn"
-    // (ids GS_MenuItemId::of(k, 26) and of(k, 27) for list entry k, as items or as submenus when several
-    // are learnable) unless the skin has a "MidiLearnPane"; then "MouseWheel is rastered"
-    // (id 65565). Null entries of `list` are skipped.
+    // menu: "Lock"/"Locked" (kLockParametersCommand) for lockable parameters; "MidiLearn" and
+    // "MidiUnLearn" (kMidiLearnCommand and kMidiUnlearnCommand, argument k for list entry k, as
+    // items or as submenus when several are learnable) unless the skin has a "MidiLearnPane";
+    // then "MouseWheel is rastered" (kWheelRasterCommand, argument 1). Null entries of `list`
+    // are skipped.
     static void addStandardParameterMenuItems(std::int32_t menu, GS_ViewMan* viewMan, GS_parameter* const* list,
                                               std::int32_t count);
 

@@ -88,8 +88,8 @@ void addPortParameterItems(GS_ViewMan& viewMan, GS_ViewControl& control, std::in
         if (module >= 0 && record->moduleID != module) continue;
         if (byModule && (record->moduleID < 0 || record->moduleID >= m)) continue;
         const std::int32_t target = byModule ? menu + 1 + record->moduleID : menu;
-        viewMan.addMenuItem(target, GS_MenuItemId::of(port, 6), record->longName, nullptr,
-                            instance->ParamInfo == record ? kChecked : kCheckable, record);
+        viewMan.addMenuItem(target, GS_MenuItemId::of(port, GS_ViewControl::kConnectPortCommand), record->longName,
+                            nullptr, instance->ParamInfo == record ? kChecked : kCheckable, record);
     }
 }
 
@@ -100,17 +100,20 @@ void addCreateControlItems(GS_ViewMan& viewMan)
     const std::int32_t create = viewMan.addSubMenu(0, "create control", nullptr, false);
     bool any = false;
     for (GS_ControlTypeRecord* type = viewMan.getControlTypeList(); type != nullptr; type = type->next) {
-        viewMan.addMenuItem(create, GS_MenuItemId::of(0, 1), type->name, nullptr, 0, type);
+        viewMan.addMenuItem(create, GS_MenuItemId::of(0, GS_ViewControl::kCreateControlCommand), type->name, nullptr, 0,
+                            type);
         any = true;
     }
     if (any) addSeparator(viewMan, create);
     const std::int32_t module = viewMan.addSubMenu(create, "module", nullptr, false);
     for (std::int32_t k = 0; k < m; ++k)
-        viewMan.addMenuItem(module, GS_MenuItemId::of(k, 3), moduleName(editor, k), nullptr, 0, nullptr);
+        viewMan.addMenuItem(module, GS_MenuItemId::of(k, GS_ViewControl::kParameterControlsCommand),
+                            moduleName(editor, k), nullptr, 0, nullptr);
     addSeparator(viewMan, create);
     const std::int32_t reassign = viewMan.addSubMenu(create, "reassign children", nullptr, false);
     for (std::int32_t k = 0; k < m; ++k)
-        viewMan.addMenuItem(reassign, GS_MenuItemId::of(k, 22), moduleName(editor, k), nullptr, 0, nullptr);
+        viewMan.addMenuItem(reassign, GS_MenuItemId::of(k, GS_ViewControl::kReassignCommand), moduleName(editor, k),
+                            nullptr, 0, nullptr);
 }
 
 void addParametersItems(GS_ViewMan& viewMan, GS_ViewControl& control)
@@ -133,8 +136,8 @@ void addParametersItems(GS_ViewMan& viewMan, GS_ViewControl& control)
         }
         const std::int32_t select = viewMan.addSubMenu(parameters, "Select Module", nullptr, false);
         for (std::int32_t k = 0; k < m; ++k)
-            viewMan.addMenuItem(select, GS_MenuItemId::of(k, 7), moduleName(editor, k), nullptr,
-                                k == u ? kChecked : kCheckable, nullptr);
+            viewMan.addMenuItem(select, GS_MenuItemId::of(k, GS_ViewControl::kEditModuleCommand), moduleName(editor, k),
+                                nullptr, k == u ? kChecked : kCheckable, nullptr);
         return;
     }
     for (std::int32_t i = 0; i < ports; ++i) {
@@ -161,8 +164,9 @@ void addGraphicItems(GS_ViewMan& viewMan, GS_ViewControl& control)
     for (std::int32_t i = 0; i < control.getNumGraphics(); ++i) {
         const char* slotName = control.getGraphicSlotName(i);
         const std::int32_t slotMenu = viewMan.addSubMenu(graphics, slotName != nullptr ? slotName : "", nullptr, false);
-        viewMan.addMenuItem(slotMenu, GS_MenuItemId::of(i, 4), "none", nullptr, 0, nullptr);
-        viewMan.addGraphicsMenu(slotMenu, GS_MenuItemId::of(i, 4));
+        viewMan.addMenuItem(slotMenu, GS_MenuItemId::of(i, GS_ViewControl::kSetGraphicCommand), "none", nullptr, 0,
+                            nullptr);
+        viewMan.addGraphicsMenu(slotMenu, GS_MenuItemId::of(i, GS_ViewControl::kSetGraphicCommand));
     }
 }
 
@@ -174,7 +178,8 @@ void addColourItems(GS_ViewMan& viewMan, GS_ViewControl& control)
         const std::int32_t slotMenu = viewMan.addSubMenu(colours, slotName != nullptr ? slotName : "", nullptr, false);
         viewMan.addSubMenu(slotMenu, "standard", nullptr, false);
         viewMan.addSubMenu(slotMenu, "default", nullptr, false);
-        viewMan.addMenuItem(slotMenu, GS_MenuItemId::of(i, 18), "none", nullptr, 0, nullptr);
+        viewMan.addMenuItem(slotMenu, GS_MenuItemId::of(i, GS_ViewControl::kSetColourCommand), "none", nullptr, 0,
+                            nullptr);
         // Every colour answers with the offer message and this record.
         std::int32_t offer[3] = {slotMenu, messageNumber(GS_Message::kColourMenuOffer), i};
         control.sendToHost(GS_GuiObject::kColourBit, GS_Message::kAnswerRequest, messageNumber(GS_Message::kColourMenuOffer),
@@ -189,19 +194,23 @@ void addLayerItems(GS_ViewMan& viewMan, GS_ViewControl& control)
     const std::uint32_t mask = control.getLayerMask();
     for (std::int32_t i = 0; i < 32; ++i) {
         const char* title = parent != nullptr ? parent->getLayerName(i) : nullptr;
-        viewMan.addMenuItem(layerMask, GS_MenuItemId::of(i, 15), title != nullptr ? title : layerTitle(i), nullptr,
+        viewMan.addMenuItem(layerMask, GS_MenuItemId::of(i, GS_ViewControl::kLayerMaskCommand),
+                            title != nullptr ? title : layerTitle(i), nullptr,
                             (mask & (1u << i)) != 0 ? kChecked : kCheckable, nullptr);
     }
     addSeparator(viewMan, layerMask);
-    viewMan.addMenuItem(layerMask, GS_MenuItemId::of(32, 15), "all layers", nullptr, 0, nullptr);
+    viewMan.addMenuItem(layerMask, GS_MenuItemId::of(32, GS_ViewControl::kLayerMaskCommand), "all layers", nullptr, 0,
+                        nullptr);
     if (control.getNumLayers() <= 0) return;
     addSeparator(viewMan, 0);
     const std::int32_t layers = viewMan.addSubMenu(0, "Layers", nullptr, false);
-    viewMan.addMenuItem(layers, GS_MenuItemId::of(0, 14), "Create New", nullptr, 0, nullptr);
+    viewMan.addMenuItem(layers, GS_MenuItemId::of(0, GS_ViewControl::kAddLayerCommand), "Create New", nullptr, 0,
+                        nullptr);
     addSeparator(viewMan, layers);
     for (std::int32_t j = 0; j < control.getNumLayers(); ++j) {
         const char* name = control.getLayerName(j);
-        viewMan.addMenuItem(layers, GS_MenuItemId::of(j, 13), name != nullptr ? name : "", nullptr, 0, nullptr);
+        viewMan.addMenuItem(layers, GS_MenuItemId::of(j, GS_ViewControl::kSetLayerCommand), name != nullptr ? name : "",
+                            nullptr, 0, nullptr);
     }
 }
 
@@ -212,18 +221,24 @@ void addArrangeItems(GS_ViewMan& viewMan, GS_ViewControl& control)
         GS_Graphic* graphic = control.getGraphic(i);
         if (graphic == nullptr) continue;
         if (fitMenu < 0) fitMenu = viewMan.addSubMenu(0, "size to fit", nullptr, false);
-        viewMan.addMenuItem(fitMenu, GS_MenuItemId::of(0, 21), graphic->getName(), nullptr, 0, graphic);
+        viewMan.addMenuItem(fitMenu, GS_MenuItemId::of(0, GS_ViewControl::kSizeToFitCommand), graphic->getName(),
+                            nullptr, 0, graphic);
     }
     addSeparator(viewMan, 0);
-    viewMan.addMenuItem(0, GS_MenuItemId::of(0, 12), "bring to front", nullptr, 0, nullptr);
-    viewMan.addMenuItem(0, GS_MenuItemId::of(1, 12), "send to back", nullptr, 0, nullptr);
+    viewMan.addMenuItem(0, GS_MenuItemId::of(0, GS_ViewControl::kRestackCommand), "bring to front", nullptr, 0,
+                        nullptr);
+    viewMan.addMenuItem(0, GS_MenuItemId::of(1, GS_ViewControl::kRestackCommand), "send to back", nullptr, 0, nullptr);
     const std::uint32_t state = control.getEditState();
     if ((state & kLockHiddenBit) == 0) {
         const bool locked = (state & GS_ViewControl::kLockedBit) != 0;
-        viewMan.addMenuItem(0, GS_MenuItemId::of(0, 11), "locked", nullptr, locked ? kChecked : kCheckable, nullptr);
+        viewMan.addMenuItem(0, GS_MenuItemId::of(0, GS_ViewControl::kLockControlCommand), "locked", nullptr,
+                            locked ? kChecked : kCheckable, nullptr);
     }
-    viewMan.addMenuItem(0, GS_MenuItemId::of(0, 2), "Rename Control", nullptr, 0, nullptr);
-    if (control.firstChild != nullptr) viewMan.addMenuItem(0, GS_MenuItemId::of(0, 8), "Select Children", nullptr, 0, nullptr);
+    viewMan.addMenuItem(0, GS_MenuItemId::of(0, GS_ViewControl::kRenameControlCommand), "Rename Control", nullptr, 0,
+                        nullptr);
+    if (control.firstChild != nullptr)
+        viewMan.addMenuItem(0, GS_MenuItemId::of(0, GS_ViewControl::kSelectChildrenCommand), "Select Children", nullptr,
+                            0, nullptr);
 }
 
 }  // namespace
@@ -299,7 +314,8 @@ void GS_ViewControl::receiveMenuMessage(GS_Object* sender, GS_Message message, s
     case GS_Message::kOfferLayeredPanes:
     case GS_Message::kOfferPanes:
         if (disposed || !isContainer() || (message == GS_Message::kOfferLayeredPanes && getNumLayers() < 2)) return;
-        viewMan->addMenuItem(argument, GS_MenuItemId::of(0, 16), getName(), nullptr, data == this ? kChecked : 0, this);
+        viewMan->addMenuItem(argument, GS_MenuItemId::of(0, kOfferCommand), getName(), nullptr,
+                             data == this ? kChecked : 0, this);
         return;
     case GS_Message::kControlTypeMenuOffer: {
         if (disposed || data == nullptr) return;
@@ -307,7 +323,8 @@ void GS_ViewControl::receiveMenuMessage(GS_Object* sender, GS_Message message, s
         if (strnlen(typeName, 32) == 32 || !isOfType(typeName)) return;
         GS_ViewControl* current = nullptr;
         std::memcpy(&current, static_cast<const char*>(data) + 32, sizeof current);
-        viewMan->addMenuItem(argument, GS_MenuItemId::of(0, 16), getName(), nullptr, current == this ? kChecked : 0, this);
+        viewMan->addMenuItem(argument, GS_MenuItemId::of(0, kOfferCommand), getName(), nullptr,
+                             current == this ? kChecked : 0, this);
         return;
     }
     case GS_Message::kColourMenuOffer: {
@@ -319,7 +336,7 @@ void GS_ViewControl::receiveMenuMessage(GS_Object* sender, GS_Message message, s
         std::int32_t target = offer[0];
         if (!colour->isWrittenToScript()) target = offer[0] + 1;
         else if (std::strncmp(colour->getName(), "default", 7) == 0) target = offer[0] + 2;
-        viewMan->addMenuItem(target, GS_MenuItemId::of(slot, 18), colour->getName(), nullptr,
+        viewMan->addMenuItem(target, GS_MenuItemId::of(slot, kSetColourCommand), colour->getName(), nullptr,
                              getColour(slot) == colour ? kChecked : kCheckable, colour);
         return;
     }
@@ -347,7 +364,8 @@ void GS_ViewControl::receiveMenuMessage(GS_Object* sender, GS_Message message, s
             if (!match) continue;
             GS_STD::printf("found...");
             if (ownMenu < 0) ownMenu = viewMan->addSubMenu(parentMenu, getName(), nullptr, false);
-            viewMan->addMenuItem(ownMenu, GS_MenuItemId::of(argument, 20), port->name, nullptr, 0, &ports[p]);
+            viewMan->addMenuItem(ownMenu, GS_MenuItemId::of(argument, kSetListenerCommand), port->name, nullptr, 0,
+                                 &ports[p]);
         }
         return;
     }
@@ -386,7 +404,7 @@ bool GS_ViewControl::handleMenuCommand(vec2* where, std::int32_t menuValue, std:
     GS_View_Interface* editor = viewMan->getEditorInterface();
     if (menuValue == kEditMenuValue) {
         switch (code) {
-        case 1: {
+        case kCreateControlCommand: {
             auto* type = static_cast<GS_ControlTypeRecord*>(item->userData);
             if (type == nullptr || type->factory == nullptr) return true;
             const vec2 point = where != nullptr ? *where : vec2{};
@@ -400,35 +418,37 @@ bool GS_ViewControl::handleMenuCommand(vec2* where, std::int32_t menuValue, std:
             if ((type->labelFlags & 0x3F00u) != 0) child->createNameLabel(static_cast<std::uint32_t>(type->labelFlags & 0x3F00u));
             return true;
         }
-        case 2:
+        case kRenameControlCommand:
             beginRename();
             return true;
-        case 3: viewMan->createParameterControls(this, arg); return true;
-        case 4: setGraphic(static_cast<GS_Graphic*>(item->userData), arg); return true;
-        case 6: connectParameterPort(arg, static_cast<GS_parameter*>(item->userData)); return true;
-        case 7: setEditModuleIndex(arg); return true;
-        case 8:
+        case kParameterControlsCommand: viewMan->createParameterControls(this, arg); return true;
+        case kSetGraphicCommand: setGraphic(static_cast<GS_Graphic*>(item->userData), arg); return true;
+        case kConnectPortCommand: connectParameterPort(arg, static_cast<GS_parameter*>(item->userData)); return true;
+        case kEditModuleCommand: setEditModuleIndex(arg); return true;
+        case kSelectChildrenCommand:
             for (GS_ViewControl* child = firstChildControl(); child != nullptr; child = child->nextSiblingControl())
                 if (child->isVisible(true)) viewMan->selectControl(child, true);
             return true;
-        case 11: editState ^= kLockedBit; return true;
-        case 12:
+        case kLockControlCommand: editState ^= kLockedBit; return true;
+        case kRestackCommand:
             restackControl(*this, arg == 1);
             invalidate();
             return true;
-        case 13: setLayer(arg); return true;
-        case 14: addLayer(nullptr); return true;
-        case 15:
+        case kSetLayerCommand: setLayer(arg); return true;
+        case kAddLayerCommand: addLayer(nullptr); return true;
+        case kLayerMaskCommand:
             if (arg < 0) return true;
             if (arg >= 32) layerMask = GS_ViewControl::kAllLayers;
             else if ((layerMask ^ (1u << arg)) != 0) layerMask ^= 1u << arg;
             return true;
-        case 18:
+        case kSetColourCommand:
             setColour(static_cast<GS_Colour*>(item->userData), arg);
             updateInspector();
             return true;
-        case 20: setListener(arg, static_cast<GS_ViewControl_PortInstance*>(item->userData)); return true;
-        case 21: {
+        case kSetListenerCommand:
+            setListener(arg, static_cast<GS_ViewControl_PortInstance*>(item->userData));
+            return true;
+        case kSizeToFitCommand: {
             auto* graphic = static_cast<GS_Graphic*>(item->userData);
             if (graphic == nullptr) return false;
             viewMan->addUndoObject(new GS_ViewControl_BoundsUndo("size to fit", this, true));
@@ -436,7 +456,7 @@ bool GS_ViewControl::handleMenuCommand(vec2* where, std::int32_t menuValue, std:
             viewMan->checkUndoObjects();
             return false;
         }
-        case 22:
+        case kReassignCommand:
             if (GS_ViewControl* child = firstChildControl()) child->reassignParameters(arg, true);
             return true;
         default: return false;
@@ -445,7 +465,7 @@ bool GS_ViewControl::handleMenuCommand(vec2* where, std::int32_t menuValue, std:
     if (menuValue != 0) return false;
     auto* record = static_cast<GS_parameter*>(item->userData);
     switch (code) {
-    case 24: {
+    case GS_MenuItemId::kAssignMetaCommand: {
         const std::int32_t port = item->id.port();
         const std::int32_t source = item->id.source();
         if (port >= numPorts) {
@@ -459,7 +479,7 @@ bool GS_ViewControl::handleMenuCommand(vec2* where, std::int32_t menuValue, std:
         if (editor != nullptr) editor->getModulationSlotText(source, ports[port].ParamInfo->ParamID, -1);
         return true;
     }
-    case 25:
+    case kSetParameterValueCommand:
         if (record == nullptr) return false;
         GS_STD::printf("setting Param %d to %d", record->ParamID, arg);
         if (editor != nullptr) {
@@ -467,13 +487,13 @@ bool GS_ViewControl::handleMenuCommand(vec2* where, std::int32_t menuValue, std:
             editor->view_setParameter(record->ParamID, &value);
         }
         return false;
-    case 26:
+    case kMidiLearnCommand:
         if (record != nullptr) viewMan->startMidiLearn(record->ParamID);
         return true;
-    case 27:
+    case kMidiUnlearnCommand:
         if (record != nullptr) viewMan->midiUnlearn(record->ParamID);
         return true;
-    case 28: {
+    case kLockParametersCommand: {
         const bool lock = (item->flags & kCheckedBit) == 0;
         for (std::int32_t i = 0; i < numPorts; ++i) {
             GS_parameter* bound = ports[i].ParamInfo;
@@ -489,7 +509,7 @@ bool GS_ViewControl::handleMenuCommand(vec2* where, std::int32_t menuValue, std:
         invalidate();
         return true;
     }
-    case 29: {
+    case kWheelRasterCommand: {
         const char* raster = viewMan->getPreference("All", "MouseWheel Raster", 0);
         const bool on = raster != nullptr && std::strcmp(raster, "YES") == 0;
         viewMan->setPreference("All", "MouseWheel Raster", on ? "NO" : "YES", 0, 1, true);
@@ -543,15 +563,18 @@ void GS_ViewControl::addMidiLearnMenuItems(std::int32_t menu)
     }
     if (count == 0) return;
     if (count == 1) {
-        viewMan->addMenuItem(menu, GS_MenuItemId::of(0, 26), "MidiLearn", nullptr, 0, menuParameters[0]);
-        viewMan->addMenuItem(menu, GS_MenuItemId::of(0, 27), "MidiUnLearn", nullptr, 0, menuParameters[0]);
+        viewMan->addMenuItem(menu, GS_MenuItemId::of(0, kMidiLearnCommand), "MidiLearn", nullptr, 0, menuParameters[0]);
+        viewMan->addMenuItem(menu, GS_MenuItemId::of(0, kMidiUnlearnCommand), "MidiUnLearn", nullptr, 0,
+                             menuParameters[0]);
         return;
     }
     const std::int32_t learn = viewMan->addSubMenu(menu, "MidiLearn", nullptr, false);
     const std::int32_t unlearn = viewMan->addSubMenu(menu, "MidiUnLearn", nullptr, false);
     for (std::int32_t k = 0; k < count; ++k) {
-        viewMan->addMenuItem(learn, GS_MenuItemId::of(k, 26), menuParameters[k]->longName, nullptr, 0, menuParameters[k]);
-        viewMan->addMenuItem(unlearn, GS_MenuItemId::of(k, 27), menuParameters[k]->longName, nullptr, 0, menuParameters[k]);
+        viewMan->addMenuItem(learn, GS_MenuItemId::of(k, kMidiLearnCommand), menuParameters[k]->longName, nullptr, 0,
+                             menuParameters[k]);
+        viewMan->addMenuItem(unlearn, GS_MenuItemId::of(k, kMidiUnlearnCommand), menuParameters[k]->longName, nullptr,
+                             0, menuParameters[k]);
     }
 }
 

@@ -333,15 +333,16 @@ void GS_ViewControl::addStandardParameterMenuItems(std::int32_t menu, GS_ViewMan
         }
     }
     if (lockable)
-        owner->addMenuItem(menu, GS_MenuItemId::of(0, 28), locked ? "Locked" : "Lock", nullptr,
+        owner->addMenuItem(menu, GS_MenuItemId::of(0, kLockParametersCommand), locked ? "Locked" : "Lock", nullptr,
                            locked ? kChecked : kCheckable, nullptr);
     if (learnable == 0 || findChildByName(owner->getRootControl(), "MidiLearnPane") != nullptr) return;
     auto separator = [&] { owner->addMenuItem(menu, GS_MenuItemId{}, "-", nullptr, kSeparator, nullptr); };
     if (learnable == 1) {
         GS_parameter* record = list[lastLearnable];
         if (lockable) separator();
-        owner->addMenuItem(menu, GS_MenuItemId::of(lastLearnable, 26), "MidiLearn", nullptr, 0, record);
-        owner->addMenuItem(menu, GS_MenuItemId::of(lastLearnable, 27), "MidiUnLearn", nullptr, 0, record);
+        owner->addMenuItem(menu, GS_MenuItemId::of(lastLearnable, kMidiLearnCommand), "MidiLearn", nullptr, 0, record);
+        owner->addMenuItem(menu, GS_MenuItemId::of(lastLearnable, kMidiUnlearnCommand), "MidiUnLearn", nullptr, 0,
+                           record);
         if (lockable) separator();
     } else {
         if (lockable) separator();
@@ -349,14 +350,16 @@ void GS_ViewControl::addStandardParameterMenuItems(std::int32_t menu, GS_ViewMan
         const std::int32_t unlearnMenu = owner->addSubMenu(menu, "MidiUnLearn", nullptr, false);
         for (std::int32_t k = 0; k < count; ++k) {
             if (list[k] == nullptr || !isLearnableParameter(list[k])) continue;
-            owner->addMenuItem(learnMenu, GS_MenuItemId::of(k, 26), list[k]->longName, nullptr, 0, list[k]);
-            owner->addMenuItem(unlearnMenu, GS_MenuItemId::of(k, 27), list[k]->longName, nullptr, 0, list[k]);
+            owner->addMenuItem(learnMenu, GS_MenuItemId::of(k, kMidiLearnCommand), list[k]->longName, nullptr, 0,
+                               list[k]);
+            owner->addMenuItem(unlearnMenu, GS_MenuItemId::of(k, kMidiUnlearnCommand), list[k]->longName, nullptr, 0,
+                               list[k]);
         }
         separator();
     }
     const char* raster = owner->getPreference("All", "MouseWheel Raster", 0);
     const bool rastered = raster != nullptr && std::strcmp(raster, "YES") == 0;
-    owner->addMenuItem(menu, GS_MenuItemId::of(1, 29), "MouseWheel is rastered", nullptr,
+    owner->addMenuItem(menu, GS_MenuItemId::of(1, kWheelRasterCommand), "MouseWheel is rastered", nullptr,
                        rastered ? kChecked : kCheckable, nullptr);
 }
 

@@ -223,7 +223,7 @@ void GS_ViewMan::sortMenus() { GS_STD::printf("GS_ViewMan::sortMenus() is not ye
 void GS_ViewMan::addMenuModel(GS_Menu::Menu& model, std::int32_t extra)
 {
     std::int32_t counter = 0;
-    for (auto& item : model.items) item->addToViewMan(this, 0, GS_MenuItemId::of(0, 32), counter);
+    for (auto& item : model.items) item->addToViewMan(this, 0, GS_MenuItemId::of(0, GS_Menu::kModelCommand), counter);
     auto* held = new GS_Menu::Menu(model.title, model.icon, model.owner);
     held->items = std::move(model.items);
     model.items.clear();

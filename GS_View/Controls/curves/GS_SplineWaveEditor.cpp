@@ -19,9 +19,6 @@ constexpr GS_ViewControl_PortDescriptor kSplineWavePorts[] = {
 };
 const FixedString32 kSplineWaveColours[] = {"Background", "Border", "Grid", "Loop", "Line", "Dot", "LineSelect", "DotSelect"};
 const FixedString32 kSplineWaveGraphics[] = {"GSwitchBackground"};
-
-// The edit menu's entry that this editor takes without doing anything.
-constexpr std::int32_t kSplineWaveSwallowedCommand = 16;
 // Pixels within which a press takes a point, and the margin around the curve rectangle
 // within which presses are looked at.
 constexpr float kSplineWaveHitDistance = 10;
@@ -251,7 +248,8 @@ bool GS_SplineWaveEditor::handleMenuCommand(vec2* where, std::int32_t menuValue,
         deleteSelected();
         return true;
     }
-    if (menuValue == kEditMenuValue && item->id == GS_MenuItemId::of(0, kSplineWaveSwallowedCommand)) return true;
+    // The edit menu's first offer entry is taken without doing anything.
+    if (menuValue == kEditMenuValue && item->id == GS_MenuItemId::of(0, kOfferCommand)) return true;
     return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
 }
 

@@ -21,9 +21,6 @@ constexpr GS_ViewControl_PortDescriptor kUnoSplinePorts[] = {
 const FixedString32 kUnoSplineColours[] = {"Background", "Border", "Grid", "Loop", "Dot", "DotSelect",
                                            "Line", "LineSelect", "LineHilite", "Knots", "SelectRect"};
 const FixedString32 kUnoSplineGraphics[] = {"GSwitchBackground"};
-
-// The edit menu's entry that this editor takes without doing anything.
-constexpr std::int32_t kUnoSwallowedCommand = 16;
 // The self-test's stand-in for an iteration count.
 constexpr std::int32_t kUnoSelfTestMark = 666;
 constexpr float kUnoPointHitDistance = 10;
@@ -726,7 +723,8 @@ bool GS_UnorderedSplineEditor::handleMenuCommand(vec2* where, std::int32_t menuV
     if (index == 0 || item == nullptr) return true;
     const GS_MenuItemId code = item->id;
     if (menuValue != 0) {
-        if (menuValue == kEditMenuValue && code.command() == kUnoSwallowedCommand) return true;
+        // The edit menu's offer entries are taken without doing anything.
+        if (menuValue == kEditMenuValue && code.command() == kOfferCommand) return true;
         return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
     }
     if (code.command() != kOwnCommand) return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);

@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr std::int32_t kSetGraphicCommand = 4;
 constexpr std::uint32_t kStackChecked = GS_Menu::kCheckableFlag | GS_Menu::kCheckedFlag;
 // Shrinking stops when the smallest selected element reaches this width or height.
 constexpr float kSmallestSide = 10;

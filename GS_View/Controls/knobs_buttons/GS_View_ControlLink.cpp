@@ -24,7 +24,6 @@ constexpr GS_ViewControl_PortDescriptor kLinkPorts[] = {{0, "dummyParam", 1, GS_
 const FixedString32 kLinkGraphicSlots[] = {"ControlLinkBackground", "ControlLinkActiveState"};
 enum LinkGraphicSlot { kLinkBackground, kActiveState };
 
-constexpr std::int32_t kLockCommand = 28;
 // How many links deep a chain of links is followed when a new link is checked for a loop.
 constexpr std::int32_t kMaxLinkDepth = 8;
 
@@ -324,7 +323,7 @@ bool GS_View_ControlLink::handleMenuCommand(vec2* where, std::int32_t menuValue,
         invalidate();
         return true;
     }
-    if (menuValue == 0 && command == kLockCommand) {
+    if (menuValue == 0 && command == kLockParametersCommand) {
         const bool lock = (item->flags & GS_Menu::kCheckedFlag) == 0;
         GS_View_Interface* editor = viewMan != nullptr ? viewMan->getEditorInterface() : nullptr;
         for (GS_ViewControl* control : linked) {

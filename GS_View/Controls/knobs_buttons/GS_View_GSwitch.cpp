@@ -89,7 +89,7 @@ bool GS_View_GSwitch::handleMenuCommand(vec2* where, std::int32_t menuValue, std
 
     if (menuValue == kEditMenuValue) {
         // The edit menu's resize entries make no sense for a switch whose size the skin fixes.
-        if (kind == 16 || (kind == kSizeCommand && entry == 1)) return true;
+        if (kind == kOfferCommand || (kind == kSizeCommand && entry == 1)) return true;
         return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
     }
     if (menuValue != kMainMenu || viewMan == nullptr)

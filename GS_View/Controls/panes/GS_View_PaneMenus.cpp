@@ -20,7 +20,6 @@
 namespace {
 
 constexpr std::int32_t kContextMenu = 0;
-constexpr std::int32_t kModuleCommand = 22;
 // The press bit that keeps every size on offer, however large.
 constexpr std::uint32_t kAllSizesBit = 1;
 
@@ -234,7 +233,7 @@ bool GS_View_Pane::handleMenuCommand(vec2* where, std::int32_t menuValue, std::i
     if (menuValue == kContextMenu && handleContextCommand(kind, entry)) return true;
     if (menuValue == kEditMenuValue) {
         if (kind == kOwnCommand && handleEditCommand(entry)) return true;
-        if (kind == kModuleCommand && rackMember) reassignRackMember(item);
+        if (kind == kReassignCommand && rackMember) reassignRackMember(item);
     }
     return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
 }

@@ -55,11 +55,9 @@ static_assert(std::size(kSelectorColourSlots) == GS_View_PresetSelector::kColour
 static_assert(std::size(kSelectorGraphicSlots) == GS_View_PresetSelector::kGraphicSlotCount);
 const FixedString32 kScrollTypeNames[] = {"vertical", "horizontal", "auto", ""};
 
-// The edit menu's column items: command 5 with the column count above it.
+// The edit menu's column items: the own command with the column count above it.
 constexpr std::int32_t kColumnsCommand = GS_ViewControl::kOwnCommand;
 constexpr std::int32_t kMenuColumns = 4;
-// The base menu's module choice, which the list hands to the host objects instead.
-constexpr std::int32_t kModuleChoiceCommand = 7;
 constexpr std::uint32_t kHostObjects = 0x1000;
 const std::int32_t kModuleChoiceBlock[4] = {};
 
@@ -390,7 +388,8 @@ bool GS_View_PresetSelector::handleMenuCommand(vec2* where, std::int32_t menuVal
         columns = count;
         if (scrollType == kAuto) applyOrientation();
         invalidate();
-    } else if (command == kModuleChoiceCommand) {
+    } else if (command == kEditModuleCommand) {
+        // The base menu's module choice: the list hands it to the host objects instead.
         sendToHost(kHostObjects, GS_Message::kAnswerRequest, 0, const_cast<std::int32_t*>(kModuleChoiceBlock));
         return true;
     }

@@ -273,7 +273,7 @@ bool GS_View_MidiAssignMenu::handleMenuCommand(vec2* where, std::int32_t menuVal
         }
         return true;
     }
-    if (kind == 5 && menuValue == 0) {
+    if (kind == kOwnCommand && menuValue == 0) {
         const char* chosen = static_cast<const char*>(item->userData);
         const auto find = [&](const FixedString32* names, std::int32_t count, std::int32_t first, std::int32_t last) {
             for (std::int32_t i = std::max(first, 0); i <= last && i < count; ++i)

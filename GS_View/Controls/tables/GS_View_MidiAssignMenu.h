@@ -40,7 +40,7 @@ public:
     static constexpr std::int32_t kTypeMenuCode = 4;
     static constexpr std::int32_t kLastClickedCode = 5;
     static constexpr std::int32_t kLastClickedFineCode = 6;
-    // The kind of a parameter item (its id is GS_MenuItemId::of(parameter index, 6)).
+    // The command of a parameter item, whose argument is the parameter index.
     static constexpr std::int32_t kParameterItemKind = 6;
     // Ticks between two polls of the file revision.
     static constexpr std::int32_t kPollInterval = MidiAssignRevisionWatch::kPollInterval;

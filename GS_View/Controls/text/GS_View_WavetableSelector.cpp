@@ -50,8 +50,6 @@ const FixedString32 kSelectorGraphics[] = {"WavetableSelectorBackground", "Wavet
                                            "WavetableSelectorArrowPrevOn", "WavetableSelectorArrowNextOff"};
 
 constexpr std::int32_t kTreeMenu = 0;
-constexpr std::int32_t kCommandKind = 5;
-constexpr std::int32_t kChoiceKind = 16;
 constexpr std::size_t kFormulaShown = 20;
 constexpr const char* kDefaultFormula = "sin(pi*2*phase)";
 
@@ -289,10 +287,10 @@ bool GS_View_WavetableSelector::handleMenuCommand(vec2* where, std::int32_t menu
     if (index == 0 || item == nullptr) return true;
     const std::int32_t kind = item->id.command();
     if (menuValue == kEditMenuValue) {
-        if (kind == kChoiceKind) return true;
+        if (kind == kOfferCommand) return true;
         return GS_FontControl::handleMenuCommand(where, menuValue, index, item);
     }
-    if (menuValue != kTreeMenu || kind != kCommandKind || item->id.argument() >= 5 || viewMan == nullptr)
+    if (menuValue != kTreeMenu || kind != kOwnCommand || item->id.argument() >= 5 || viewMan == nullptr)
         return GS_FontControl::handleMenuCommand(where, menuValue, index, item);
 
     switch (item->id.argument()) {

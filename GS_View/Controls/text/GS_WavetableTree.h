@@ -21,6 +21,7 @@
 // editor of the process on that thread, without a lock. The self-check runs at load.
 
 #include "GS_View/GS_MenuItemId.h"
+#include "GS_View/GS_ViewControl.h"
 #include "GlimmersetFrame/GS_Object.h"
 
 #include <cstddef>
@@ -42,7 +43,7 @@ public:
     // Folders below the root that are still entered.
     static constexpr std::int32_t kMaxScanDepth = 16;
     // The id of a tree node's menu item.
-    static constexpr GS_MenuItemId kNodeCommand = GS_MenuItemId::of(0, 5);
+    static constexpr GS_MenuItemId kNodeCommand = GS_ViewControl::ownCommand(0);
 
     WaveTableTree() = default;
     WaveTableTree(std::string name, bool folder) : name(std::move(name)), folder(folder) {}

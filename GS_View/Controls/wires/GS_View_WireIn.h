@@ -95,7 +95,7 @@ public:
     void setProperty(const char* name, std::int32_t index, const char* value) override;
     void getPreferenceRequests(std::vector<const PreferenceRecord*>& list) override;
 
-    // The value items of the source menu (id GS_MenuItemId::of(v - min, 23), the current one checked),
+    // The value items of the source menu (command kSourceItem, argument v - min, the current one checked),
     // when the wire parameter has at most 21 values; remembers this Wire In as the one whose
     // sources a Wire Out's edit menu offers. Answers the checked item's id word (where the
     // platform's menu opens), or -1.
