@@ -230,7 +230,8 @@ void GS_ViewMan::releaseInstanceRecord()
 
 void GS_ViewMan::storePreferencesOnDetach()
 {
-    if (rootControl != nullptr) rootControl->sendToHost(0x800, GS_Message::kEditorCloses, 0, nullptr);
+    if (rootControl != nullptr)
+        rootControl->sendToHost(GS_GuiObject::kControlBit, GS_Message::kEditorCloses, 0, nullptr);
     releaseInstanceRecord();
     if (editorInterface != nullptr) editorInterface->onNativeEvent();
 }

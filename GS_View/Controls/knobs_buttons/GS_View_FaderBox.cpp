@@ -194,7 +194,7 @@ bool GS_View_FaderBox::buildEditMenu(vec2* where, bool withHeader)
     if (withHeader) beginEditMenu(where);
     GS_ViewControl::buildEditMenu(where, false);
     viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
-    viewMan->addMenuItem(0, ownCommand(1), "vertical", nullptr, GS_Menu::checkableFlags(vertical),
+    viewMan->addMenuItem(0, kVerticalItem, "vertical", nullptr, GS_Menu::checkableFlags(vertical),
                          nullptr);
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
 }
@@ -203,7 +203,7 @@ bool GS_View_FaderBox::handleMenuCommand(vec2* where, std::int32_t menuValue, st
 {
     if (index == 0 || item == nullptr) return true;
     if (menuValue == kEditMenuValue && item->id.command() == kOwnCommand) {
-        if (item->id.argument() == 1) {
+        if (item->id == kVerticalItem) {
             vertical = !vertical;
             invalidate();
         }

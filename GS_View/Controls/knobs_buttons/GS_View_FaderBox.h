@@ -21,6 +21,8 @@ class GS_View_FaderBox : public GS_ViewControl {
 public:
     static constexpr std::int32_t kFaderCount = 16;
     static constexpr std::int32_t kHilitePort = 0;
+    // The edit menu's "vertical" item.
+    static constexpr GS_MenuItemId kVerticalItem = ownCommand(1);
 
     GS_View_FaderBox(GS_ViewMan* viewMan, const GS_Rect& bounds);
     static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);

@@ -635,7 +635,7 @@ bool GS_View_Knob::buildEditMenu(vec2* where, bool withHeader)
                                          "Value To Quantise",    "Value To Modulo",      "Value To PointerRadius",
                                          "Value To PointerSize"};
     for (std::int32_t k = 0; k < 7; ++k)
-        viewMan->addMenuItem(0, GS_MenuItemId::of(k + 1, kOwnCommand), kItems[k], nullptr,
+        viewMan->addMenuItem(0, GS_MenuItemId::of(kTouchSelectItem + k, kOwnCommand), kItems[k], nullptr,
                              GS_Menu::checkableFlags(k == 0 && touchSelect), nullptr);
     viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, 0x80000u, nullptr);
     addValueToStringMenu(0, GS_MenuItemId::of(0, kOfferCommand));
@@ -649,20 +649,20 @@ bool GS_View_Knob::handleMenuCommand(vec2* where, std::int32_t menuValue, std::i
     const std::int32_t number = item->id.argument();
     if (menuValue == kEditMenuValue) {
         if (takeValueToStringChoice(*item)) return true;
-        if (tag == kOwnCommand && number >= 1 && number <= 7) {
+        if (tag == kOwnCommand && number >= kTouchSelectItem && number <= kPointerSizeItem) {
             switch (number) {
-            case 1: touchSelect = !touchSelect; break;
-            case 2: customScale = position; break;
-            case 3: customSnap = position; break;
-            case 4:
+            case kTouchSelectItem: touchSelect = !touchSelect; break;
+            case kCustomScaleItem: customScale = position; break;
+            case kCustomSnapItem: customSnap = position; break;
+            case kQuantiseItem:
                 quantiseStep = position;
                 useModulo = false;
                 break;
-            case 5:
+            case kModuloItem:
                 quantiseStep = position;
                 useModulo = true;
                 break;
-            case 6: pointerRadius = position; break;
+            case kPointerRadiusItem: pointerRadius = position; break;
             default: pointerSize = position; break;
             }
             invalidate();

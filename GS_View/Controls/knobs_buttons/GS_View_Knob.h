@@ -87,6 +87,17 @@ public:
     static constexpr std::int32_t kMaxMenuEntries = 202;
 
 private:
+    // The edit menu's own items, in menu order.
+    enum EditItem : std::int32_t {
+        kTouchSelectItem = 1,
+        kCustomScaleItem,
+        kCustomSnapItem,
+        kQuantiseItem,
+        kModuloItem,
+        kPointerRadiusItem,
+        kPointerSizeItem
+    };
+
     // The angle of `point` in degrees: 0 at 30 degrees left of straight down, growing
     // clockwise over the top to 300; above 300 is the dead zone.
     float angleAtPoint(const vec2& point) const;

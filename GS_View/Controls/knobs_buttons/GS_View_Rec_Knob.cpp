@@ -266,7 +266,7 @@ bool GS_View_Rec_Knob::buildEditMenu(vec2* where, bool withHeader)
                                                           "Param +9",  "Param +10", "Param +11", "Param +12",
                                                           "Param +13", "Param +14", "Param +15", "Param +16"};
         const std::int32_t* entry = &kOffsetEntries[k];
-        viewMan->addMenuItem(offsets, ownCommand(1), kTitles[k], nullptr,
+        viewMan->addMenuItem(offsets, kOffsetItem, kTitles[k], nullptr,
                              GS_Menu::checkableFlags(*entry == parameterOffset),
                              const_cast<std::int32_t*>(entry));
     }
@@ -276,7 +276,7 @@ bool GS_View_Rec_Knob::buildEditMenu(vec2* where, bool withHeader)
 bool GS_View_Rec_Knob::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    if (menuValue == kEditMenuValue && item->id == (ownCommand(1))) {
+    if (menuValue == kEditMenuValue && item->id == kOffsetItem) {
         // Only an entry of the submenu's own table names an offset.
         for (const std::int32_t& entry : kOffsetEntries)
             if (item->userData == &entry) {

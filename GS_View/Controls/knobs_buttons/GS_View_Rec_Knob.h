@@ -28,6 +28,8 @@ public:
     static constexpr std::int32_t kMenuPort = 1;
     static constexpr std::int32_t kRecParamPort = 2;
     static constexpr std::int32_t kRecStepPort = 3;
+    // The items of the edit menu's "Rec Param Offset" submenu; each carries its offset entry.
+    static constexpr GS_MenuItemId kOffsetItem = ownCommand(1);
 
     GS_View_Rec_Knob(GS_ViewMan* viewMan, const GS_Rect& bounds);
     ~GS_View_Rec_Knob() override;

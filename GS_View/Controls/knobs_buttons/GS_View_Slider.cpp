@@ -608,9 +608,9 @@ bool GS_View_Slider::buildEditMenu(vec2* where, bool withHeader)
     if (withHeader) beginEditMenu(where);
     GS_View_ModClient::buildEditMenu(where, false);
     viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
-    viewMan->addMenuItem(0, ownCommand(1), "vertical", nullptr, GS_Menu::checkableFlags(vertical),
+    viewMan->addMenuItem(0, kVerticalItem, "vertical", nullptr, GS_Menu::checkableFlags(vertical),
                          nullptr);
-    viewMan->addMenuItem(0, ownCommand(2), "upsideDown", nullptr,
+    viewMan->addMenuItem(0, kUpsideDownItem, "upsideDown", nullptr,
                          GS_Menu::checkableFlags(upsideDown), nullptr);
     viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     addValueToStringMenu(0, GS_MenuItemId::of(0, kOfferCommand));
@@ -634,8 +634,8 @@ bool GS_View_Slider::handleMenuCommand(vec2* where, std::int32_t menuValue, std:
                 return true;
             }
         }
-        if (tag == kOwnCommand && (number == 1 || number == 2)) {
-            if (number == 1) vertical = !vertical;
+        if (item->id == kVerticalItem || item->id == kUpsideDownItem) {
+            if (item->id == kVerticalItem) vertical = !vertical;
             else upsideDown = !upsideDown;
             invalidate();
             return true;

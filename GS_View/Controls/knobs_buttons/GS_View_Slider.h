@@ -37,6 +37,9 @@ public:
     };
     static_assert(sizeof(SnapEntry) == 24);
     static constexpr std::int32_t kMaxSnapEntries = 16;
+    // The edit menu's own items.
+    static constexpr GS_MenuItemId kVerticalItem = ownCommand(1);
+    static constexpr GS_MenuItemId kUpsideDownItem = ownCommand(2);
     // The "Snapping" parameter's value: the entries, then a 64-bit count at byte 384.
     static constexpr std::size_t kSnapCountOffset = kMaxSnapEntries * sizeof(SnapEntry);
     static constexpr std::size_t kSnapRecordBytes = kSnapCountOffset + sizeof(std::uint64_t);

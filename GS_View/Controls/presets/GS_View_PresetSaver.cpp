@@ -379,7 +379,7 @@ bool GS_View_PresetSaver::buildEditMenu(vec2* where, bool withHeader)
     GS_ViewControl::buildEditMenu(where, false);
     viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     const std::int32_t panes = viewMan->addSubMenu(0, "Attach Pane", nullptr, true);
-    sendToHost(2048, GS_Message::kOfferPanes, panes, clientPane);
+    sendToHost(kControlBit, GS_Message::kOfferPanes, panes, clientPane);
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
 }
 

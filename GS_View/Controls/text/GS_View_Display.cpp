@@ -41,12 +41,15 @@ constexpr std::int32_t kMenuTextBytes = 64;
 constexpr std::int32_t kRecentCount = 10;
 constexpr std::int32_t kSlotParameters = 7;
 
-// Menu commands: 23 chooses a value (argument = value - minimum, or a parameter index), 5 the
-// Display's own entries, 16 an object that offered itself.
+// Menu commands: kChooseValue chooses a value (argument = value - minimum, or a parameter
+// index), kOwnCommand the Display's own entries, kOfferCommand an object that offered itself.
 constexpr std::int32_t kChooseValue = 23;
 constexpr GS_MenuItemId kNoneChosenId = GS_MenuItemId::of(-1, kChooseValue);
 constexpr std::int32_t kMidiLearnArgument = 200;
 constexpr std::int32_t kMidiUnlearnArgument = 201;
+// The edit menu's own entries.
+constexpr std::int32_t kIterateArgument = 1;
+constexpr std::int32_t kInvisibleDefaultArgument = 2;
 
 // Parameter flags the Display reads.
 constexpr std::uint32_t kModTarget = GS_ParamFlags::meta;                 // 0x8: a modulation target
@@ -811,11 +814,11 @@ bool GS_View_Display::handleMenuCommand(vec2* where, std::int32_t menuValue, std
         return GS_FontControl::handleMenuCommand(where, menuValue, index, item);
     }
     if (menuValue == kEditMenuValue) {
-        if (command == kOwnCommand && argument == 1) {
+        if (command == kOwnCommand && argument == kIterateArgument) {
             iterate = !iterate;
             return true;
         }
-        if (command == kOwnCommand && argument == 2) {
+        if (command == kOwnCommand && argument == kInvisibleDefaultArgument) {
             invisibleDefault = !invisibleDefault;
             invalidate();
             return true;
@@ -839,9 +842,9 @@ bool GS_View_Display::buildEditMenu(vec2* where, bool withHeader)
     const std::int32_t panes = viewMan->addSubMenu(0, "Attach Pane", nullptr, false);
     sendToHost(kControlBit, GS_Message::kOfferLayeredPanes, panes, clientPane);
     viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
-    viewMan->addMenuItem(0, ownCommand(1), "iterate", nullptr, GS_Menu::checkableFlags(iterate),
+    viewMan->addMenuItem(0, ownCommand(kIterateArgument), "iterate", nullptr, GS_Menu::checkableFlags(iterate),
                          nullptr);
-    viewMan->addMenuItem(0, ownCommand(2), "invisible Default", nullptr,
+    viewMan->addMenuItem(0, ownCommand(kInvisibleDefaultArgument), "invisible Default", nullptr,
                          GS_Menu::checkableFlags(invisibleDefault), nullptr);
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
 }

@@ -54,12 +54,14 @@ constexpr std::int32_t kPagesPort = 3;
 
 // Menu entries: ids GS_MenuItemId::of(argument, command), where the command is one of these or kOwnCommand.
 constexpr std::int32_t kModeCommand = 23;
-constexpr std::int32_t kParameterValueCommand = 25;
 constexpr std::int32_t kPresetArgument = 2;
 constexpr std::int32_t kChannelLayoutArgument = 200;
 constexpr std::int32_t kSurroundOutputArgument = 300;
 constexpr std::int32_t kInitArgument = 400;
 constexpr std::int32_t kChannelInfoArgument = 100;
+// The edit menu's display kinds: each argument is also its bit of the display type.
+constexpr std::int32_t kParameterInfoArgument = 1;
+constexpr std::int32_t kEditInfoArgument = 2;
 // The menu value of the context menu (the edit menu has its own).
 constexpr std::int32_t kRunMenuValue = 0;
 
@@ -625,7 +627,8 @@ bool GS_View_InfoDisplay::mouseDown(vec2* where, std::uint32_t modifiers)
                 for (std::int32_t k = 0; k < table.count; ++k) {
                     const std::int64_t v = minimum + k;
                     if (v < INT16_MIN || v > INT16_MAX) continue;
-                    viewMan->addMenuItem(menu, GS_MenuItemId::of(static_cast<std::int32_t>(v), kParameterValueCommand),
+                    viewMan->addMenuItem(menu,
+                                         GS_MenuItemId::of(static_cast<std::int32_t>(v), kSetParameterValueCommand),
                                          tableRow(port, k), nullptr, v == current ? GS_Menu::kCheckedFlag : 0u, record);
                 }
             };
@@ -635,7 +638,8 @@ bool GS_View_InfoDisplay::mouseDown(vec2* where, std::uint32_t modifiers)
             viewMan->addMenuItem(menu, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
             if (GS_parameter* pages = ports[kPagesPort].ParamInfo) {
                 const std::int32_t p = whole(editor->getParameterValue(pages->ParamID, false));
-                viewMan->addMenuItem(menu, GS_MenuItemId::of(1 - p, kParameterValueCommand), "Show Midi pages", nullptr,
+                viewMan->addMenuItem(menu, GS_MenuItemId::of(1 - p, kSetParameterValueCommand), "Show Midi pages",
+                                     nullptr,
                                      p == 1 ? GS_Menu::kCheckedFlag : 0u, pages);
             }
             viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
@@ -767,9 +771,9 @@ bool GS_View_InfoDisplay::buildEditMenu(vec2* where, bool withHeader)
     if (withHeader) beginEditMenu(where);
     GS_FontControl::buildEditMenu(where, false);
     viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
-    viewMan->addMenuItem(0, GS_MenuItemId::of(1, kOwnCommand), "parameter info", nullptr,
+    viewMan->addMenuItem(0, GS_MenuItemId::of(kParameterInfoArgument, kOwnCommand), "parameter info", nullptr,
                          GS_Menu::checkableFlags((infoDisplayType & 1u) != 0), nullptr);
-    viewMan->addMenuItem(0, GS_MenuItemId::of(2, kOwnCommand), "edit info", nullptr,
+    viewMan->addMenuItem(0, GS_MenuItemId::of(kEditInfoArgument, kOwnCommand), "edit info", nullptr,
                          GS_Menu::checkableFlags((infoDisplayType & 2u) != 0), nullptr);
     viewMan->addMenuItem(0, GS_MenuItemId{}, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     viewMan->addMenuItem(0, GS_MenuItemId::of(kChannelInfoArgument, kOwnCommand), "channel info", nullptr,
