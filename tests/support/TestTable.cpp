@@ -1,5 +1,11 @@
 #include "tests/support/TestTable.h"
 
+#include "GS_View/Controls/tables/GS_DragFloatValueInteraction.h"
+#include "GS_View/Controls/tables/GS_GenericTableColumn_Enum.h"
+#include "GS_View/Controls/tables/GS_GenericTableColumn_FloatValueDisplay.h"
+#include "GS_View/Controls/tables/GS_GenericTableColumn_FloatValueSlider.h"
+#include "GS_View/Controls/tables/GS_GenericTableColumn_Trigger.h"
+#include "GS_View/Controls/tables/GS_IndexDisplayInteraction.h"
 #include "GS_View/GS_ViewMan.h"
 #include "tests/support/TestProbe.h"
 
