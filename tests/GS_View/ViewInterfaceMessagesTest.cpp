@@ -185,33 +185,49 @@ TEST_F(ViewInterfaceMessages, TheSenderTakes31CharactersAndRefuses32)
 }
 
 // Engine threads post while the editor's thread ticks: every message is handed out on the
-// editor's thread, each poster's messages in the order posted, and the waiting poster's last
-// message always arrives.
+// editor's thread, each poster's messages in the order posted, and each poster's last message
+// always arrives.
 TEST_F(ViewInterfaceMessages, PostersOnOtherThreadsAreHeardOnTheEditorThreadOnly)
 {
     constexpr int kMessages = 400;
     std::atomic<int> finished{0};
-    std::atomic<bool> audioDone{false};
+    std::atomic<bool> audioAllButLast{false};
+    std::atomic<bool> waitingDone{false};
+    std::atomic<int> ticks{0};
+    // A starved editor thread lets the ring fill, and the full ring drops its oldest message:
+    // a last message survives when fewer than a ringful are posted after it. The waiting
+    // poster's last one follows every audio message but the last; the audio poster's last one
+    // follows everything, and a tick in between has taken in the message it may have parked,
+    // so that the slot for a message that finds the queue busy is free for it.
     const auto post = [&](const char* subject, bool audio) {
         for (int i = 0; i < kMessages; ++i) {
             const std::string text = std::to_string(i);
-            // The full ring drops its oldest message: the waiting poster's last one is posted
-            // after the audio poster's, so that a slow editor thread cannot lose it.
-            if (!audio && i == kMessages - 1)
-                while (!audioDone.load()) std::this_thread::yield();
+            if (i == kMessages - 1) {
+                if (audio) {
+                    audioAllButLast.store(true);
+                    while (!waitingDone.load()) std::this_thread::yield();
+                    const int seen = ticks.load();
+                    while (ticks.load() < seen + 2) std::this_thread::yield();
+                } else {
+                    while (!audioAllButLast.load()) std::this_thread::yield();
+                }
+            }
             if (audio)
                 queue().postMessageNoWait("ViewMan", subject, text.c_str());
             else
                 queue().postMessage("ViewMan", subject, text.c_str());
             if (i % 16 == 0) std::this_thread::yield();
         }
-        if (audio) audioDone.store(true);
+        if (!audio) waitingDone.store(true);
         finished.fetch_add(1);
     };
     captureLog([&] {
         std::thread waiting(post, "wait", false);
         std::thread audio(post, "audio", true);
-        while (finished.load() < 2) view->processInterComMessages();
+        while (finished.load() < 2) {
+            view->processInterComMessages();
+            ticks.fetch_add(1);
+        }
         waiting.join();
         audio.join();
         view->processInterComMessages();
@@ -232,7 +248,7 @@ TEST_F(ViewInterfaceMessages, PostersOnOtherThreadsAreHeardOnTheEditorThreadOnly
         last = number;
     }
     EXPECT_EQ(lastWait, kMessages - 1);
-    EXPECT_GE(lastAudio, 0);
+    EXPECT_EQ(lastAudio, kMessages - 1);
 }
 
 // The audio thread polls the meters, the queue's count "MSGqd" among them, without the mutex,

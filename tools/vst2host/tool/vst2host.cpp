@@ -8,10 +8,10 @@
 //   gs_vst2host [--sandbox FOLDER [--skin FOLDER] [--preferences FILE]] [--x11 SECONDS [--rounds N] [--picture PNG [--resized-picture PNG]] [--neighbour]] LIBRARY
 //
 // With --x11 the tool is a host with a window instead: it makes a top-level window on $DISPLAY
-// at the editor's size, opens the editor into it and calls effEditIdle 30 times a second for
-// SECONDS (0: until the window is closed), its window following every size the editor asks
-// for, then closes the editor. --rounds opens and closes the editor that many times, a few
-// frames each, before the last round. Its checks: the editor sits in the window as one child
+// at the editor's size, opens the editor into it and calls effEditIdle 30 times a second, as
+// many times as SECONDS hold on an idle machine (0: until the window is closed), its window
+// following every size the editor asks for, then closes the editor. --rounds opens and closes
+// the editor that many times, a few frames each, before the last round. Its checks: the editor sits in the window as one child
 // of its size, and closing leaves no child behind. With SECONDS above 0 the last round also
 // plays a user: the window's pixels must equal the editor's headless picture given with
 // --picture (a PNG of the same state), a press and drag on the feedback knob (found in the
@@ -46,6 +46,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -246,19 +247,41 @@ void followSizes(TestHost& host, HostWindow& window)
         window.resize(static_cast<std::uint16_t>(last.index), static_cast<std::uint16_t>(last.value));
 }
 
-// Idle at the frame rate for `seconds` (0: until the window is closed), the host's window
-// following every size the editor asks for; false when it was closed.
+// One frame of the host: the editors' idle calls, the host's window following every size the
+// editor asks for, and the pause to the next frame; false when the window was closed. The pause
+// is a whole frame period, so that each idle call finds the editor's frame timer due.
+bool idleOneFrame(TestHost& host, HostWindow& window)
+{
+    followSizes(host, window);
+    host.dispatch(kEffEditIdle);
+    if (neighbourHost != nullptr) neighbourHost->dispatch(kEffEditIdle);
+    followSizes(host, window);
+    std::this_thread::sleep_for(std::chrono::duration<double>(1.0 / kFramesPerSecond));
+    return !window.closed();
+}
+
+// Idles as many frames as the frame rate fits into `seconds` (0: until the window is closed):
+// counted, since a loaded machine stretches the seconds and would show the editor fewer
+// frames; false when the window was closed.
 bool idleFor(TestHost& host, HostWindow& window, double seconds)
 {
-    const auto frame = std::chrono::duration<double>(1.0 / kFramesPerSecond);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (seconds <= 0 || std::chrono::steady_clock::now() < end) {
-        followSizes(host, window);
-        host.dispatch(kEffEditIdle);
-        if (neighbourHost != nullptr) neighbourHost->dispatch(kEffEditIdle);
-        followSizes(host, window);
-        if (window.closed()) return false;
-        std::this_thread::sleep_for(frame);
+    const long frames = std::lround(seconds * kFramesPerSecond);
+    for (long n = 0; seconds <= 0 || n < frames; ++n) {
+        if (!idleOneFrame(host, window)) return false;
+    }
+    return true;
+}
+
+// Runs `frame` (one frame of the host; false ends the wait) until `shown` holds: what a window
+// shows depends on the editor's worker threads (the preset database's answers, the image
+// loader) and on the display server, which a loaded machine makes late. An editor that never
+// gets there is looked at after kSettleFrames frames, and the check then says what differs.
+// False when a frame ended the wait.
+constexpr int kSettleFrames = 3000;
+bool idleUntil(const std::function<bool()>& frame, const std::function<bool()>& shown)
+{
+    for (int n = 0; n < kSettleFrames && !shown(); ++n) {
+        if (!frame()) return false;
     }
     return true;
 }
@@ -272,20 +295,29 @@ VstInt32 parameterNamed(TestHost& host, const char* name)
 }
 
 
-// Compares what the editor's window shows with a headless picture in a PNG file.
-void checkPicture(HostWindow& window, std::uint32_t child, int width, int height, const std::filesystem::path& file,
-                  const std::string& what)
+// Compares what the window's child `child` (an editor) shows with a headless picture in a PNG
+// file, once it shows it or the editor has had its frames to get there (`frame` runs one);
+// false when a frame ended the wait.
+bool checkPicture(HostWindow& window, std::uint32_t child, int width, int height, const std::filesystem::path& file,
+                  const std::string& what, const std::function<bool()>& frame)
 {
     int pictureWidth = 0;
     int pictureHeight = 0;
     const std::vector<std::uint32_t> headless = gs::hostkit::readPicture(file, pictureWidth, pictureHeight);
-    const gs::hostkit::PictureDifference difference =
-        pictureWidth != width || pictureHeight != height
-            ? gs::hostkit::PictureDifference{}
-            : gs::hostkit::comparePictures(
-                  window.pixels(child, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)), headless,
-                  width, height, gs::hostkit::kChannelTolerance);
+    if (pictureWidth != width || pictureHeight != height) {
+        check(false, what + " (" + gs::hostkit::describe(gs::hostkit::PictureDifference{}) + ")");
+        return true;
+    }
+    gs::hostkit::PictureDifference difference;
+    const bool open = idleUntil(frame, [&] {
+        difference = gs::hostkit::comparePictures(
+            window.pixels(child, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)), headless,
+            width, height, gs::hostkit::kChannelTolerance);
+        return gs::hostkit::withinTolerance(difference);
+    });
+    if (!open) return false;
     check(gs::hostkit::withinTolerance(difference), what + " (" + gs::hostkit::describe(difference) + ")");
+    return true;
 }
 
 // A user's change of the editor's size while it is open: a click on the skin switch, in the menu
@@ -309,9 +341,18 @@ bool chooseSize(TestHost& host, HostWindow& window, int percent, const PixelBox&
         window, children.front(), *button, percent, options.skin, [&](double seconds) { return idleFor(host, window, seconds); }, check);
     if (choice == gs::hostkit::MenuChoice::windowClosed) return false;
     if (choice == gs::hostkit::MenuChoice::notChosen) return true;
-    // The pointer away from the editor, so that nothing in the picture is hovered.
+    // The pointer away from the editor, so that nothing in the picture is hovered; the checks
+    // look once the editor has asked for the size and the window and its child have followed,
+    // or it has had its frames to.
     window.movePointer(window.id(), width + 8, height + 8);
-    if (!idleFor(host, window, 0.4)) return false;
+    const auto frame = [&] { return idleOneFrame(host, window); };
+    const auto followed = [&] {
+        const std::vector<std::uint32_t> shown = window.children();
+        return host.callsOf(kHostSizeWindow).size() > asked && shown.size() == 1 &&
+               window.size(window.id()) == std::make_pair(width, height) &&
+               window.size(shown.front()) == std::make_pair(width, height);
+    };
+    if (!idleFor(host, window, 0.4) || !idleUntil(frame, followed)) return false;
 
     const std::vector<gs::vst2host::HostCall> sizes = host.callsOf(kHostSizeWindow);
     check(sizes.size() > asked && sizes.back().index == width && sizes.back().value == height,
@@ -324,8 +365,8 @@ bool chooseSize(TestHost& host, HostWindow& window, int percent, const PixelBox&
               window.size(children.front()) == std::make_pair(width, height),
           "the host's window and the editor's child follow to " + dimensions);
     if (children.size() == 1 && !picture.empty())
-        checkPicture(window, children.front(), width, height, picture,
-                     "the window shows the editor's headless picture at " + dimensions);
+        return checkPicture(window, children.front(), width, height, picture,
+                            "the window shows the editor's headless picture at " + dimensions, frame);
     return true;
 }
 
@@ -345,18 +386,18 @@ bool playUser(TestHost& host, HostWindow& window, std::uint32_t child, int width
     const auto shownPixels = [&] {
         return window.pixels(child, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height));
     };
+    const auto frame = [&] { return idleOneFrame(host, window); };
     // The pointer away from the editor, so that nothing in the picture is hovered.
     window.movePointer(child, width + 8, height + 8);
     if (!idleFor(host, window, 0.2)) return false;
     if (!options.picture.empty()) {
         int pictureWidth = 0;
         int pictureHeight = 0;
-        const std::vector<std::uint32_t> headless = gs::hostkit::readPicture(options.picture, pictureWidth, pictureHeight);
+        gs::hostkit::readPicture(options.picture, pictureWidth, pictureHeight);
         check(pictureWidth == width && pictureHeight == height, "the headless picture has the editor's size");
-        const gs::hostkit::PictureDifference difference =
-            gs::hostkit::comparePictures(shownPixels(), headless, width, height, gs::hostkit::kChannelTolerance);
-        check(gs::hostkit::withinTolerance(difference),
-              "the window shows the editor's headless picture (" + gs::hostkit::describe(difference) + ")");
+        if (!checkPicture(window, child, width, height, options.picture, "the window shows the editor's headless picture",
+                          frame))
+            return false;
     }
     // A user makes the editor larger and back while it is open (before anything is moved, so
     // that the editor still draws what the headless pictures hold).
@@ -392,6 +433,14 @@ bool playUser(TestHost& host, HostWindow& window, std::uint32_t child, int width
     if (!gs::hostkit::dragVertically(window, child, x, y, direction * kDragDistance, kDragSteps,
                                      [&](double seconds) { return idleFor(host, window, seconds); }))
         return false;
+    // The display server hands the hand's events on in its own time: the drag is looked at once
+    // its end has reached the host.
+    const auto hostHeard = [&](std::size_t since, VstInt32 opcode) {
+        for (std::size_t i = since; i < host.calls().size(); ++i)
+            if (host.calls()[i].opcode == opcode && host.calls()[i].index == feedback) return true;
+        return false;
+    };
+    if (!idleUntil(frame, [&] { return hostHeard(firstCall, kHostEndEdit); })) return false;
     const float after = host.getParameter(feedback);
     check(static_cast<float>(direction) * (after - before) < 0,
           "a drag on the feedback knob moves the parameter in the engine (" + std::to_string(before) + " -> " +
@@ -418,10 +467,13 @@ bool playUser(TestHost& host, HostWindow& window, std::uint32_t child, int width
     if (!gs::hostkit::turnWheel(window, child, x, y, direction > 0, kWheelSteps,
                                 [&](double seconds) { return idleFor(host, window, seconds); }))
         return false;
+    const auto turnedBack = [&] {
+        return static_cast<float>(direction) * (host.getParameter(feedback) - after) > 0 &&
+               hostHeard(wheelCalls, kHostAutomate);
+    };
+    if (!idleUntil(frame, turnedBack)) return false;
     const float wheeled = host.getParameter(feedback);
-    bool automated = false;
-    for (std::size_t i = wheelCalls; i < host.calls().size(); ++i)
-        automated = automated || (host.calls()[i].opcode == kHostAutomate && host.calls()[i].index == feedback);
+    const bool automated = hostHeard(wheelCalls, kHostAutomate);
     check(static_cast<float>(direction) * (wheeled - after) > 0 && automated,
           "the wheel over the feedback knob moves the parameter and tells the host (" + std::to_string(after) +
               " -> " + std::to_string(wheeled) + ")");
@@ -430,8 +482,12 @@ bool playUser(TestHost& host, HostWindow& window, std::uint32_t child, int width
     // The host moves the parameter: the knob is drawn again.
     const std::vector<std::uint32_t> knobBefore = gs::hostkit::region(shownPixels(), width, *knob);
     host.setParameter(feedback, wheeled > 0.5f ? 0.05f : 0.95f);
-    if (!idleFor(host, window, 0.2)) return false;
-    const std::vector<std::uint32_t> knobAfter = gs::hostkit::region(shownPixels(), width, *knob);
+    std::vector<std::uint32_t> knobAfter;
+    const bool open = idleUntil(frame, [&] {
+        knobAfter = gs::hostkit::region(shownPixels(), width, *knob);
+        return knobAfter != knobBefore;
+    });
+    if (!open) return false;
     check(!knobBefore.empty() && knobBefore.size() == knobAfter.size() && knobBefore != knobAfter,
           "a host's change of the feedback redraws the knob");
     return true;
@@ -500,24 +556,23 @@ int windowed(TestHost& host, const WindowOptions& options)
         if (last || !window.children().empty()) check(window.closed() || window.children().empty(), "closing leaves no child" + which);
     }
     if (neighbourOpen) {
-        // The host's first window goes: what it covered of the neighbour is shown again.
+        // The host's first window goes: what it covered of the neighbour is shown again. The
+        // frames go on without that window: only the neighbour's editor is open.
         window.close();
-        idleFor(host, window, 0.3);
         const std::vector<std::uint32_t> children = neighbourWindow.children();
         if (!options.picture.empty()) {
-            int pictureWidth = 0;
-            int pictureHeight = 0;
-            const std::vector<std::uint32_t> headless =
-                gs::hostkit::readPicture(options.picture, pictureWidth, pictureHeight);
-            const gs::hostkit::PictureDifference difference =
-                children.size() != 1 ? gs::hostkit::PictureDifference{}
-                                     : gs::hostkit::comparePictures(
-                                           neighbourWindow.pixels(children.front(),
-                                                                  static_cast<std::uint16_t>(pictureWidth),
-                                                                  static_cast<std::uint16_t>(pictureHeight)),
-                                           headless, pictureWidth, pictureHeight, gs::hostkit::kChannelTolerance);
-            check(gs::hostkit::withinTolerance(difference),
-                  "the second effect's editor still shows its picture (" + gs::hostkit::describe(difference) + ")");
+            const auto frame = [&] {
+                idleOneFrame(host, window);
+                return true;
+            };
+            if (children.size() == 1) {
+                const auto [width, height] = neighbourWindow.size(children.front());
+                checkPicture(neighbourWindow, children.front(), width, height, options.picture,
+                             "the second effect's editor still shows its picture", frame);
+            } else {
+                check(false, "the second effect's editor still shows its picture (" +
+                                 gs::hostkit::describe(gs::hostkit::PictureDifference{}) + ")");
+            }
         }
         neighbourHost->dispatch(kEffEditClose);
         neighbourWindow.sync();

@@ -124,20 +124,31 @@ bool runForTicks(HostRunLoop& loop, HostWindow& window, std::uint64_t ticks)
     return true;
 }
 
-// Runs `frame` (one frame of the host's loop; false ends the wait) until the view's editor
-// reports that it has settled (see IEditorSettled). An editor that never settles is looked at
-// after kSettleFrames frames, and the comparison then says what differs.
+// Runs `frame` (one frame of the host's loop; false ends the wait) until `done` holds: what the
+// editor shows and tells the host comes from its worker threads and the display server, which
+// a loaded machine makes late. An editor that never gets there is looked at after
+// kSettleFrames frames, and the check then says what differs.
 constexpr int kSettleFrames = 3000;
-bool untilSettled(IPlugView* view, const std::function<bool()>& frame)
+bool untilDone(const std::function<bool()>& frame, const std::function<bool()>& done)
 {
-    const Owned<IEditorSettled> settled = gs::vst3host::queryInterface<IEditorSettled>(view);
-    for (int n = 0; n < kSettleFrames && settled && settled->isSettled() != kResultTrue; ++n) {
+    for (int n = 0; n < kSettleFrames && !done(); ++n) {
         if (!frame()) return false;
     }
     return true;
 }
 
+// The same until the view's editor reports that it has settled (see IEditorSettled).
+bool untilSettled(IPlugView* view, const std::function<bool()>& frame)
+{
+    const Owned<IEditorSettled> settled = gs::vst3host::queryInterface<IEditorSettled>(view);
+    return untilDone(frame, [&] { return !settled || settled->isSettled() == kResultTrue; });
+}
+
 // The same a frame of the window's loop at a time; false once the window was closed.
+bool runUntil(HostRunLoop& loop, HostWindow& window, const std::function<bool()>& done)
+{
+    return untilDone([&] { return runFor(loop, window, static_cast<double>(kLongestWaitMs) / 1000.0); }, done);
+}
 bool runUntilSettled(IPlugView* view, HostRunLoop& loop, HostWindow& window)
 {
     return untilSettled(view, [&] { return runFor(loop, window, static_cast<double>(kLongestWaitMs) / 1000.0); });
@@ -218,6 +229,10 @@ bool playUser(gs::vst3host::PluginInstance& plugin, IPlugView* view, gs::vst3hos
     if (!gs::hostkit::dragVertically(window, child, x, y, direction * kDragDistance, kDragSteps,
                                      [&](double seconds) { return runFor(loop, window, seconds); }))
         return false;
+    // The display server hands the hand's events on in its own time: the drag is looked at once
+    // its end has reached the host.
+    if (!runUntil(loop, window, [&] { return editsText(handler.editCalls, *feedback).find('e') != std::string::npos; }))
+        return false;
     const double after = controller->getParamNormalized(*feedback);
     check(direction * (after - before) < 0, "a drag on the feedback knob moves the parameter in the engine (" +
                                                 std::to_string(before) + " -> " + std::to_string(after) + ")");
@@ -235,6 +250,11 @@ bool playUser(gs::vst3host::PluginInstance& plugin, IPlugView* view, gs::vst3hos
     if (!gs::hostkit::turnWheel(window, child, x, y, direction > 0, kWheelSteps,
                                 [&](double seconds) { return runFor(loop, window, seconds); }))
         return false;
+    const auto turnedBack = [&] {
+        return direction * (controller->getParamNormalized(*feedback) - after) > 0 &&
+               editsText(handler.editCalls, *feedback).find('p') != std::string::npos;
+    };
+    if (!runUntil(loop, window, turnedBack)) return false;
     const double wheeled = controller->getParamNormalized(*feedback);
     check(direction * (wheeled - after) > 0 && editsText(handler.editCalls, *feedback).find('p') != std::string::npos,
           "the wheel over the feedback knob moves the parameter and tells the host (" + std::to_string(after) +
@@ -242,14 +262,14 @@ bool playUser(gs::vst3host::PluginInstance& plugin, IPlugView* view, gs::vst3hos
     window.movePointer(child, width + 8, height + 8);
 
     // The host moves the parameter: the knob is drawn again.
-    const std::vector<std::uint32_t> knobBefore =
-        gs::hostkit::region(window.pixels(child, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)),
-                            width, *knob);
+    const std::vector<std::uint32_t> knobBefore = gs::hostkit::region(pixels(), width, *knob);
     controller->setParamNormalized(*feedback, wheeled > 0.5 ? 0.05 : 0.95);
-    if (!runFor(loop, window, 0.2)) return false;
-    const std::vector<std::uint32_t> knobAfter =
-        gs::hostkit::region(window.pixels(child, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)),
-                            width, *knob);
+    std::vector<std::uint32_t> knobAfter;
+    const bool open = runUntil(loop, window, [&] {
+        knobAfter = gs::hostkit::region(pixels(), width, *knob);
+        return knobAfter != knobBefore;
+    });
+    if (!open) return false;
     check(!knobBefore.empty() && knobBefore.size() == knobAfter.size() && knobBefore != knobAfter,
           "a host's change of the feedback redraws the knob");
     return true;
