@@ -232,7 +232,7 @@ void ModulePresetList::handleDatabaseStateChanged(GS_Presets::Database&, int sta
         if (needsFullUpdate) handleDatabaseReady(report);
         else if (report) sendModuleMessage(GS_Message::kDatabaseReady);
         if (viewMan != nullptr) viewMan->setPresetDatabaseReady();
-        countUpdateState = 1;
+        setCountUpdateState(1);
         return;
     default: return;
     }
@@ -313,7 +313,7 @@ void ModulePresetList::openOnDomain(PresetFolder& domain)
 void ModulePresetList::presetsChanged()
 {
     sendModuleMessage(GS_Message::kPresetChanged);
-    countUpdateState = 1;
+    setCountUpdateState(1);
 }
 
 void ModulePresetList::presetListChanged()
@@ -321,7 +321,7 @@ void ModulePresetList::presetListChanged()
     refreshSelectedFolder(false);
     forEveryFolder([](PresetFolder& folder) { folder.handlePresetListChanged(); });
     sendModuleMessage(GS_Message::kPresetListChanged);
-    countUpdateState = 1;
+    setCountUpdateState(1);
 }
 
 void ModulePresetList::presetFoldersChanged(bool rescan)
@@ -330,7 +330,7 @@ void ModulePresetList::presetFoldersChanged(bool rescan)
     refreshSelectedFolder(false);
     forEveryFolder([](PresetFolder& folder) { folder.handlePresetListChanged(); });
     sendModuleMessage(GS_Message::kPresetFoldersChanged);
-    countUpdateState = 1;
+    setCountUpdateState(1);
 }
 
 void ModulePresetList::handlePresetsChanged(GS_Presets::Database&) { presetsChanged(); }
@@ -344,7 +344,7 @@ void ModulePresetList::handlePresetTagChanged(GS_Presets::Database&)
     forEveryFolder([](PresetFolder& folder) { folder.handlePresetTagChanged(false); });
     tellLists([](ModulePresetList& list) { list.presetsChanged(); });
     refreshSelectedFolder(true);
-    countUpdateState = 1;
+    setCountUpdateState(1);
 }
 
 void ModulePresetList::handlePresetMetaDataChanged(GS_Presets::Database&, GS_PresetMetaDataType type)
@@ -354,7 +354,7 @@ void ModulePresetList::handlePresetMetaDataChanged(GS_Presets::Database&, GS_Pre
     tellLists([](ModulePresetList& list) { list.presetListChanged(); });
     tellLists([](ModulePresetList& list) { list.presetsChanged(); });
     refreshSelectedFolder(true);
-    countUpdateState = 1;
+    setCountUpdateState(1);
 }
 
 void ModulePresetList::handleSearchListChanged(GS_Presets::Database&)
@@ -381,7 +381,7 @@ void ModulePresetList::handleSearchListChanged(GS_Presets::Database&)
                         }
                     }
             }
-    countUpdateState = 1;
+    setCountUpdateState(1);
     forEveryFolder([](PresetFolder& folder) { folder.handleSearchListChanged(); });
     send(GS_Message::kSearchListChanged, 0, presetFolderShortName.c_str());
     if (rememberedName) {
@@ -396,13 +396,13 @@ void ModulePresetList::handleSearchListChanged(GS_Presets::Database&)
         if (again == nullptr) again = rootFolder->getFirstChild();  // a tree without "Local"
         if (again != nullptr) setSelectedFolder(again, true);
     }
-    countUpdateState = 1;
+    setCountUpdateState(1);
 }
 
 void ModulePresetList::handleSearchItemChanged(GS_Presets::Database&)
 {
     forEveryFolder([](PresetFolder& folder) { folder.handleSearchItemChanged(); });
-    countUpdateState = 1;
+    setCountUpdateState(1);
 }
 
 void ModulePresetList::handleDatabaseClosing(GS_Presets::Database&) { setDatabase(nullptr); }
@@ -415,7 +415,7 @@ void ModulePresetList::handlePresetsInstalled(GS_Presets::Database&)
 void ModulePresetList::handleShowJunkChanged(bool)
 {
     forEveryFolder([](PresetFolder& folder) { folder.handlePresetTagChanged(false); });
-    countUpdateState = 1;
+    setCountUpdateState(1);
     tellLists([](ModulePresetList& list) { list.presetsChanged(); });
     refreshSelectedFolder(true);
 }
@@ -561,6 +561,18 @@ void ModulePresetList::setRestorePoint()
 }
 
 void ModulePresetList::resetRestorePoint(std::unique_ptr<RestorePoint> point) { restorePoint = std::move(point); }
+
+void ModulePresetList::setFolderListOutdated(bool on)
+{
+    folderListOutdated = on;
+    if (on && viewMan != nullptr) viewMan->wakeParkedTimerControls();
+}
+
+void ModulePresetList::setCountUpdateState(std::int32_t state)
+{
+    countUpdateState = state;
+    if (state != 0 && viewMan != nullptr) viewMan->wakeParkedTimerControls();
+}
 
 bool ModulePresetList::timerTick()
 {
@@ -733,7 +745,7 @@ void ModulePresetList::dropCountRows()
 {
     countRows.clear();
     ++treeGeneration;
-    if (countUpdateState == 2) countUpdateState = 1;
+    if (countUpdateState == 2) setCountUpdateState(1);
 }
 
 std::vector<PresetFileFolder*> ModulePresetList::collectDomainFolders() const
@@ -791,7 +803,7 @@ void ModulePresetList::rescanFolderTree()
         // rather than waiting here.
         std::unique_lock lock(impl.mutex, std::try_to_lock);
         if (!lock.owns_lock()) {
-            countUpdateState = 1;
+            setCountUpdateState(1);
             return;
         }
         const GS_Presets::FolderCacheNode* cache = nullptr;
@@ -815,14 +827,14 @@ void ModulePresetList::rescanFolderTree()
                     }
                 }
             }
-        countUpdateState = 1;
+        setCountUpdateState(1);
         return;
     }
     if (auto* local = dynamic_cast<PresetFileFolder*>(rootFolder->find("Local", true))) {
         local->createIfMissing();
         local->readChildren();
     }
-    countUpdateState = 1;
+    setCountUpdateState(1);
 }
 
 bool ModulePresetList::checkFileExists(const std::filesystem::path& path)
@@ -834,7 +846,7 @@ bool ModulePresetList::checkFileExists(const std::filesystem::path& path)
         viewMan->queueModalMessageBox(new GS_View_SimpleMessageBox(
             viewMan, "Files/Folder Changed Error",
             ("File at " + path.string() + " could not be found. Will refresh now.").c_str()));
-    folderListOutdated = true;
+    setFolderListOutdated(true);
     return false;
 }
 
@@ -854,7 +866,7 @@ void ModulePresetList::setSelectedFolder(PresetFolder* folder, bool userAction)
         const auto status = std::filesystem::status(files->getDirectory(), error);
         if (status.type() == std::filesystem::file_type::not_found || error) {
             if (!std::filesystem::is_symlink(std::filesystem::symlink_status(files->getDirectory(), error)))
-                folderListOutdated = true;
+                setFolderListOutdated(true);
             return;
         }
     }
@@ -935,7 +947,7 @@ void ModulePresetList::setDisplayRootFolder(PresetFolder* folder, bool notify)
     forEveryFolder([](PresetFolder& each) { each.handlePresetsChanged(); });
     refreshSelectedFolder(true);
     if (notify) sendModuleMessage(GS_Message::kPresetFoldersChanged);
-    countUpdateState = 1;
+    setCountUpdateState(1);
 }
 
 std::string ModulePresetList::engineText(const char* name) const
@@ -980,7 +992,7 @@ void ModulePresetList::setDisplayRootFolderFromAudioMan()
                 displayRootPath = candidate->getDBPath();
                 if (!candidate->isExpanded()) candidate->setExpanded(true);
                 forEveryFolder([](PresetFolder& each) { each.handlePresetsChanged(); });
-                countUpdateState = 1;
+                setCountUpdateState(1);
             }
         }
     }

@@ -261,7 +261,8 @@ public:
     // collected again on its next step, and a step walking the tree finds its place again by path.
     void dropCountRows();
     bool isFolderListOutdated() const { return folderListOutdated; }
-    void setFolderListOutdated(bool on) { folderListOutdated = on; }
+    // An outdated folder list wakes the folder trees parked out of the editor's ticks.
+    void setFolderListOutdated(bool on);
     // Whether something is at `path`; a path gone (not a dangling link) tells the user and marks
     // the folder list outdated.
     bool checkFileExists(const std::filesystem::path& path);
@@ -413,9 +414,10 @@ public:
     bool isBusy() const { return busy; }
     PresetBrowserPreferences& getPreferences() { return *preferences; }
     PreferencesSyncedValue& getShowJunk() override { return preferences->showJunk; }
-    // The recount of the folder counts: 0 idle, 1 requested, 2 running.
+    // The recount of the folder counts: 0 idle, 1 requested, 2 running. A recount requested
+    // or running wakes the folder trees parked out of the editor's ticks, which run it.
     std::int32_t getCountUpdateState() const { return countUpdateState; }
-    void setCountUpdateState(std::int32_t state) { countUpdateState = state; }
+    void setCountUpdateState(std::int32_t state);
 
     // --- saving presets (GS_PresetSave.cpp) ---
     // Writes the plug-in's state as preset `name` in the editor's save format (the editor

@@ -363,7 +363,7 @@ PresetFileFolder* ModulePresetList::createFolder(PresetFolder* parent, const std
             GS_STD::printf("Create folder '%s': the folder list was not rebuilt: %s", folderName.c_str(), failure.what());
         }
     }
-    countUpdateState = 1;
+    setCountUpdateState(1);
     tellEveryList([](ModulePresetList& list) { list.presetFoldersChanged(true); });
     auto* made = dynamic_cast<PresetFileFolder*>(rootFolder->findFSPathInPresets(path));
     if (made != nullptr) setSelectedFolder(made, true);

@@ -236,7 +236,7 @@ void ModulePresetList::updateFolderList()
     } else if (PresetFileFolder* local = localOrFirstFileFolder()) {
         setSelectedFolder(local, true);
     }
-    countUpdateState = 1;
+    setCountUpdateState(1);
 }
 
 void ModulePresetList::rescanIfNeeded()

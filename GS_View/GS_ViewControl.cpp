@@ -95,6 +95,7 @@ GS_ViewControl::~GS_ViewControl()
 
     if (viewMan != nullptr) {
         viewMan->controlObservers().notify(this);
+        viewMan->forgetParkedTimerControl(this);
         GS_ViewControl* first = viewMan->getSelection();
         if (first == this) {
             viewMan->setSelection(nextSelected);
@@ -548,8 +549,14 @@ void GS_ViewControl::setEditMode(bool on)
 
 void GS_ViewControl::setEditState(std::uint32_t state)
 {
-    if ((editState & kHiddenBit) != 0 && (state & kHiddenBit) == 0 && viewMan != nullptr) viewMan->pollValuesAtNextTick();
+    const std::uint32_t before = editState;
     editState = state;
+    // Shown again: it reads the values it skipped, and a control parked while hidden joins the
+    // ticks again.
+    if ((before & kHiddenBit) != 0 && (state & kHiddenBit) == 0 && viewMan != nullptr) {
+        viewMan->pollValuesAtNextTick();
+        viewMan->wakeParkedTimerControls();
+    }
 }
 std::uint32_t GS_ViewControl::getEditState() { return editState; }
 

@@ -884,6 +884,7 @@ void GS_ViewMan::removeTimerClient(GS_TimerClient* client)
     std::erase(parkedTimerClients, client);
     if (tickingTimerClients) {
         deferredTimerRemovals.push_back(client);
+        timerRemovalsDeferred = true;
         return;
     }
     std::erase(timerClients, client);
@@ -894,6 +895,20 @@ void GS_ViewMan::parkTimerClient(GS_TimerClient* client)
     if (client == nullptr || std::find(timerClients.begin(), timerClients.end(), client) == timerClients.end()) return;
     removeTimerClient(client);
     parkedTimerClients.push_back(client);
+}
+
+void GS_ViewMan::parkTimerControl(GS_ViewControl* control)
+{
+    if (control == nullptr) return;
+    control->setWantsTimer(false);
+    if (std::find(parkedTimerControls.begin(), parkedTimerControls.end(), control) == parkedTimerControls.end())
+        parkedTimerControls.push_back(control);
+}
+
+void GS_ViewMan::wakeParkedTimerControls()
+{
+    for (GS_ViewControl* control : parkedTimerControls) control->setWantsTimer(true);
+    parkedTimerControls.clear();
 }
 
 void GS_ViewMan::tickTimerClients()
@@ -911,9 +926,15 @@ void GS_ViewMan::tickTimerClients()
     const std::size_t count = timerClients.size();
     for (std::size_t i = 0; i < count; ++i) {
         GS_TimerClient* client = timerClients[i];
-        if (!client->timerTick()) deferredTimerRemovals.push_back(client);
+        if (!client->timerTick()) {
+            deferredTimerRemovals.push_back(client);
+            timerRemovalsDeferred = true;
+        }
     }
     tickingTimerClients = false;
+    // The list of removals is looked at only when there are some: an idle round leaves it cold.
+    if (!timerRemovalsDeferred) return;
+    timerRemovalsDeferred = false;
     for (GS_TimerClient* client : deferredTimerRemovals) std::erase(timerClients, client);
     deferredTimerRemovals.clear();
 }

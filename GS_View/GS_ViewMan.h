@@ -605,6 +605,14 @@ public:
     void parkTimerClient(GS_TimerClient* client);
     // Brings every parked client back from the next round on. [any thread]
     void wakeParkedTimerClients() { parkedClientsWake.store(true, std::memory_order_release); }
+    // Takes a control out of the timer chain until wakeParkedTimerControls: one whose timer has
+    // nothing to do until work is handed to it on the editor's thread. A control that is
+    // deleted leaves the parking. [editor thread]
+    void parkTimerControl(GS_ViewControl* control);
+    // Brings every parked control back into the timer chain. Called while a tick runs its
+    // timer clients, the chain the same tick runs holds them. [editor thread]
+    void wakeParkedTimerControls();
+    void forgetParkedTimerControl(GS_ViewControl* control) { std::erase(parkedTimerControls, control); }
     // Layout clients lay themselves out again on every layout pass, in registration order; a
     // client added twice is called twice. Removing one during a pass takes it out at once.
     void addLayoutClient(GS_LayoutClient* client);
@@ -855,13 +863,16 @@ protected:
     GS_ViewControl* valuePollers = nullptr;  // inside the timer chain
     GS_ViewControl* wheelGestureControl = nullptr;
     std::unique_ptr<GS_View_IModalMessageBox> messageBoxOnScreen;
-    // The engine's change count the last tick's reads saw, and whether the next tick reads
-    // every value whatever the count says.
-    std::optional<std::uint32_t> valueChangesSeen;
+    // The engine's change counter, read in place (null until the editor interface names one),
+    // the count the last tick's reads saw, and whether the next tick reads every value
+    // whatever the count says.
+    const std::atomic<std::uint32_t>* engineValueCounter = nullptr;
+    std::uint32_t valueChangesSeen = 0;
     bool valuePollRequested = true;
     bool deleting = false;
     bool absolutelyNoDrawing = false;
     bool inTick = false;
+    bool tickRefused = false;  // the last tick was refused: tickRefusal has a run to end
     bool parameterRefreshScheduled = false;
     bool modulatorUpdateRequested = true;
     bool timerChainUpdateScheduled = false;
@@ -870,6 +881,7 @@ protected:
     bool tickingTimerClients = false;
     std::atomic<bool> redrawRequested{false};
     std::atomic<bool> parkedClientsWake{false};
+    bool timerRemovalsDeferred = false;  // deferredTimerRemovals holds clients
     std::int32_t presetAutoStep = 0;
     std::int32_t pendingScriptPosition = -1;
     std::int32_t guiScaleCountdown = 5;
@@ -877,6 +889,7 @@ protected:
     std::vector<GS_TimerClient*> timerClients;          // not owned
     std::vector<GS_TimerClient*> deferredTimerRemovals;  // removed during a round
     std::vector<GS_TimerClient*> parkedTimerClients;     // out of the rounds until woken
+    std::vector<GS_ViewControl*> parkedTimerControls;    // out of the timer chain until woken
     // Read by the tick only when the fields above tell it there is something to do.
     HostCallback hostCallback = nullptr;
     void* hostData = nullptr;

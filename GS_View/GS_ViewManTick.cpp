@@ -29,20 +29,29 @@ void GS_ViewMan::timerTick()
     if (deleting) return;
     if (absolutelyNoDrawing) {
         tickRefusal.log("absolutelyNoDrawing");
+        tickRefused = true;
         return;
     }
     if (inTick) return;
     if (editorInterface == nullptr || !editorInterface->isConnected()) {
         tickRefusal.log("Timer call when Interface is disconnected");
+        tickRefused = true;
         return;
     }
-    tickRefusal.end();
+    // The refusal's line is looked at only after a refusal: an idle tick leaves it cold.
+    if (tickRefused) {
+        tickRefusal.end();
+        tickRefused = false;
+    }
 
     // What reads engine values (the message queue, the complex refresh, the value pollers of
     // the timer chain) is skipped when the engine has counted no change since the last reads:
-    // every writer of a value counts one after writing it.
-    const std::optional<std::uint32_t> valueChanges = editorInterface->engineValueChanges();
-    const bool valuesMayHaveMoved = !valueChanges || valueChanges != valueChangesSeen || valuePollRequested;
+    // every writer of a value counts one after writing it. The counter is read where it lies,
+    // so that an idle tick reaches it without a call.
+    if (engineValueCounter == nullptr) engineValueCounter = editorInterface->engineValueCounter();
+    const bool counted = engineValueCounter != nullptr;
+    const std::uint32_t valueChanges = counted ? engineValueCounter->load(std::memory_order_acquire) : 0;
+    const bool valuesMayHaveMoved = !counted || valueChanges != valueChangesSeen || valuePollRequested;
     valueChangesSeen = valueChanges;
 
     // Host changes that arrived on other threads are taken from the engine before the refresh.
@@ -84,16 +93,20 @@ void GS_ViewMan::timerTick()
         wheelGestureControl->endWheelGesture();
         wheelGestureControl = nullptr;
     }
+    tickTimerClients();
+    // After the timer clients: a control they woke (a preset database's news handed to a
+    // parked folder tree) runs in this tick's chain.
     if (timerChainUpdateScheduled) {
         updateTimerChain();
         timerChainUpdateScheduled = false;
     }
-    tickTimerClients();
     // A control that joined the chain or showed again before the chain runs reads its values
-    // now; one that does so while it runs, at the next tick.
+    // now; one that does so while it runs, at the next tick. A chain of value pollers alone
+    // has nothing to run when no value moved.
     const bool readValues = valuesMayHaveMoved || valuePollRequested;
     valuePollRequested = false;
-    if (timerChainHead != nullptr) GS_ViewControl::runTimerChain(timerChainHead, readValues ? nullptr : valuePollers);
+    if (timerChainHead != nullptr && (readValues || timerChainHead != valuePollers))
+        GS_ViewControl::runTimerChain(timerChainHead, readValues ? nullptr : valuePollers);
     // A whole-view redraw asked for from another thread joins the dirty region here.
     if (redrawRequested.exchange(false, std::memory_order_relaxed)) invalidateRect(nullptr);
     drawRect(nullptr);

@@ -137,10 +137,11 @@ public:
     virtual GS_ViewMan* getViewMan();
     // The engine this interface talks to, or null.
     virtual GS_AudioMan* getAudioMan();
-    // The count of value changes of the engine whose values this interface reads
-    // (GS_ParaMan::valueChanges); none when it reads them elsewhere or cannot tell, and the
-    // editor's tick then reads every value as before. [editor thread]
-    virtual std::optional<std::uint32_t> engineValueChanges();
+    // The counter of value changes of the engine whose values this interface reads
+    // (GS_ParaMan::valueChangeCounter), which lives as long as that engine; null when it reads
+    // them elsewhere or cannot tell, and the editor's tick then reads every value as before.
+    // [editor thread]
+    virtual const std::atomic<std::uint32_t>* engineValueCounter();
     // The first module record whose display name equals the path's base name (the text before
     // its first '/', the whole path without one); null without records.
     virtual GS_parameterModuleInfo* findModuleInfoByPath(const char* path);

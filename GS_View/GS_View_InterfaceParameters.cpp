@@ -301,12 +301,11 @@ void GS_View_Interface::applyPendingParameterChanges()
             extern_setParameter(i, getParameterValuePointer(i), false);
 }
 
-std::optional<std::uint32_t> GS_View_Interface::engineValueChanges()
+const std::atomic<std::uint32_t>* GS_View_Interface::engineValueCounter()
 {
     GS_AudioMan* audio = getAudioMan();
     const GS_ParaMan* paraMan = audio != nullptr ? audio->getParaMan() : nullptr;
-    if (paraMan == nullptr) return std::nullopt;
-    return paraMan->valueChanges();
+    return paraMan != nullptr ? &paraMan->valueChangeCounter() : nullptr;
 }
 
 void GS_View_Interface::requestParameterRefresh() { refreshAllPending.store(true, std::memory_order_release); }

@@ -335,6 +335,9 @@ public:
     // The changes counted so far: a reader that finds the count it saw last may skip reading
     // the values; one that finds another reads them after this load. [any thread]
     std::uint32_t valueChanges() const noexcept { return valueChangeCount.load(std::memory_order_acquire); }
+    // The counter itself, for a reader that keeps it and loads it without a call; it lives as
+    // long as this manager. [any thread]
+    const std::atomic<std::uint32_t>& valueChangeCounter() const noexcept { return valueChangeCount; }
 
     // --- accessors -----------------------------------------------------------------------
     // The one listener told about meter changes, or null. [main thread]

@@ -177,6 +177,52 @@ TEST_F(TickAndDrawTest, TheTickRunsTimersDrawsAndAppliesTheGuiScaleOnTheFifthTic
     EXPECT_FALSE(viewMan->isInTick());
 }
 
+// A parked control leaves the timer chain until it is woken. A timer client that wakes it has
+// it run in the chain of the same tick; a parked control that is deleted leaves the parking,
+// and a wake after that reaches nothing.
+TEST_F(TickAndDrawTest, AParkedControlLeavesTheChainUntilWokenAndAWakeDuringTheTickRunsItThen)
+{
+    struct Waker : GS_TimerClient {
+        bool timerTick() override
+        {
+            if (wake) viewMan->wakeParkedTimerControls();
+            wake = false;
+            return true;
+        }
+        GS_ViewMan* viewMan = nullptr;
+        bool wake = false;
+    } waker;
+    waker.viewMan = viewMan.get();
+    viewMan->addTimerClient(&waker);
+    root->setEditMode(false);
+    auto* parked = new Recorder(viewMan.get(), {0, 0, 10, 10});
+    captureLog([&] { viewMan->addControl(parked, nullptr); });
+    parked->setEditMode(false);
+    viewMan->updateTimerChain();
+    tick();
+    ASSERT_EQ(parked->timerCalls, 1);
+
+    viewMan->parkTimerControl(parked);
+    viewMan->parkTimerControl(parked);  // once is enough
+    tick();
+    tick();
+    EXPECT_EQ(parked->timerCalls, 1) << "out of the chain";
+    EXPECT_EQ(root->timerCalls, 3) << "the others still run";
+    waker.wake = true;
+    tick();
+    EXPECT_EQ(parked->timerCalls, 2) << "woken and run in the same tick";
+    tick();
+    EXPECT_EQ(parked->timerCalls, 3) << "back in the chain";
+
+    viewMan->parkTimerControl(parked);
+    tick();
+    captureLog([&] { parked->deleteControl(); });
+    waker.wake = true;
+    tick();
+    EXPECT_EQ(root->timerCalls, 7);
+    viewMan->removeTimerClient(&waker);
+}
+
 TEST_F(TickAndDrawTest, ADisconnectedInterfaceIsLoggedOnceThenCounted)
 {
     view.connected = false;

@@ -79,6 +79,7 @@ void GS_View_PresetManager::bindList()
     GS_View_Interface* editor = viewMan != nullptr ? viewMan->getEditorInterface() : nullptr;
     presetList = editor != nullptr ? editor->findModulePresetList(moduleName.c_str()) : nullptr;
     announcePending = presetList != nullptr && (presetList->getDatabase() == nullptr || !presetList->databaseUsable());
+    setWantsTimer(true);
 }
 
 void GS_View_PresetManager::setModuleName(const char* name)
@@ -593,7 +594,26 @@ void GS_View_PresetManager::timer()
     } catch (const std::exception& error) {
         GS_STD::printf("GS_View_PresetManager: %s", error.what());
     }
-    setWantsTimer(true);
+    // With nothing left to do the tree leaves the ticks: its list wakes it when a recount or
+    // an outdated folder list is handed to it, and so does a failed refresh, which the
+    // database's Ready after the scan brings with a recount.
+    if (hasTimerWork() || viewMan == nullptr) setWantsTimer(true);
+    else viewMan->parkTimerControl(this);
+}
+
+bool GS_View_PresetManager::hasTimerWork()
+{
+    if (autoScroll != 0 || announcePending || mouseDragging) return true;
+    if (presetList == nullptr) return false;
+    const GS_Presets::Database* database = presetList->getDatabase().get();
+    const bool hasDatabase = database != nullptr && database->impl != nullptr;
+    if (presetList->isFolderListOutdated() ||
+        (hasDatabase && database->impl->refreshFailed.load(std::memory_order_relaxed)))
+        return true;
+    // A recount runs only while the tree shows over a ready database: showing the tree and the
+    // database's Ready each request a recount again, which wakes it.
+    return presetList->getCountUpdateState() != 0 && isVisible(true) && hasDatabase &&
+           database->impl->state.load() == GS_Presets::Ready;
 }
 
 // --- the folder menu ------------------------------------------------------------------------------
@@ -913,10 +933,12 @@ GS_DragDrop::Info GS_View_PresetManager::getDropInfo(GS_DragDrop::Session* sessi
     visibleRows = static_cast<std::int32_t>(bounds.height / kRowHeight);
     if (point.y < bounds.y + kAutoScrollMargin && scrollOffset > 0) {
         autoScroll = 1;
+        setWantsTimer(true);
         return answer;
     }
     if (point.y > bounds.y + bounds.height - kAutoScrollMargin && scrollOffset + visibleRows < rowCount) {
         autoScroll = 2;
+        setWantsTimer(true);
         return answer;
     }
     autoScroll = 0;

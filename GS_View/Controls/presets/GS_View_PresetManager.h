@@ -17,7 +17,8 @@
 //
 // On the editor's timer the tree announces the folders once the database becomes usable,
 // brings an outdated folder list up to date, reports a failed database refresh once ("Refresh
-// failed") and has the list recount the folders it drew.
+// failed") and has the list recount the folders it drew. With none of that to do, and no
+// scrolling under a drag, it parks out of the timer chain until its list wakes it.
 //
 // Folders are kept across events by their database paths (the one picked up for a drag, the
 // one under a drop, the one whose menu is open), never by pointer: scans and file events build
@@ -154,8 +155,13 @@ private:
     bool dropRefused(GS_DragDrop::Session* session);
     // The list's database is missing or answers (states 2, 3 and 6).
     bool databaseUsable() const;
-    // Takes the list of `moduleName` and notes whether its folders are still to be announced.
+    // Takes the list of `moduleName` and notes whether its folders are still to be announced;
+    // the tree joins the ticks again.
     void bindList();
+    // Whether the timer has something to do: a drag under way (with its scrolling), the
+    // announcement, an outdated folder list, a failed refresh to report, or a recount it can
+    // run now.
+    bool hasTimerWork();
     // The list's selected folder when it is in the tree and, for a file folder, its directory
     // is there.
     PresetFolder* selectedFolder() const;

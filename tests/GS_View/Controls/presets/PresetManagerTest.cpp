@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <regex>
 
@@ -18,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using gs::test::captureLog;
+using gs::test::ListViewMan;
 using gs::test::PresetViewSandbox;
 
 class PresetManagerTest : public testing::Test {
@@ -265,7 +267,77 @@ TEST_F(PresetManagerTest, TimerAnnouncesUpdatesAndReportsOnce)
               (std::vector<std::string>{"Refresh failed | Preset database was not updated."}));
     tick(view);
     EXPECT_TRUE(box.editor->viewMan->takeBoxes().empty());
-    EXPECT_TRUE(view->wantsTimer());
+    EXPECT_FALSE(view->wantsTimer()) << "nothing left to do: the tree has left the ticks";
+}
+
+// An idle tree leaves the editor's timer chain; whatever its list hands it wakes it, and the
+// tick that follows acts on it as a tree that never left would: the recount, the folder list
+// read again, a database's folder change, and a failed refresh on the scan thread, which comes
+// with the database's Ready after the scan.
+TEST_F(PresetManagerTest, AnIdleTreeLeavesTheTicksUntilItsListHandsItWork)
+{
+    GS_View_PresetManager* view = tree();
+    ListViewMan& viewMan = *box.editor->viewMan;
+    // Shown over a ready database that no process scans (the database's own timer runs in
+    // these ticks): the tree recounts what it drew.
+    box.setScanState(0);
+    box.setState(GS_Presets::Ready);
+    view->setEditMode(false);
+    captureLog([&] { view->setVisible(true, GS_ViewControl::kAllLayers, false); });
+    viewMan.updateTimerChain();
+    const auto frame = [&] { captureLog([&] { viewMan.timerTick(); }); };
+    const auto inChain = [&] {
+        for (GS_ViewControl* c = viewMan.getTimerChain(); c != nullptr; c = c->getNextTimer())
+            if (c == view) return true;
+        return false;
+    };
+    // Until its work is done: the recount of the folders it drew may take a few ticks.
+    const auto settle = [&] {
+        for (int i = 0; i < 20 && (inChain() || view->wantsTimer()); ++i) frame();
+    };
+    ASSERT_TRUE(inChain());
+    settle();
+    ASSERT_FALSE(inChain());
+    EXPECT_FALSE(view->wantsTimer());
+    viewMan.takeBoxes();
+
+    struct Case {
+        const char* what;
+        std::function<void()> handOver;
+        std::function<bool()> acted;  // after the next tick
+    };
+    // The outdated folder list comes last: reading the list again starts a scan.
+    const Case cases[] = {
+        {"a recount", [&] { box.list->setCountUpdateState(1); },
+         [&] { return box.list->getCountUpdateState() != 1; }},
+        {"a folder change the database reports", [&] { box.list->handlePresetFoldersChanged(*box.database, false); },
+         [&] { return box.list->getCountUpdateState() != 1; }},
+        {"a failed refresh",
+         [&] {
+             box.setState(GS_Presets::Scanning);
+             box.database->impl->refreshFailed = true;  // as the scan thread raises it before its Ready
+             box.setState(GS_Presets::Ready);
+         },
+         [&] {
+             return viewMan.takeBoxes() ==
+                    std::vector<std::string>{"Refresh failed | Preset database was not updated."};
+         }},
+        {"an outdated folder list", [&] { box.list->setFolderListOutdated(true); },
+         [&] { return !box.list->isFolderListOutdated(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.handOver();
+        EXPECT_TRUE(view->wantsTimer()) << "woken at once";
+        frame();
+        EXPECT_TRUE(c.acted()) << "in the first tick after the hand-over";
+        settle();
+        EXPECT_FALSE(inChain()) << "parked again once done";
+        EXPECT_TRUE(viewMan.takeBoxes().empty());
+    }
+    // Nothing handed over: it stays out.
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_FALSE(inChain());
 }
 
 // The wheel, the thumb and the track keep the offset within the rows; rebuilding the rows
