@@ -30,7 +30,9 @@ launcher=()
 if command -v ccache >/dev/null 2>&1; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
     # Paths are hashed relative to the checkout, so a clone elsewhere on the same machine (a
-    # CI run of what was just built) finds the objects already compiled.
+    # CI run of what was just built) finds the product's objects already compiled. The test
+    # units compile again there: they carry the checkout's path in a definition, which the
+    # cache does not rewrite.
     export CCACHE_BASEDIR="$root"
     export CCACHE_NOHASHDIR=1
 fi
