@@ -707,11 +707,15 @@ void ModulePresetList::collectVisibleFolders(std::vector<FolderRow>& rows, bool 
     }
 }
 
+bool ModulePresetList::recountRunnable() const
+{
+    return countUpdateState != 0 && database != nullptr && database->impl != nullptr &&
+           database->impl->state.load() == GS_Presets::Ready;
+}
+
 bool ModulePresetList::updateFolderCounts(bool enabled)
 {
-    if (!enabled || countUpdateState == 0 || database == nullptr || database->impl == nullptr ||
-        database->impl->state.load() != GS_Presets::Ready)
-        return false;
+    if (!enabled || !recountRunnable()) return false;
     const auto now = [this] { return countClock ? countClock() : std::chrono::steady_clock::now(); };
     const auto began = now();
     if (countUpdateState == 1) {

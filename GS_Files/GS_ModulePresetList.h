@@ -254,6 +254,9 @@ public:
     // (state 1) when it draws a stale row, so that an idle tick walks no rows. True when a
     // folder was recounted.
     bool updateFolderCounts(bool enabled);
+    // Whether a recount is requested or running over a ready database: what updateFolderCounts
+    // needs, besides being enabled, to have work.
+    bool recountRunnable() const;
     static constexpr std::chrono::milliseconds kCountSlice{10};
     // The clock the recount measures its slice with (empty: the steady clock).
     void setCountClockForTesting(std::function<std::chrono::steady_clock::time_point()> clock);

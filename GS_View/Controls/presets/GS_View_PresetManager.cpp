@@ -606,14 +606,12 @@ bool GS_View_PresetManager::hasTimerWork()
     if (autoScroll != 0 || announcePending || mouseDragging) return true;
     if (presetList == nullptr) return false;
     const GS_Presets::Database* database = presetList->getDatabase().get();
-    const bool hasDatabase = database != nullptr && database->impl != nullptr;
-    if (presetList->isFolderListOutdated() ||
-        (hasDatabase && database->impl->refreshFailed.load(std::memory_order_relaxed)))
-        return true;
+    const bool refreshFailed = database != nullptr && database->impl != nullptr &&
+                               database->impl->refreshFailed.load(std::memory_order_relaxed);
+    if (presetList->isFolderListOutdated() || refreshFailed) return true;
     // A recount runs only while the tree shows over a ready database: showing the tree and the
     // database's Ready each request a recount again, which wakes it.
-    return presetList->getCountUpdateState() != 0 && isVisible(true) && hasDatabase &&
-           database->impl->state.load() == GS_Presets::Ready;
+    return presetList->recountRunnable() && isVisible(true);
 }
 
 // --- the folder menu ------------------------------------------------------------------------------
