@@ -53,6 +53,7 @@
 #include <vector>
 
 using namespace gs::vst2;
+using gs::hostkit::framesUntil;
 using gs::hostkit::HostWindow;
 using gs::hostkit::PixelBox;
 using gs::vst2host::TestHost;
@@ -272,20 +273,6 @@ bool idleFor(TestHost& host, HostWindow& window, double seconds)
     return true;
 }
 
-// Runs `frame` (one frame of the host; false ends the wait) until `shown` holds: what a window
-// shows depends on the editor's worker threads (the preset database's answers, the image
-// loader) and on the display server, which a loaded machine makes late. An editor that never
-// gets there is looked at after kSettleFrames frames, and the check then says what differs.
-// False when a frame ended the wait.
-constexpr int kSettleFrames = 3000;
-bool idleUntil(const std::function<bool()>& frame, const std::function<bool()>& shown)
-{
-    for (int n = 0; n < kSettleFrames && !shown(); ++n) {
-        if (!frame()) return false;
-    }
-    return true;
-}
-
 // The published parameter named `name`; -1 when none.
 VstInt32 parameterNamed(TestHost& host, const char* name)
 {
@@ -309,7 +296,7 @@ bool checkPicture(HostWindow& window, std::uint32_t child, int width, int height
         return true;
     }
     gs::hostkit::PictureDifference difference;
-    const bool open = idleUntil(frame, [&] {
+    const bool open = framesUntil(frame, [&] {
         difference = gs::hostkit::comparePictures(
             window.pixels(child, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)), headless,
             width, height, gs::hostkit::kChannelTolerance);
@@ -352,7 +339,7 @@ bool chooseSize(TestHost& host, HostWindow& window, int percent, const PixelBox&
                window.size(window.id()) == std::make_pair(width, height) &&
                window.size(shown.front()) == std::make_pair(width, height);
     };
-    if (!idleFor(host, window, 0.4) || !idleUntil(frame, followed)) return false;
+    if (!idleFor(host, window, 0.4) || !framesUntil(frame, followed)) return false;
 
     const std::vector<gs::vst2host::HostCall> sizes = host.callsOf(kHostSizeWindow);
     check(sizes.size() > asked && sizes.back().index == width && sizes.back().value == height,
@@ -440,7 +427,7 @@ bool playUser(TestHost& host, HostWindow& window, std::uint32_t child, int width
             if (host.calls()[i].opcode == opcode && host.calls()[i].index == feedback) return true;
         return false;
     };
-    if (!idleUntil(frame, [&] { return hostHeard(firstCall, kHostEndEdit); })) return false;
+    if (!framesUntil(frame, [&] { return hostHeard(firstCall, kHostEndEdit); })) return false;
     const float after = host.getParameter(feedback);
     check(static_cast<float>(direction) * (after - before) < 0,
           "a drag on the feedback knob moves the parameter in the engine (" + std::to_string(before) + " -> " +
@@ -471,7 +458,7 @@ bool playUser(TestHost& host, HostWindow& window, std::uint32_t child, int width
         return static_cast<float>(direction) * (host.getParameter(feedback) - after) > 0 &&
                hostHeard(wheelCalls, kHostAutomate);
     };
-    if (!idleUntil(frame, turnedBack)) return false;
+    if (!framesUntil(frame, turnedBack)) return false;
     const float wheeled = host.getParameter(feedback);
     const bool automated = hostHeard(wheelCalls, kHostAutomate);
     check(static_cast<float>(direction) * (wheeled - after) > 0 && automated,
@@ -483,7 +470,7 @@ bool playUser(TestHost& host, HostWindow& window, std::uint32_t child, int width
     const std::vector<std::uint32_t> knobBefore = gs::hostkit::region(shownPixels(), width, *knob);
     host.setParameter(feedback, wheeled > 0.5f ? 0.05f : 0.95f);
     std::vector<std::uint32_t> knobAfter;
-    const bool open = idleUntil(frame, [&] {
+    const bool open = framesUntil(frame, [&] {
         knobAfter = gs::hostkit::region(shownPixels(), width, *knob);
         return knobAfter != knobBefore;
     });

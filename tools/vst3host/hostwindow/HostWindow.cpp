@@ -442,6 +442,14 @@ std::optional<bool> pumpUntil(const std::function<bool(double seconds)>& pump, c
     return true;
 }
 
+bool framesUntil(const std::function<bool()>& frame, const std::function<bool()>& done)
+{
+    for (int n = 0; n < kSettleFrames && !done(); ++n) {
+        if (!frame()) return false;
+    }
+    return true;
+}
+
 namespace {
 
 // The text input dialog as the editor lays it over itself: its 300 × 104 point content centred

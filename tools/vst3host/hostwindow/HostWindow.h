@@ -309,6 +309,12 @@ inline constexpr double kAnswerPatienceSeconds = 60;
 // Runs `pump` (the host's GUI thread, for a short while each time) until `done` holds or the
 // patience runs out; answers whether it holds, or nothing when the window was closed.
 std::optional<bool> pumpUntil(const std::function<bool(double seconds)>& pump, const std::function<bool()>& done);
+// Runs `frame` (one frame of the host's loop; false ends the wait) until `done` holds: what a
+// window shows comes from the editor's worker threads and the display server, which a loaded
+// machine makes late. An editor that never gets there is looked at after kSettleFrames frames,
+// and the check then says what differs. False when a frame ended the wait.
+inline constexpr int kSettleFrames = 3000;
+bool framesUntil(const std::function<bool()>& frame, const std::function<bool()>& done);
 
 // A user's entry of a model code in the editor's `child` window (`width` × `height` pixels),
 // whose model code control lies at `code`: a double click on it must show the text input in the

@@ -57,6 +57,7 @@
 #include <vector>
 
 using namespace gs::vst3;
+using gs::hostkit::framesUntil;
 using gs::hostkit::HostWindow;
 using gs::hostkit::PixelBox;
 using gs::vst3host::HostPlugFrame;
@@ -124,30 +125,18 @@ bool runForTicks(HostRunLoop& loop, HostWindow& window, std::uint64_t ticks)
     return true;
 }
 
-// Runs `frame` (one frame of the host's loop; false ends the wait) until `done` holds: what the
-// editor shows and tells the host comes from its worker threads and the display server, which
-// a loaded machine makes late. An editor that never gets there is looked at after
-// kSettleFrames frames, and the check then says what differs.
-constexpr int kSettleFrames = 3000;
-bool untilDone(const std::function<bool()>& frame, const std::function<bool()>& done)
-{
-    for (int n = 0; n < kSettleFrames && !done(); ++n) {
-        if (!frame()) return false;
-    }
-    return true;
-}
-
-// The same until the view's editor reports that it has settled (see IEditorSettled).
+// Runs `frame` as framesUntil does, until the view's editor reports that it has settled (see
+// IEditorSettled).
 bool untilSettled(IPlugView* view, const std::function<bool()>& frame)
 {
     const Owned<IEditorSettled> settled = gs::vst3host::queryInterface<IEditorSettled>(view);
-    return untilDone(frame, [&] { return !settled || settled->isSettled() == kResultTrue; });
+    return framesUntil(frame, [&] { return !settled || settled->isSettled() == kResultTrue; });
 }
 
 // The same a frame of the window's loop at a time; false once the window was closed.
 bool runUntil(HostRunLoop& loop, HostWindow& window, const std::function<bool()>& done)
 {
-    return untilDone([&] { return runFor(loop, window, static_cast<double>(kLongestWaitMs) / 1000.0); }, done);
+    return framesUntil([&] { return runFor(loop, window, static_cast<double>(kLongestWaitMs) / 1000.0); }, done);
 }
 bool runUntilSettled(IPlugView* view, HostRunLoop& loop, HostWindow& window)
 {
