@@ -75,10 +75,18 @@ if ! stage "tsan tests" "${norandom[@]}" ctest --test-dir "$tsan" -L threads --o
     exit 1
 fi
 
-# The same suite once more in the optimised build hosts load: the optimiser removes code the
-# sanitizer build keeps, and that is where some faults only show.
+# The suite once more in the optimised build hosts load: the optimiser removes code the
+# sanitizer build keeps, and that is where some faults only show. The editor's own unit tests
+# (tests/GS_View) are left out here, which keeps a fresh clone's run on two cores within 45
+# minutes: the editor code they run, the plug-in's editor tests in its hosts run in Release too.
+# GS_RELEASE_SUITE=all runs them as well.
 release="${GS_RELEASE_BUILD_DIR:-build/release-tests}"  # demo.sh keeps build/release for itself
-stage "release configure" cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}"
+editor_units=OFF
+if [ "${GS_RELEASE_SUITE:-}" = all ]; then
+    editor_units=ON
+fi
+stage "release configure" cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DGS_EDITOR_UNIT_TESTS="$editor_units" "${launcher[@]}"
 stage "release build" cmake --build "$release"
 slots "$release"
 stage "release tests" ctest --test-dir "$release" --output-on-failure "${slot_options[@]}"

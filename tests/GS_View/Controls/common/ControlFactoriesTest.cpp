@@ -4,12 +4,12 @@
 
 #include "GS_View/Controls/common/GS_ControlFactories.h"
 #include "GS_View/GS_ControlsRegistrar.h"
+#include "tests/support/GS_TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -27,14 +27,6 @@ struct Row {
     std::vector<std::string> tests;
 };
 
-std::string readText(const std::filesystem::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::vector<std::string> backticked(const std::string& cell)
 {
     static const std::regex inBackticks("`([^`]+)`");
@@ -47,7 +39,7 @@ std::vector<std::string> backticked(const std::string& cell)
 std::vector<Row> readmeRows()
 {
     std::vector<Row> rows;
-    std::istringstream lines(readText(kRoot / "GS_View/Controls/README.md"));
+    std::istringstream lines(gs::test::readFile(kRoot / "GS_View/Controls/README.md"));
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("| `", 0) != 0) continue;
         std::vector<std::string> cells;
@@ -116,7 +108,7 @@ TEST_F(ControlFactoriesReadme, EveryRowNamesAClassItsFilesDeclareAndDefine)
         for (const std::string& file : row.files) {
             const std::filesystem::path path = resolve(file, "GS_View/Controls");
             ASSERT_TRUE(std::filesystem::is_regular_file(path)) << file;
-            (path.extension() == ".h" ? headers : units) += readText(path);
+            (path.extension() == ".h" ? headers : units) += gs::test::readFile(path);
         }
         EXPECT_TRUE(std::regex_search(headers, std::regex("(class|struct) " + unqualified + "\\b"))) << row.className;
         if (outer != unqualified) {
@@ -132,7 +124,7 @@ TEST_F(ControlFactoriesReadme, EveryRowNamesAClassItsFilesDeclareAndDefine)
 
 TEST_F(ControlFactoriesReadme, EveryRowNamesTestsThatAreBuilt)
 {
-    const std::string testLists = readText(kRoot / "tests/GS_View/CMakeLists.txt");
+    const std::string testLists = gs::test::readFile(kRoot / "tests/GS_View/CMakeLists.txt");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.type);
         ASSERT_FALSE(row.tests.empty());
