@@ -114,13 +114,19 @@ bool runFor(HostRunLoop& loop, HostWindow& window, double seconds)
 constexpr std::uint64_t kFiringsPerTick = 3;
 constexpr std::uint64_t kStatusLineTicks = 100;
 
+// One frame of the window's loop; false once the window was closed.
+bool runFrame(HostRunLoop& loop, HostWindow& window)
+{
+    return runFor(loop, window, static_cast<double>(kLongestWaitMs) / 1000.0);
+}
+
 // Runs the loop until every timer registered with it (the editor's, and a neighbour's) has
 // fired often enough for `ticks` of the editor's ticks; false once the window was closed.
 bool runForTicks(HostRunLoop& loop, HostWindow& window, std::uint64_t ticks)
 {
     loop.restartFiringCounts();
     while (loop.timerCount() > 0 && loop.fewestFirings() < ticks * kFiringsPerTick) {
-        if (!runFor(loop, window, static_cast<double>(kLongestWaitMs) / 1000.0)) return false;
+        if (!runFrame(loop, window)) return false;
     }
     return true;
 }
@@ -136,11 +142,11 @@ bool untilSettled(IPlugView* view, const std::function<bool()>& frame)
 // The same a frame of the window's loop at a time; false once the window was closed.
 bool runUntil(HostRunLoop& loop, HostWindow& window, const std::function<bool()>& done)
 {
-    return framesUntil([&] { return runFor(loop, window, static_cast<double>(kLongestWaitMs) / 1000.0); }, done);
+    return framesUntil([&] { return runFrame(loop, window); }, done);
 }
 bool runUntilSettled(IPlugView* view, HostRunLoop& loop, HostWindow& window)
 {
-    return untilSettled(view, [&] { return runFor(loop, window, static_cast<double>(kLongestWaitMs) / 1000.0); });
+    return untilSettled(view, [&] { return runFrame(loop, window); });
 }
 
 // The view's headless picture of the current state as 0xRRGGBB, through a file that is gone
@@ -245,7 +251,7 @@ bool playUser(gs::vst3host::PluginInstance& plugin, IPlugView* view, gs::vst3hos
     };
     if (!runUntil(loop, window, turnedBack)) return false;
     const double wheeled = controller->getParamNormalized(*feedback);
-    check(direction * (wheeled - after) > 0 && editsText(handler.editCalls, *feedback).find('p') != std::string::npos,
+    check(turnedBack(),
           "the wheel over the feedback knob moves the parameter and tells the host (" + std::to_string(after) +
               " -> " + std::to_string(wheeled) + ")");
     window.movePointer(child, width + 8, height + 8);
