@@ -17,9 +17,11 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace GS_FileArchive::ZIP {
@@ -106,35 +108,61 @@ private:
     std::string single;  // a name with its runs of "/" made single, for its hash
 };
 
-// The names of the entries whose stored name holds a NUL byte. libzip turns such a byte into a
-// blank before anyone sees the name, so the central directory is read a second time for them,
-// in pieces. Nothing is trusted of it that libzip did not see the same way: an index counts only
-// while the directory holds as many entries as libzip found, and only for the name libzip gives
-// at that index, which must equal the stored one with its NULs as blanks.
-class StoredNulNames {
+// The central directory as stored, read a second time beside libzip for two facts libzip does
+// not hand out: the bytes of names that hold a NUL (libzip turns such a byte into a blank before
+// anyone sees the name), and where each entry's local record lies, so that entries which share
+// stored bytes are found (many directory records over one record of deflated zeros would write
+// its content once for each). Nothing is trusted of it that libzip did not see the same way: a
+// directory counts only when it holds as many records as libzip found, with libzip's name at
+// every index. Where the end of the file holds more than one end record whose directory passes,
+// each is read, since libzip may have taken any of them.
+class StoredDirectory {
 public:
-    StoredNulNames(const fs::path& archive, std::uint64_t count)
+    StoredDirectory(zip* archive, const fs::path& path, std::uint64_t count)
     {
-        const int file = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+        const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (file < 0) return;
-        if (!read(file, count)) names.clear();
+        readAll(file, archive, count);
         ::close(file);
     }
 
-    // True when `listed`, libzip's raw name of entry `index`, stood for a name with a NUL.
-    bool heldNul(std::uint64_t index, std::string_view listed) const
-    {
-        const auto found = std::lower_bound(names.begin(), names.end(), index,
-                                            [](const auto& named, std::uint64_t at) { return named.first < at; });
-        if (found == names.end() || found->first != index || found->second.size() != listed.size()) return false;
-        for (std::size_t i = 0; i < listed.size(); ++i) {
-            const char stored = found->second[i];
-            if (listed[i] != (stored == '\0' ? ' ' : stored)) return false;
-        }
-        return true;
-    }
+    // False when no directory in the file reads as libzip read it: nothing else here holds then.
+    bool readable() const { return matched; }
+
+    // Two entries (archive indices) whose local records, header and data, overlap: one record
+    // named by two directory records, or data running into another record. None when each entry
+    // has bytes of its own.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> sharedData() const { return shared; }
+
+    // True when entry `index` has a NUL in its stored name (libzip lists it with a blank there).
+    bool heldNul(std::uint64_t index) const { return std::binary_search(nulIndices.begin(), nulIndices.end(), index); }
 
 private:
+    // Bytes of the file through a window that is read again wherever a request falls outside it.
+    class Window {
+    public:
+        Window(int file, std::uint64_t size) : file(file), size(size) {}
+        // The `length` bytes at `offset`, read with up to `ahead` more; null past the end of the
+        // file or when it cannot be read.
+        const unsigned char* at(std::uint64_t offset, std::size_t length, std::size_t ahead)
+        {
+            if (offset >= start && offset - start <= bytes.size() && length <= bytes.size() - (offset - start))
+                return bytes.data() + (offset - start);
+            if (offset > size || length > size - offset) return nullptr;
+            bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(std::max(length, ahead), size - offset)));
+            start = offset;
+            if (readAt(file, offset, bytes.data(), bytes.size())) return bytes.data();
+            bytes.clear();
+            return nullptr;
+        }
+
+    private:
+        int file;
+        std::uint64_t size;
+        std::uint64_t start = 0;
+        std::vector<unsigned char> bytes;
+    };
+
     static std::uint64_t le(const unsigned char* at, int bytes)
     {
         std::uint64_t value = 0;
@@ -153,66 +181,120 @@ private:
         return true;
     }
 
-    // Finds the directory from the end records, then walks its records; false when any of it
-    // does not read as libzip read it.
-    bool read(int file, std::uint64_t count)
+    void readAll(int file, zip* archive, std::uint64_t count)
     {
         struct stat status {};
-        if (::fstat(file, &status) != 0 || status.st_size < 22) return false;
+        if (::fstat(file, &status) != 0 || status.st_size < 22) return;
         const auto size = static_cast<std::uint64_t>(status.st_size);
         const std::uint64_t tailStart = size - std::min<std::uint64_t>(size, 22 + 0xFFFF);
         std::vector<unsigned char> tail(size - tailStart);
-        if (!readAt(file, tailStart, tail.data(), tail.size())) return false;
-        std::size_t end = tail.size() - 22;
-        while (le(&tail[end], 4) != 0x06054b50)
-            if (end-- == 0) return false;
+        if (!readAt(file, tailStart, tail.data(), tail.size())) return;
+        Window window(file, size);
+        for (std::size_t end = tail.size() - 22 + 1; end-- > 0 && !shared;) {
+            if (le(&tail[end], 4) != 0x06054b50) continue;
+            std::vector<std::uint64_t> offsets;
+            if (!readDirectory(window, tail, end, archive, count, offsets)) continue;
+            matched = true;
+            findSharedData(window, archive, size, offsets);
+        }
+    }
+
+    // Reads the directory of the end record at `end` of `tail`: the local record offset of every
+    // entry, and the names that hold a NUL. False when it does not read as libzip read it.
+    bool readDirectory(Window& window, const std::vector<unsigned char>& tail, std::size_t end, zip* archive,
+                       std::uint64_t count, std::vector<std::uint64_t>& offsets)
+    {
         std::uint64_t entryCount = le(&tail[end + 10], 2);
-        std::uint64_t directorySize = le(&tail[end + 12], 4);
         std::uint64_t directoryAt = le(&tail[end + 16], 4);
-        if (entryCount == 0xFFFF || directorySize == 0xFFFFFFFF || directoryAt == 0xFFFFFFFF) {
-            // The 64-bit end record, named by the locator just before the end record.
-            if (end < 20 || le(&tail[end - 20], 4) != 0x07064b50) return false;
-            unsigned char record[56];
-            if (!readAt(file, le(&tail[end - 20 + 8], 8), record, sizeof record) || le(record, 4) != 0x06064b50)
-                return false;
+        // A 64-bit end record, named by the locator just before the end record, holds the figures.
+        if (end >= 20 && le(&tail[end - 20], 4) == 0x07064b50) {
+            const unsigned char* record = window.at(le(&tail[end - 20 + 8], 8), 56, 56);
+            if (record == nullptr || le(record, 4) != 0x06064b50) return false;
             entryCount = le(record + 32, 8);
-            directorySize = le(record + 40, 8);
             directoryAt = le(record + 48, 8);
         }
-        if (entryCount != count || directoryAt > size || directorySize > size - directoryAt) return false;
+        if (entryCount != count) return false;
 
-        // Records are read through a window of the directory, refilled as they need it.
-        constexpr std::size_t kWindow = std::size_t{1} << 20;
-        std::vector<unsigned char> window(kWindow + 3 * 0xFFFF + 46);
-        std::size_t begin = 0, filled = 0;
-        std::uint64_t nextRead = directoryAt;
-        const std::uint64_t directoryEnd = directoryAt + directorySize;
-        const auto need = [&](std::size_t bytes) {
-            if (filled - begin >= bytes) return true;
-            std::copy(window.begin() + static_cast<std::ptrdiff_t>(begin),
-                      window.begin() + static_cast<std::ptrdiff_t>(filled), window.begin());
-            filled -= begin;
-            begin = 0;
-            const std::size_t more = static_cast<std::size_t>(std::min<std::uint64_t>(window.size() - filled, directoryEnd - nextRead));
-            if (!readAt(file, nextRead, window.data() + filled, more)) return false;
-            nextRead += more;
-            filled += more;
-            return filled >= bytes;
-        };
+        // Records are read through a window of the directory.
+        constexpr std::size_t kAhead = std::size_t{1} << 20;
+        std::vector<std::uint64_t> nul;
+        offsets.reserve(static_cast<std::size_t>(count));
+        std::uint64_t at = directoryAt;
         for (std::uint64_t index = 0; index < count; ++index) {
-            if (!need(46) || le(&window[begin], 4) != 0x02014b50) return false;
-            const std::size_t nameLength = le(&window[begin + 28], 2);
-            const std::size_t recordLength =
-                46 + nameLength + le(&window[begin + 30], 2) + le(&window[begin + 32], 2);
-            if (!need(recordLength)) return false;
-            const char* name = reinterpret_cast<const char*>(&window[begin + 46]);
-            if (std::memchr(name, '\0', nameLength) != nullptr) names.emplace_back(index, std::string(name, nameLength));
-            begin += recordLength;
+            const unsigned char* record = window.at(at, 46, kAhead);
+            if (record == nullptr || le(record, 4) != 0x02014b50) return false;
+            const std::size_t nameLength = le(record + 28, 2);
+            const std::size_t extraLength = le(record + 30, 2);
+            const std::size_t recordLength = 46 + nameLength + extraLength + le(record + 32, 2);
+            record = window.at(at, recordLength, kAhead);
+            if (record == nullptr) return false;
+            const char* stored = reinterpret_cast<const char*>(record + 46);
+            const char* listed = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
+            if (listed == nullptr || std::strlen(listed) != nameLength) return false;
+            for (std::size_t i = 0; i < nameLength; ++i)
+                if (listed[i] != (stored[i] == '\0' ? ' ' : stored[i])) return false;
+            if (std::memchr(stored, '\0', nameLength) != nullptr) nul.push_back(index);
+            offsets.push_back(localOffset(record, record + 46 + nameLength, extraLength));
+            at += recordLength;
         }
+        std::vector<std::uint64_t> both;
+        std::set_union(nulIndices.begin(), nulIndices.end(), nul.begin(), nul.end(), std::back_inserter(both));
+        nulIndices = std::move(both);
         return true;
     }
 
-    std::vector<std::pair<std::uint64_t, std::string>> names;  // in index order
+    // The local record offset of a directory record, from its 64-bit extra field where the
+    // record holds the escape value, as libzip reads it.
+    static std::uint64_t localOffset(const unsigned char* record, const unsigned char* extra, std::size_t extraLength)
+    {
+        const std::uint64_t offset = le(record + 42, 4);
+        if (offset != 0xFFFFFFFF) return offset;
+        for (std::size_t at = 0; at + 4 <= extraLength;) {
+            const std::uint64_t id = le(extra + at, 2);
+            const std::size_t length = le(extra + at + 2, 2);
+            if (at + 4 + length > extraLength) break;
+            if (id == 0x0001) {
+                std::size_t field = at + 4;
+                if (le(record + 24, 4) == 0xFFFFFFFF) field += 8;  // the size comes first
+                if (le(record + 20, 4) == 0xFFFFFFFF) field += 8;  // then the compressed size
+                return field + 8 <= at + 4 + length ? le(extra + field, 8) : offset;
+            }
+            at += 4 + length;
+        }
+        return offset;
+    }
+
+    // Each entry's local record runs from its header to the end of its data as libzip reads it:
+    // the data begins after the header's name and extra field and is as long as the directory
+    // says. Taken in the order they lie in the file, a record that begins before those before it
+    // have ended shares bytes with one of them. A header past the end of the file is no record:
+    // libzip cannot open its entry.
+    void findSharedData(Window& window, zip* archive, std::uint64_t size, const std::vector<std::uint64_t>& offsets)
+    {
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> order;  // offset, index
+        order.reserve(offsets.size());
+        for (std::uint64_t index = 0; index < offsets.size(); ++index) order.emplace_back(offsets[index], index);
+        std::sort(order.begin(), order.end());
+        std::uint64_t reach = 0, reaching = 0;
+        for (const auto& [offset, index] : order) {
+            const unsigned char* header = window.at(offset, 30, 4096);
+            if (header == nullptr) continue;
+            if (offset < reach) {
+                shared.emplace(reaching, index);
+                return;
+            }
+            zip_stat_t stat;
+            zip_stat_init(&stat);
+            const std::uint64_t compressed =
+                zip_stat_index(archive, index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
+            reach = offset + 30 + le(header + 26, 2) + le(header + 28, 2) + std::min(compressed, size);
+            reaching = index;
+        }
+    }
+
+    bool matched = false;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> shared;
+    std::vector<std::uint64_t> nulIndices;  // ascending
 };
 
 }  // namespace
@@ -268,9 +350,21 @@ bool Reader::list(const SkipFilter& skip)
     const std::string_view manifestName = soundSetKeys::manifestFileName;
     if (!manifestOnly) entries.reserve(static_cast<std::size_t>(count));
     ListedNames names(static_cast<std::uint64_t>(count));
-    // The manifest alone is kept by its exact name, which holds no blank a NUL could have become.
-    std::optional<StoredNulNames> nulNames;
-    if (!manifestOnly) nulNames.emplace(path, static_cast<std::uint64_t>(count));
+    // Refused before any entry is looked at, so that a look at the manifest refuses it too.
+    const StoredDirectory stored(archive, path, static_cast<std::uint64_t>(count));
+    if (!stored.readable()) {
+        logZipLine(fmt::format("ERROR: archive {} refused: its directory could not be read.", path.string()));
+        return false;
+    }
+    if (const auto shared = stored.sharedData()) {
+        const auto nameOf = [this](std::uint64_t index) {
+            const char* name = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
+            return printableName(name != nullptr ? name : "");
+        };
+        logZipLine(fmt::format("ERROR: archive {} refused: entries {} and {} share their stored data.", path.string(),
+                               nameOf(shared->first), nameOf(shared->second)));
+        return false;
+    }
     std::uint64_t total = 0;
     const auto leaveOut = [this](const std::string& name, const std::string& why) {
         logZipLine(fmt::format("ERROR: archive {}: skipped entry {} - {}.", path.string(), printableName(name), why));
@@ -292,7 +386,8 @@ bool Reader::list(const SkipFilter& skip)
         if (skip && skip(fs::path(stat.name))) continue;
         // The one copy of the name: it becomes the entry's path.
         name.assign(stat.name);
-        if (nulNames && nulNames->heldNul(static_cast<std::uint64_t>(index), name)) {
+        // The manifest alone is kept by its exact name, which holds no blank a NUL could have become.
+        if (!manifestOnly && stored.heldNul(static_cast<std::uint64_t>(index))) {
             leaveOut(name, "NUL in name");
             continue;
         }

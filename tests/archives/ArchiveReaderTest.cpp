@@ -345,6 +345,15 @@ TEST(ZipReader, HostileArchives)
         {"one name stored twice", {{"a.qvp", "abc"}, {"b.qvp", "xyz"}},
          [](gs::test::ZipPatcher& p) { p.renameEntry("b.qvp", "a.qvp"); }, false, {}, 0, "stored twice"},
         {"one name twice as paths", {{"P/a.qvp", "abc"}, {"P//a.qvp", "xyz"}}, nullptr, false, {}, 0, "stored twice"},
+        {"three records over one stored record", {{"a.qvp", "abc"}, {"b.qvp", "abc"}, {"c.qvp", "abc"}},
+         [](gs::test::ZipPatcher& p) {
+             p.shareLocalRecord("b.qvp", "a.qvp");
+             p.shareLocalRecord("c.qvp", "a.qvp");
+         },
+         false, {}, 0, "refused: entries a.qvp and b.qvp share their stored data."},
+        {"data running into the next record", {{"a.qvp", "abc", 0, false, true}, {"b.qvp", "xyz", 0, false, true}},
+         [](gs::test::ZipPatcher& p) { p.setCompressedSize("a.qvp", 40); }, false, {}, 0,
+         "refused: entries a.qvp and b.qvp share their stored data."},
         {"entries at the limit", {{"1", "a"}, {"2", "b"}, {"3", "c"}}, nullptr, true, {"1", "2", "3"}, 0, ""},
         {"one entry too many", {{"1", "a"}, {"2", "b"}, {"3", "c"}, {"4", "d"}}, nullptr, false, {}, 0,
          "more than 3 entries"},

@@ -179,6 +179,27 @@ TEST(HostileArchives, MoreThanTheVolumeTakesIsNotStarted)
     EXPECT_EQ(run.lastMessage, "unpacking 'Pads' failed: not enough disk space");
 }
 
+// Eight directory records over one local record of zeros would write its content eight times:
+// the set is refused whole with one line naming it, before anything is written.
+TEST(HostileArchives, RecordsSharingStoredDataAreRefusedBeforeAnythingIsWritten)
+{
+    const fs::path sets = gs::test::makeTempDir("shared");
+    std::vector<ZipEntrySpec> entries;
+    for (int i = 0; i < 8; ++i) entries.push_back({fmt::format("Docs/zeros {}.bin", i), std::string(64 * 1024, '\0')});
+    gs::test::writeZip(sets / "Pads.nolt-soundset", entries);
+    gs::test::ZipPatcher patcher(sets / "Pads.nolt-soundset");
+    for (int i = 1; i < 8; ++i) patcher.shareLocalRecord(fmt::format("Docs/zeros {}.bin", i), "Docs/zeros 0.bin");
+    patcher.save();
+    const auto before = haSnapshot(sets);
+    const HaRun run = haUnpack(sets / "Pads.nolt-soundset");
+    EXPECT_EQ(haSnapshot(sets), before);
+    EXPECT_EQ(haCount(run.log, "refused"), 1u) << run.log;
+    EXPECT_NE(run.log.find("ERROR: archive " + (sets / "Pads.nolt-soundset").string() +
+                           " refused: entries Docs/zeros 0.bin and Docs/zeros 1.bin share their stored data.\n"),
+              std::string::npos)
+        << run.log;
+}
+
 // Entries far larger than any piece an entry is read in: unpacked and installed with no
 // allocation of an entry's size. The child's allocator refuses blocks over 4 MB under
 // AddressSanitizer.

@@ -155,6 +155,22 @@ void ZipPatcher::setDeclaredSize(const std::string& name, std::uint32_t size)
     write32(bytes, place.local + 22, size);
 }
 
+void ZipPatcher::setCompressedSize(const std::string& name, std::uint32_t size)
+{
+    const Place place = find(name);
+    if (place.central == 0 && place.local == 0) return;
+    write32(bytes, place.central + 20, size);
+    write32(bytes, place.local + 18, size);
+}
+
+void ZipPatcher::shareLocalRecord(const std::string& name, const std::string& owner)
+{
+    const Place place = find(name);
+    const Place shared = find(owner);
+    if (place.central == 0 || shared.central == 0) return;
+    write32(bytes, place.central + 42, static_cast<std::uint32_t>(shared.local));
+}
+
 void ZipPatcher::setMethod(const std::string& name, std::uint16_t method)
 {
     const Place place = find(name);

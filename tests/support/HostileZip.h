@@ -33,6 +33,10 @@ class ZipPatcher {
 public:
     explicit ZipPatcher(std::filesystem::path archive);
     void setDeclaredSize(const std::string& name, std::uint32_t size);
+    void setCompressedSize(const std::string& name, std::uint32_t size);
+    // Points the entry's directory record at the local record of `owner`: both then read the
+    // owner's stored bytes (the entry's own stay in the file, named by nothing).
+    void shareLocalRecord(const std::string& name, const std::string& owner);
     void setMethod(const std::string& name, std::uint16_t method);
     // Inverts the data byte at `offset` of the entry's stored bytes.
     void flipDataByte(const std::string& name, std::uint32_t offset);
