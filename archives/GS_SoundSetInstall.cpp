@@ -43,8 +43,17 @@ void logInstallLine(fmt::format_string<Args...> format, Args&&... args)
 }
 
 constexpr std::uint64_t kReceiptCap = std::uint64_t{1} << 20;
-constexpr std::uint64_t kSpareBytes = std::uint64_t{64} << 20;  // left free beyond what a set needs
 constexpr std::uint64_t kMegabyte = std::uint64_t{1} << 20;
+// Left free beyond what a set needs, for whatever else writes to the volume meanwhile: a
+// sixteenth of it, within these bounds, so that a small set fits a nearly full volume and a
+// large one still leaves room.
+constexpr std::uint64_t kSpareBytesLeast = kMegabyte;
+constexpr std::uint64_t kSpareBytesMost = 64 * kMegabyte;
+constexpr std::uint64_t kSpareItemsLeast = 64;
+constexpr std::uint64_t kSpareItemsMost = 65536;
+// A network volume may give its transfer size (a megabyte) as its block; no local file system
+// stores a file's bytes in larger units than this.
+constexpr std::uint64_t kLargestBlock = 64 * 1024;
 
 std::int64_t secondsNow()
 {
@@ -70,8 +79,8 @@ bool canTakeFiles(const std::string& folder)
     return resolved && ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
-// The free-byte figure statvfs gives for the volume of `asked` or of its nearest existing parent.
-std::optional<std::uint64_t> volumeFreeBytes(const fs::path& asked)
+// What statvfs gives for the volume of `asked` or of its nearest existing parent.
+std::optional<VolumeSpace> volumeSpace(const fs::path& asked)
 {
     fs::path path = asked;
     std::error_code error;
@@ -81,10 +90,16 @@ std::optional<std::uint64_t> volumeFreeBytes(const fs::path& asked)
     }
     struct statvfs volume {};
     if (path.empty() || ::statvfs(path.c_str(), &volume) != 0) return std::nullopt;
-    return static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize;
+    VolumeSpace space;
+    space.freeBytes = static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize;
+    const std::uint64_t block = volume.f_frsize != 0 ? volume.f_frsize : volume.f_bsize;
+    space.blockSize = std::clamp<std::uint64_t>(block, 1, kLargestBlock);
+    // A volume that makes its files' records as they are needed counts none.
+    if (volume.f_files != 0) space.freeItems = volume.f_favail;
+    return space;
 }
 
-std::atomic<FreeBytesSource> freeBytesSource{&volumeFreeBytes};
+std::atomic<VolumeSpaceSource> volumeSpaceSource{&volumeSpace};
 
 // zlib's CRC-32 of the file at `path`, read in pieces; a file that cannot be read throws.
 std::uint32_t crcOfFile(const fs::path& path)
@@ -351,14 +366,20 @@ void askToReplace(InstallThreadContext& context, std::int32_t conflicts, std::in
     }
 }
 
-// Bytes each destination volume must take for the set; false (logged, counted) when one is short.
+// What each destination volume must take for the set; false (logged, counted) when one is short.
 bool enoughSpaceFor(const InstallPlan& plan, const std::string& title, InstallThreadContext& context)
 {
-    std::map<std::string, std::uint64_t> needed;
-    for (const auto& operation : plan.operations)
-        if (!operation.isFolder && !operation.identical && operation.writable) needed[operation.destinationRoot] += operation.size;
-    for (const auto& [root, bytes] : needed) {
-        const auto shortfall = spaceShortfall(root, bytes);
+    std::map<std::string, SpaceDemand> needed;
+    for (const auto& operation : plan.operations) {
+        if (operation.identical || !operation.writable) continue;
+        SpaceDemand& demand = needed[operation.destinationRoot];
+        if (operation.isFolder)
+            ++demand.folders;
+        else
+            demand.fileSizes.push_back(operation.size);
+    }
+    for (const auto& [root, demand] : needed) {
+        const auto shortfall = spaceShortfall(root, demand);
         if (!shortfall) continue;
         const std::string text = fmt::format("Not enough disk space to install '{}': {}", title, *shortfall);
         logInstallLine("{}", text);
@@ -507,21 +528,35 @@ struct FinishRun {
 
 }  // namespace
 
-void setFreeBytesSource(FreeBytesSource source)
+void setVolumeSpaceSource(VolumeSpaceSource source)
 {
-    freeBytesSource.store(source != nullptr ? source : &volumeFreeBytes);
+    volumeSpaceSource.store(source != nullptr ? source : &volumeSpace);
 }
 
-std::optional<std::uint64_t> freeBytesAt(const fs::path& path)
+std::optional<VolumeSpace> volumeSpaceAt(const fs::path& path)
 {
-    return freeBytesSource.load()(path);
+    return volumeSpaceSource.load()(path);
 }
 
-std::optional<std::string> spaceShortfall(const fs::path& root, std::uint64_t bytes)
+std::optional<std::string> spaceShortfall(const VolumeSpace& space, const SpaceDemand& demand)
 {
-    const auto free = freeBytesAt(root);
-    if (!free || *free >= bytes + kSpareBytes) return std::nullopt;
-    return fmt::format("{} MB needed, {} MB free", (bytes + kSpareBytes + kMegabyte - 1) / kMegabyte, *free / kMegabyte);
+    const std::uint64_t block = std::max<std::uint64_t>(space.blockSize, 1);
+    std::uint64_t bytes = demand.folders * block;
+    for (const std::uint64_t size : demand.fileSizes) bytes += (size + block - 1) / block * block;
+    const std::uint64_t needed = bytes + std::clamp(bytes / 16, kSpareBytesLeast, kSpareBytesMost);
+    if (space.freeBytes < needed)
+        return fmt::format("{} MB needed, {} MB free", (needed + kMegabyte - 1) / kMegabyte, space.freeBytes / kMegabyte);
+    const std::uint64_t items = demand.fileSizes.size() + demand.folders;
+    const std::uint64_t neededItems = items + std::clamp(items / 16, kSpareItemsLeast, kSpareItemsMost);
+    if (space.freeItems && *space.freeItems < neededItems)
+        return fmt::format("{} files and folders needed, {} free", neededItems, *space.freeItems);
+    return std::nullopt;
+}
+
+std::optional<std::string> spaceShortfall(const fs::path& root, const SpaceDemand& demand)
+{
+    const auto space = volumeSpaceAt(root);
+    return space ? spaceShortfall(*space, demand) : std::nullopt;
 }
 
 const std::vector<FolderMapEntry>& folderMap()

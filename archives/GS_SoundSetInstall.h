@@ -167,18 +167,36 @@ public:
 
 using InstallCompletion = std::function<void(InstallThreadContext*, Progress*)>;
 
-// The free bytes of the volume that holds `path` or, when it does not exist yet, its nearest
-// existing parent; none when they cannot be had. An install asks it once per destination root
-// before it stages anything, on the install worker: the volume's figure (statvfs) unless a test
-// has set another source. setFreeBytesSource(nullptr) goes back to the volume's; set it only
-// while no install runs.
-using FreeBytesSource = std::optional<std::uint64_t> (*)(const std::filesystem::path& path);
-void setFreeBytesSource(FreeBytesSource source);
-std::optional<std::uint64_t> freeBytesAt(const std::filesystem::path& path);
-// Nothing when the volume of `root` (freeBytesAt) has room for `bytes` and 64 MiB to spare, or
-// when its free bytes cannot be had; else "{} MB needed, {} MB free" for the log line of a job
-// that does not start.
-std::optional<std::string> spaceShortfall(const std::filesystem::path& root, std::uint64_t bytes);
+// The room on the volume that holds a path, as a job that is about to write there asks for it.
+struct VolumeSpace {
+    std::uint64_t freeBytes = 0;                   // free to an unprivileged writer
+    std::uint64_t blockSize = 4096;                // the unit a file's bytes are stored in
+    std::optional<std::uint64_t> freeItems;        // files and folders that can still be made;
+                                                   // none where the volume does not count them
+};
+
+// What a job asks of one volume: the sizes of the files it writes there and the folders it makes.
+struct SpaceDemand {
+    std::vector<std::uint64_t> fileSizes;
+    std::uint64_t folders = 0;
+};
+
+// The room of the volume that holds `path` or, when it does not exist yet, its nearest existing
+// parent; none when it cannot be had. A job asks it once per destination root before it writes
+// anything, on its worker: the volume's figures (statvfs) unless a test has set another source.
+// setVolumeSpaceSource(nullptr) goes back to the volume's; set it only while no job runs.
+using VolumeSpaceSource = std::optional<VolumeSpace> (*)(const std::filesystem::path& path);
+void setVolumeSpaceSource(VolumeSpaceSource source);
+std::optional<VolumeSpace> volumeSpaceAt(const std::filesystem::path& path);
+
+// Nothing when `space` takes `demand`: every file rounded up to whole blocks and a block per
+// folder, plus a reserve that grows with that (a sixteenth of it, at least 1 MiB, at most
+// 64 MiB), and, where the volume counts them, a file or folder for each with a reserve alike
+// (at least 64, at most 65,536). Else the shortfall for the log line of a job that does not
+// start: "{} MB needed, {} MB free" or "{} files and folders needed, {} free".
+std::optional<std::string> spaceShortfall(const VolumeSpace& space, const SpaceDemand& demand);
+// The same for the volume of `root` (volumeSpaceAt); nothing when its room cannot be had.
+std::optional<std::string> spaceShortfall(const std::filesystem::path& root, const SpaceDemand& demand);
 
 // Installs the loaded readers. True when the run came to its end (also with failed
 // operations); false when the user stopped it or an error ended it. Whatever happens, its last

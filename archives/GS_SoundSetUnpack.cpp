@@ -253,10 +253,14 @@ void unpack(const std::vector<UnpackPair>& pairs, Verbose verbose, const std::sh
             }
             if (parentCreated && notes) unpackLine("unpack: created path '{}'.", parent.string());
             removeStaleTemporaries(parent);
-            const auto& entries = reader->getEntries();
-            std::uint64_t declared = 0;
-            for (const Reader::Entry& entry : entries) declared += entry.size;
-            if (const auto shortfall = spaceShortfall(parent, declared)) {
+            SpaceDemand demand;
+            for (const Reader::Entry& entry : reader->getEntries()) {
+                if (entry.isDirectory)
+                    ++demand.folders;
+                else
+                    demand.fileSizes.push_back(entry.size);
+            }
+            if (const auto shortfall = spaceShortfall(parent, demand)) {
                 unpackLine("ERROR: Not enough disk space to unpack '{}': {}", source.string(), *shortfall);
                 progress->setLastMessage(fmt::format("unpacking '{}' failed: not enough disk space", stem));
                 continue;

@@ -35,13 +35,14 @@ std::vector<UnpackPair> unpackPairs(const std::vector<std::filesystem::path>& so
 // Unpacks every pair in order. A destination with no usable name (empty, hidden, "." or "..",
 // or the source itself or one of its folders) and a folder given as source are refused; an
 // existing destination asks once per run (Replace or Skip); what ended jobs left beside the
-// destination is removed first (GS_Staging.h); an archive that declares more than its volume
-// has free (with 64 MiB to spare) ends with "unpacking '{}' failed: not enough disk space", as
-// does one whose writes find the volume full, leaving nothing of it. Entries that cannot be
-// placed safely are left out and counted: an archive with such failures ends with "unpacking
-// '{}' failed: {} of {} entries" instead of "soundset '{}' unpacked", and is placed only where
-// no folder stood (an existing one stays as it was). Whatever happens, the last two steps are
-// progress->abort() and the context's state Finished.
+// destination is removed first (GS_Staging.h); an archive that needs more than its volume has
+// free (in whole blocks, with a reserve: spaceShortfall, GS_SoundSetInstall.h) ends with
+// "unpacking '{}' failed: not enough disk space", as does one whose writes find the volume
+// full, leaving nothing of it. Entries that cannot be placed safely are left out and counted: an
+// archive with such failures ends with "unpacking '{}' failed: {} of {} entries" instead of
+// "soundset '{}' unpacked", and is placed only where no folder stood (an existing one stays as
+// it was). Whatever happens, the last two steps are progress->abort() and the context's state
+// Finished.
 void unpack(const std::vector<UnpackPair>& pairs, Verbose verbose, const std::shared_ptr<Progress>& progress,
             const std::shared_ptr<PackThreadContext>& context);
 

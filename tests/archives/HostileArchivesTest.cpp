@@ -21,6 +21,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -168,12 +169,14 @@ TEST(HostileArchives, MoreThanTheVolumeTakesIsNotStarted)
     gs::test::writeZipOfZeros(sets / "Pads.nolt-soundset", "Docs/zeros.bin", 3u << 20);
     haWrite(sets / "Pads" / "mine.txt", "mine");
     const auto before = haSnapshot(sets);
-    GS_FileArchive::setFreeBytesSource([](const fs::path&) -> std::optional<std::uint64_t> { return 66u << 20; });
+    // 3 MiB and the least reserve, 1 MiB.
+    GS_FileArchive::setVolumeSpaceSource(
+        [](const fs::path&) -> std::optional<GS_FileArchive::VolumeSpace> { return {{7u << 19, 4096, {}}}; });
     const HaRun run = haUnpack(sets / "Pads.nolt-soundset");
-    GS_FileArchive::setFreeBytesSource(nullptr);
+    GS_FileArchive::setVolumeSpaceSource(nullptr);
     EXPECT_EQ(haSnapshot(sets), before);
     EXPECT_NE(run.log.find("ERROR: Not enough disk space to unpack '" + (sets / "Pads.nolt-soundset").string() +
-                           "': 67 MB needed, 66 MB free"),
+                           "': 4 MB needed, 3 MB free"),
               std::string::npos)
         << run.log;
     EXPECT_EQ(run.lastMessage, "unpacking 'Pads' failed: not enough disk space");
@@ -399,7 +402,7 @@ TEST(HostileArchives, OnlyTemporariesOfEndedProcessesAreRemoved)
 // A small volume of its own for the child: a tmpfs in a mount namespace where the machine
 // allows one (true), else nothing changes (false) and the process's file-size limit, which
 // fails a write alike, stands in.
-bool haSmallVolume(const fs::path& at)
+bool haSmallVolume(const fs::path& at, const char* options = "size=1m")
 {
     if (::unshare(CLONE_NEWNS) != 0) {
         // Without the right to mount, a user namespace of our own may give it; only where our
@@ -420,7 +423,7 @@ bool haSmallVolume(const fs::path& at)
         }
     }
     return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-           ::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=1m") == 0;
+           ::mount("tmpfs", at.c_str(), "tmpfs", 0, options) == 0;
 }
 
 GS_CHILD_SCENARIO(unpackOntoAFullVolume)
@@ -444,9 +447,10 @@ GS_CHILD_SCENARIO(unpackOntoAFullVolume)
     const auto before = haSnapshot(volume);
 
     // As though the volume filled up after the check: the writes find it full.
-    GS_FileArchive::setFreeBytesSource([](const fs::path&) -> std::optional<std::uint64_t> { return 1u << 30; });
+    GS_FileArchive::setVolumeSpaceSource(
+        [](const fs::path&) -> std::optional<GS_FileArchive::VolumeSpace> { return {{1u << 30, 4096, {}}}; });
     const HaRun lied = haUnpack(volume / "Pads.nolt-soundset");
-    GS_FileArchive::setFreeBytesSource(nullptr);
+    GS_FileArchive::setVolumeSpaceSource(nullptr);
     if (haSnapshot(volume) != before) return 11;
     const std::string expected = tmpfs ? "stopped: No space left on device; nothing of it was kept."
                                        : "incomplete, 2 of 4 entries failed: '" + (volume / "Pads").string() +
@@ -472,6 +476,59 @@ TEST(HostileArchives, AFullVolumeKeepsTheOldFolderAndLeavesNoPart)
     const auto result = gs::test::runChild("unpackOntoAFullVolume");
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err.substr(0, 4000);
     EXPECT_NE(result.out.find("volume: "), std::string::npos) << result.out;
+}
+
+// A set of a few kB on a small volume that is nearly full: it is unpacked while a few MB are
+// free, and refused before anything is written once less than its reserve is.
+GS_CHILD_SCENARIO(tinySetOnANearlyFullVolume)
+{
+    const fs::path volume = gs::test::makeTempDir("nearlyfull") / "volume";
+    fs::create_directories(volume);
+    if (!haSmallVolume(volume, "size=8m")) {
+        std::printf("volume: none\n");
+        return 0;
+    }
+    const auto fill = [&](const char* name, std::uint64_t leaveFree) {
+        struct statvfs space {};
+        if (::statvfs(volume.c_str(), &space) != 0) return false;
+        const std::uint64_t free = static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize;
+        if (free < leaveFree) return false;
+        std::ofstream out(volume / name, std::ios::binary);
+        const std::string block(4096, 'f');
+        for (std::uint64_t written = 0; written + leaveFree < free; written += block.size()) out << block;
+        return out.flush().good();
+    };
+    gs::test::writeZip(volume / "Tiny.nolt-soundset",
+                       {{"config.json", R"({"type": "nolt-soundset", "title": "Tiny"})"},
+                        {"Presets/", "", 0, false, false, true},
+                        {"Presets/a.qvp", std::string(1500, 'a')},
+                        {"Presets/b.qvp", "b"}});
+    if (!fill("filler", 5u << 20)) return 10;
+    const HaRun fits = haUnpack(volume / "Tiny.nolt-soundset");
+    if (fits.lastMessage != "soundset 'Tiny' unpacked" ||
+        gs::test::readFile(volume / "Tiny" / "Presets" / "a.qvp") != std::string(1500, 'a')) {
+        std::fprintf(stderr, "%s\n", fits.log.c_str());
+        return 11;
+    }
+    fs::remove_all(volume / "Tiny");
+    if (!fill("more filler", 512u << 10)) return 12;
+    const auto before = haSnapshot(volume);
+    const HaRun refused = haUnpack(volume / "Tiny.nolt-soundset");
+    if (haSnapshot(volume) != before) return 13;
+    if (refused.log.find("ERROR: Not enough disk space to unpack") == std::string::npos ||
+        refused.lastMessage != "unpacking 'Tiny' failed: not enough disk space") {
+        std::fprintf(stderr, "%s\n", refused.log.c_str());
+        return 14;
+    }
+    return 0;
+}
+
+TEST(HostileArchives, ATinySetFitsANearlyFullSmallVolume)
+{
+    const auto result = gs::test::runChild("tinySetOnANearlyFullVolume");
+    if (result.out.find("volume: none") != std::string::npos)
+        GTEST_SKIP() << "no small volume of its own can be mounted here (no mount namespace)";
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err.substr(0, 4000);
 }
 
 }  // namespace

@@ -374,7 +374,7 @@ std::atomic<std::int64_t> ssiFreeBytes{-1};
 std::mutex ssiAskedMutex;
 std::set<std::string> ssiAsked;
 
-std::optional<std::uint64_t> ssiFakeFreeBytes(const fs::path& path)
+std::optional<GS_FileArchive::VolumeSpace> ssiFakeSpace(const fs::path& path)
 {
     {
         std::lock_guard<std::mutex> lock(ssiAskedMutex);
@@ -382,16 +382,17 @@ std::optional<std::uint64_t> ssiFakeFreeBytes(const fs::path& path)
     }
     const std::int64_t bytes = ssiFreeBytes.load();
     if (bytes < 0) return std::nullopt;
-    return static_cast<std::uint64_t>(bytes);
+    return GS_FileArchive::VolumeSpace{static_cast<std::uint64_t>(bytes), 4096, {}};
 }
 
-// A destination volume without room for the set and 64 MiB to spare refuses the whole set
-// before anything is staged: one line, the run's first error, and the sandbox (presets,
-// machine folders, backups, receipt) as it was. A figure that cannot be had refuses nothing.
+// A destination volume without room for the set and its reserve refuses the whole set before
+// anything is staged: one line, the run's first error, and the sandbox (presets, machine
+// folders, backups, receipt) as it was. A figure that cannot be had refuses nothing. The revised
+// set writes one small preset: a block and the least reserve, 1 MiB.
 TEST_F(SoundSetInstall, AVolumeWithoutRoomRefusesTheSetBeforeAnythingIsStaged)
 {
     struct Restore {
-        ~Restore() { GS_FileArchive::setFreeBytesSource(nullptr); }
+        ~Restore() { GS_FileArchive::setVolumeSpaceSource(nullptr); }
     } restore;
     constexpr std::int64_t kMiB = std::int64_t{1} << 20;
     const fs::path first = zipSet("Bells", ssiFullSet("Bells"));
@@ -404,10 +405,10 @@ TEST_F(SoundSetInstall, AVolumeWithoutRoomRefusesTheSetBeforeAnythingIsStaged)
     } cases[] = {
         {"the volume's own figure", false, 0, ""},
         {"no figure to be had", true, -1, ""},
-        {"room for the set and the spare", true, std::int64_t{1} << 40, ""},
-        {"only the spare free", true, 64 * kMiB, "Not enough disk space to install 'Bells': 65 MB needed, 64 MB free"},
-        {"a byte short of one megabyte", true, kMiB - 1, "Not enough disk space to install 'Bells': 65 MB needed, 0 MB free"},
-        {"nothing free", true, 0, "Not enough disk space to install 'Bells': 65 MB needed, 0 MB free"},
+        {"room to spare", true, std::int64_t{1} << 40, ""},
+        {"room for the set and its reserve", true, kMiB + 4096, ""},
+        {"a byte short of that", true, kMiB + 4095, "Not enough disk space to install 'Bells': 2 MB needed, 1 MB free"},
+        {"nothing free", true, 0, "Not enough disk space to install 'Bells': 2 MB needed, 0 MB free"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -415,7 +416,7 @@ TEST_F(SoundSetInstall, AVolumeWithoutRoomRefusesTheSetBeforeAnythingIsStaged)
         fs::remove_all(gs::test::sandboxRoot() / "machine");
         fs::remove_all(ssiFolder(SDirectoryType::Backups, kUserDomain));
         fs::remove(ssiReceipt("Bells"));
-        GS_FileArchive::setFreeBytesSource(nullptr);
+        GS_FileArchive::setVolumeSpaceSource(nullptr);
         ASSERT_EQ(ssiInstall({first}, ssiContext()).lastMessage, "soundsets installed");
         // An edited preset, so that a run that went ahead would back it up and replace it.
         ssiWrite(presets / "BankA/a.qvp", "edited");
@@ -427,10 +428,10 @@ TEST_F(SoundSetInstall, AVolumeWithoutRoomRefusesTheSetBeforeAnythingIsStaged)
             std::lock_guard<std::mutex> lock(ssiAskedMutex);
             ssiAsked.clear();
         }
-        if (c.fake) GS_FileArchive::setFreeBytesSource(&ssiFakeFreeBytes);
+        if (c.fake) GS_FileArchive::setVolumeSpaceSource(&ssiFakeSpace);
         const auto context = ssiContext();
         const SsiRun run = ssiInstall({revised}, context);
-        GS_FileArchive::setFreeBytesSource(nullptr);
+        GS_FileArchive::setVolumeSpaceSource(nullptr);
         {
             std::lock_guard<std::mutex> lock(ssiAskedMutex);
             if (c.fake) {
@@ -451,6 +452,43 @@ TEST_F(SoundSetInstall, AVolumeWithoutRoomRefusesTheSetBeforeAnythingIsStaged)
         EXPECT_EQ(context->backedUpFiles, 0);
         EXPECT_EQ(ssiRead(ssiReceipt("Bells")), receipt);
         EXPECT_EQ(ssiSnapshot(gs::test::sandboxRoot()), before) << "nothing staged, moved or recorded";
+    }
+}
+
+// What a set asks of a volume: its files in whole blocks, a block per folder and a reserve that
+// grows with them from 1 MiB to 64 MiB; and, where the volume counts them, a file or folder each
+// with a reserve from 64 to 65,536.
+TEST(SpaceShortfall, ASetNeedsItsBlocksAndAReserveThatGrowsWithIt)
+{
+    using GS_FileArchive::SpaceDemand;
+    using GS_FileArchive::VolumeSpace;
+    constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+    const auto files = [](std::size_t count, std::uint64_t size) { return std::vector<std::uint64_t>(count, size); };
+    const struct {
+        const char* label;
+        VolumeSpace space;
+        SpaceDemand demand;
+        const char* shortfall;  // empty: it fits
+    } cases[] = {
+        {"a set of 2 kB on 6 MB free", {6 * kMiB, 4096, 1000}, {{1500, 500, 2}, 2}, ""},
+        {"... with the least reserve to spare", {kMiB + 5 * 4096, 4096, {}}, {{1500, 500, 2}, 2}, ""},
+        {"... a byte short of it", {kMiB + 5 * 4096 - 1, 4096, {}}, {{1500, 500, 2}, 2}, "2 MB needed, 1 MB free"},
+        {"empty files take no block", {kMiB + 4096, 4096, {}}, {files(100, 0), 1}, ""},
+        {"small files in large blocks", {7 * kMiB, 65536, {}}, {files(100, 1), 0}, "8 MB needed, 7 MB free"},
+        {"... and in small ones", {7 * kMiB, 512, {}}, {files(100, 1), 0}, ""},
+        {"a sixteenth of a large set", {271 * kMiB, 4096, {}}, {{256 * kMiB}, 0}, "272 MB needed, 271 MB free"},
+        {"... and no more than 64 MiB", {4160 * kMiB - 1, 4096, {}}, {files(16, 256 * kMiB), 0},
+         "4160 MB needed, 4159 MB free"},
+        {"too few files and folders left", {kMiB << 10, 4096, 1063}, {files(999, 0), 1},
+         "1064 files and folders needed, 1063 free"},
+        {"enough of them", {kMiB << 10, 4096, 1064}, {files(999, 0), 1}, ""},
+        {"a sixteenth of many of them", {kMiB << 10, 4096, 106249}, {files(100000, 0), 0},
+         "106250 files and folders needed, 106249 free"},
+        {"a volume that counts none", {kMiB << 10, 4096, {}}, {files(100000, 0), 0}, ""},
+    };
+    for (const auto& c : cases) {
+        const auto shortfall = GS_FileArchive::spaceShortfall(c.space, c.demand);
+        EXPECT_EQ(shortfall.value_or(""), c.shortfall) << c.label;
     }
 }
 
