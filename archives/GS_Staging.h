@@ -39,7 +39,7 @@ public:
     bool moveTo(const std::filesystem::path& destination);
 
 private:
-    // Declared first, so that it is let go only after the folder is gone.
+    // Held until the destructor has removed the folder.
     gs::plat::fsevents::TemporaryClaim claim;
     std::filesystem::path folder;
 };
