@@ -192,18 +192,18 @@ public:
         auto found = folders.find(root);
         if (found == folders.end()) {
             // Hidden, named like every replacing temporary (observers leave those out), and
-            // unique to this process and call.
-            const fs::path folder = fs::path(root) / gs::plat::fsevents::replacementTemporaryName("install");
+            // claimed for this run, so that no other job's sweep takes it for a leftover.
             std::error_code error;
             fs::create_directories(root, error);
             removeStaleTemporaries(root);
-            if (::mkdir(folder.c_str(), 0700) != 0) {
-                failure = std::strerror(errno);
+            found = folders.try_emplace(root, root, "install").first;
+            if (!found->second.valid() || ::mkdir(found->second.path().c_str(), 0700) != 0) {
+                failure = found->second.valid() ? std::strerror(errno) : found->second.failure();
+                folders.erase(found);
                 return std::nullopt;
             }
-            found = folders.emplace(root, folder).first;
         }
-        const fs::path staged = found->second / relative;
+        const fs::path staged = fs::path(found->second.path()) / relative;
         std::error_code error;
         fs::create_directories(staged.parent_path(), error);
         if (error) {
@@ -217,20 +217,20 @@ public:
     bool sync(std::string& failure) const
     {
         for (const auto& [root, folder] : folders)
-            if (!syncVolumeOf(folder, &failure)) return false;
+            if (!syncVolumeOf(folder.path(), &failure)) return false;
         return true;
     }
     void removeAll()
     {
         for (const auto& [root, folder] : folders) {
             std::error_code error;
-            fs::remove_all(folder, error);
+            fs::remove_all(folder.path(), error);
         }
         folders.clear();
     }
 
 private:
-    std::map<std::string, fs::path> folders;
+    std::map<std::string, gs::plat::fsevents::TemporaryClaim> folders;
 };
 
 void noteError(InstallThreadContext& context, const std::string& text)

@@ -167,11 +167,12 @@ void pack(Type type, const std::vector<PackPair>& pairs, Verbose verbose, const 
             }
 
             // Written under a hidden name first: the old archive goes only for a complete new one.
+            // The name is claimed until the partial archive is gone (declared first, let go last).
             removeStaleTemporaries(destinationFolder);
-            const fs::path temporary =
-                destinationFolder / gs::plat::fsevents::replacementTemporaryName(archivePath.filename().string());
+            const gs::plat::fsevents::TemporaryClaim claim(destinationFolder.string(), archivePath.filename().string());
+            const fs::path temporary = claim.path();
             RemoveUnlessKept partial{temporary};
-            if (!writer->open(temporary)) {
+            if (!claim.valid() || !writer->open(temporary)) {
                 partial.path.clear();
                 packLine("ERROR: pack failed, writer could not create archive at '{}'.", archivePath.string());
                 continue;

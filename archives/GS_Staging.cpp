@@ -19,8 +19,13 @@ namespace GS_FileArchive {
 namespace fs = std::filesystem;
 
 StagingFolder::StagingFolder(const fs::path& parent, const std::string& name, std::string& failure)
+    : claim(parent.string(), name)
 {
-    const fs::path candidate = parent / gs::plat::fsevents::replacementTemporaryName(name);
+    if (!claim.valid()) {
+        failure = claim.failure();
+        return;
+    }
+    const fs::path candidate = claim.path();
     if (::mkdir(candidate.c_str(), 0700) != 0) {
         failure = std::strerror(errno);
         return;

@@ -7,15 +7,17 @@
 //
 // THREADS: any; each stage belongs to the thread that made it.
 
+#include "platform/fsevents/OwnWrites.h"
+
 #include <filesystem>
 #include <string>
 
 namespace GS_FileArchive {
 
 // A new, empty hidden folder ".<name>.<pid>.<n>.tmp" inside `parent`, made exclusively (mode
-// 0700, so that nobody else reads content that has not passed its checks yet); removed with
-// whatever is left in it when the object goes, unless released. A removal that fails is
-// logged.
+// 0700, so that nobody else reads content that has not passed its checks yet) and claimed for
+// this job's life, so that no other job's sweep takes it for a leftover; removed with whatever
+// is left in it when the object goes, unless released. A removal that fails is logged.
 class StagingFolder {
 public:
     // `failure` receives the reason when the folder could not be made; path() is then empty.
@@ -37,6 +39,8 @@ public:
     bool moveTo(const std::filesystem::path& destination);
 
 private:
+    // Held until the destructor has removed the folder.
+    gs::plat::fsevents::TemporaryClaim claim;
     std::filesystem::path folder;
 };
 
@@ -46,6 +50,7 @@ bool syncVolumeOf(const std::filesystem::path& path, std::string* failure = null
 
 // What jobs of this user that ended half-way (killed, or their machine stopped) left in
 // `folder` under the temporary names: removed, one log line each, before a job writes there.
+// What a live job holds stays, wherever that job runs.
 void removeStaleTemporaries(const std::filesystem::path& folder);
 
 // Makes the folders of `relative` below `root` one level at a time; a part that exists must be

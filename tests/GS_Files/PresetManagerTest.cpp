@@ -10,6 +10,7 @@
 #include "GS_Files/GS_PresetManager.h"
 #include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "GlimmersetFrame/GS_TextUtils.h"
+#include "platform/fsevents/OwnWrites.h"
 #include "tests/GS_View/AlertResponder.h"
 #include "tests/support/GS_PresetGenerator.h"
 #include "tests/support/PresetScanWait.h"
@@ -26,6 +27,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <list>
+#include <sstream>
 
 namespace {
 
@@ -207,23 +210,45 @@ TEST(PresetManager, MainListOpensOneDatabaseForEveryEditor)
 }
 
 // Opening the editor removes from both preset roots what an install or unpack killed half-way
-// left there, but nothing of a process that still runs.
+// left there, but nothing of a job that still runs.
 GS_CHILD_SCENARIO(manager_stale_temporaries_removed)
 {
     Checks check;
     ManagedEditor editor;
     const ProductNames names = editor.names();
-    const pid_t ended = ::fork();
-    if (ended == 0) ::_exit(0);
-    ::waitpid(ended, nullptr, 0);
-    std::vector<fs::path> stale, running;
+    std::vector<fs::path> roots;
     for (const int domain : {0, 1}) {
-        const fs::path root = names.folder(SDirectoryType::ProductPresets, domain);
-        stale.push_back(root / (".install." + std::to_string(ended) + ".0.tmp"));
-        running.push_back(root / (".install." + std::to_string(::getpid()) + ".0.tmp"));
-        gs::test::touch(stale.back() / "Bank" / "Half.qvp", "// Quorivane preset\n");
-        fs::create_directories(running.back());
+        roots.push_back(names.folder(SDirectoryType::ProductPresets, domain));
+        fs::create_directories(roots.back());
     }
+    // A job that stages in both roots and ends without tidying up, as a kill ends it.
+    int told[2] = {-1, -1};
+    if (::pipe(told) != 0) return 1;
+    const pid_t ended = ::fork();
+    if (ended == 0) {
+        std::list<gs::plat::fsevents::TemporaryClaim> claims;
+        for (const fs::path& root : roots) {
+            const auto& claim = claims.emplace_back(root.string(), "install");
+            gs::test::touch(fs::path(claim.path()) / "Bank" / "Half.qvp", "// Quorivane preset\n");
+            const std::string line = claim.path() + "\n";
+            if (::write(told[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    ::close(told[1]);
+    ::waitpid(ended, nullptr, 0);
+    std::vector<fs::path> stale;
+    {
+        std::string text;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(told[0], buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+        ::close(told[0]);
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) stale.emplace_back(line);
+    }
+    check(stale.size() == roots.size(), "the ended job staged in both roots");
+    std::list<gs::plat::fsevents::TemporaryClaim> running;
+    for (const fs::path& root : roots) fs::create_directories(running.emplace_back(root.string(), "install").path());
     std::string log;
     editor.open("Presets", "main", 0, 64, &log);
     for (const fs::path& path : stale) {
@@ -231,7 +256,7 @@ GS_CHILD_SCENARIO(manager_stale_temporaries_removed)
         check(log.find("removed '" + path.string() + "', left by a job that ended before it was done") != std::string::npos,
               "the line for " + path.string());
     }
-    for (const fs::path& path : running) check(fs::is_directory(path), "kept " + path.string());
+    for (const auto& claim : running) check(fs::is_directory(claim.path()), "kept " + claim.path());
     return check.failures;
 }
 

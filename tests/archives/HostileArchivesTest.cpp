@@ -5,6 +5,7 @@
 #include "archives/GS_SoundSetInstall.h"
 #include "archives/GS_SoundSetPack.h"
 #include "archives/GS_SoundSetUnpack.h"
+#include "archives/GS_Staging.h"
 #include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "platform/fsevents/OwnWrites.h"
 
@@ -16,8 +17,10 @@
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -31,6 +34,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -338,31 +342,35 @@ TEST(HostileArchives, AJobKilledHalfWayLeavesNothingForGood)
         }
         ASSERT_FALSE(left.empty()) << "the killed job left its temporaries";
 
-        // Beside them: a temporary of this running process, and one of another user's process.
+        // Beside them: a temporary of this running process, and one of another user's process
+        // (of this user's where we cannot give it away: without a lock file, it changed just now).
         fs::create_directory(sets / ours);
         haWrite(sets / gone, "another user's");
-        const bool root = ::geteuid() == 0;
-        if (root) {
+        if (::geteuid() == 0) {
             EXPECT_EQ(::chown((sets / gone).c_str(), 65534, 65534), 0);
         }
 
         const HaRun run = each.again(each.source);
         for (const std::string& path : left) {
             EXPECT_FALSE(fs::exists(path)) << path;
-            EXPECT_EQ(haCount(run.log, "removed '" + path + "', left by a job that ended before it was done"), 1u)
+            const bool lockFile = path.ends_with(".lock.tmp");  // gone with what it held, without a line
+            EXPECT_EQ(haCount(run.log, "removed '" + path + "', left by a job that ended before it was done"),
+                      lockFile ? 0u : 1u)
                 << run.log;
         }
         EXPECT_TRUE(fs::is_directory(sets / ours));
-        EXPECT_EQ(fs::exists(sets / gone), root) << "another user's temporary stays";
+        EXPECT_TRUE(fs::exists(sets / gone));
         fs::remove(sets / ours);
         fs::remove(sets / gone);
         EXPECT_TRUE(fs::exists(each.made)) << run.log;
     }
 }
 
-// The leftovers one folder holds, by name and owner: only this user's temporaries of ended
-// processes go, with what they hold; a link among them is removed, never followed.
-TEST(HostileArchives, OnlyTemporariesOfEndedProcessesAreRemoved)
+// The leftovers one folder holds, by name, lock and age: a temporary goes when nobody holds its
+// lock file (whatever pid its name carries), or, without a lock file, when it has not changed
+// for a day and its pid runs nothing here; a lock file goes with what it held, or alone when
+// nobody holds it. What they held goes too; a link among them is removed, never followed.
+TEST(HostileArchives, OnlyTemporariesOfEndedJobsAreRemoved)
 {
     const fs::path folder = gs::test::makeTempDir("stale");
     const fs::path outside = gs::test::makeTempDir("outside");
@@ -370,33 +378,146 @@ TEST(HostileArchives, OnlyTemporariesOfEndedProcessesAreRemoved)
     const pid_t ended = haEndedPid();
     const pid_t running = ::getpid();
     const struct {
-        std::string name;
-        char kind;  // 'd' folder with a file, 'f' file, 'l' link to `outside`
-        bool removed;
+        std::string name;  // the temporary, if any
+        char kind;         // 'd' folder with a file, 'f' file, 'l' link to `outside`
+        std::string lock;  // its lock file, if any
+        char holder;       // of the lock file: 'h' a live job, 'e' nobody (an ended job), 'm' nobody yet (empty)
+        bool aged;         // both last changed two days ago
+        bool removed;      // the temporary and its lock file are gone afterwards
     } cases[] = {
-        {fmt::format(".bomb.{}.0.tmp", ended), 'd', true},
-        {fmt::format("..Pads.nolt-soundset.{0}.0.tmp.{0}.1.tmp", ended), 'f', true},
-        {fmt::format(".install.{}.12.tmp", ended), 'l', true},
-        {fmt::format(".bomb.{}.0.tmp", running), 'd', false},
-        {fmt::format(".bomb.{}.x.tmp", ended), 'f', false},
-        {fmt::format("bomb.{}.0.tmp", ended), 'f', false},
-        {fmt::format(".bomb.{}.0.txt", ended), 'f', false},
-        {".bomb.0.0.tmp", 'f', false},
-        {fmt::format(".{}.0.tmp", ended), 'f', false},
+        {fmt::format(".bomb.{}.0.tmp", ended), 'd', "", ' ', true, true},
+        {fmt::format("..Pads.nolt-soundset.{0}.0.tmp.{0}.1.tmp", ended), 'f', "", ' ', true, true},
+        {fmt::format(".install.{}.12.tmp", ended), 'l', "", ' ', true, true},
+        {fmt::format(".fresh.{}.0.tmp", ended), 'd', "", ' ', false, false},  // perhaps a live job's elsewhere
+        {fmt::format(".bomb.{}.0.tmp", running), 'd', "", ' ', true, false},
+        {fmt::format(".bomb.{}.x.tmp", ended), 'f', "", ' ', true, false},
+        {fmt::format("bomb.{}.0.tmp", ended), 'f', "", ' ', true, false},
+        {fmt::format(".bomb.{}.0.txt", ended), 'f', "", ' ', true, false},
+        {".bomb.0.0.tmp", 'f', "", ' ', true, false},
+        {fmt::format(".{}.0.tmp", ended), 'f', "", ' ', true, false},
+        // Claimed: the lock decides, not the pid nor the age.
+        {fmt::format(".Pads.{}.3.tmp", running), 'd', fmt::format(".Pads.{}.3.lock.tmp", running), 'e', false, true},
+        {fmt::format("..Keys.nolt-soundset.{0}.4.tmp.{0}.5.tmp", running), 'f',
+         fmt::format(".Keys.nolt-soundset.{}.4.lock.tmp", running), 'e', false, true},
+        {"", ' ', fmt::format(".Gone.{}.6.lock.tmp", ended), 'e', false, true},
+        {fmt::format(".Held.{}.7.tmp", ended), 'd', fmt::format(".Held.{}.7.lock.tmp", ended), 'h', true, false},
+        {fmt::format(".Made.{}.8.tmp", ended), 'd', fmt::format(".Made.{}.8.lock.tmp", ended), 'm', false, false},
+        {"", ' ', fmt::format(".Empty.{}.9.lock.tmp", ended), 'm', true, true},
+    };
+    std::vector<int> heldLocks;
+    const auto age = [](const fs::path& path) {
+        const timespec twoDaysAgo{::time(nullptr) - 2 * 24 * 60 * 60, 0};
+        const timespec times[2] = {twoDaysAgo, twoDaysAgo};
+        EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
     };
     for (const auto& each : cases) {
         const fs::path path = folder / each.name;
         if (each.kind == 'd') haWrite(path / "inner" / "a.qvp", "a");
         if (each.kind == 'f') haWrite(path, "f");
         if (each.kind == 'l') fs::create_directory_symlink(outside, path);
+        if (!each.lock.empty()) haWrite(folder / each.lock, each.holder == 'm' ? "" : "4242 elsewhere\n");
+        if (each.holder == 'h') {
+            heldLocks.push_back(::open((folder / each.lock).c_str(), O_RDONLY | O_CLOEXEC));
+            ASSERT_EQ(::flock(heldLocks.back(), LOCK_EX | LOCK_NB), 0);
+        }
+        if (each.aged && !each.name.empty()) age(path);
+        if (each.aged && !each.lock.empty()) age(folder / each.lock);
     }
     const std::vector<std::string> removed = gs::plat::fsevents::removeStaleTemporaries(folder.string());
+    for (const int held : heldLocks) ::close(held);
     for (const auto& each : cases) {
-        EXPECT_EQ(fs::exists(fs::symlink_status(folder / each.name)), !each.removed) << each.name;
-        EXPECT_EQ(std::count(removed.begin(), removed.end(), (folder / each.name).string()), each.removed ? 1 : 0)
-            << each.name;
+        SCOPED_TRACE(each.name + " " + each.lock);
+        if (!each.name.empty()) {
+            EXPECT_EQ(fs::exists(fs::symlink_status(folder / each.name)), !each.removed);
+            EXPECT_EQ(std::count(removed.begin(), removed.end(), (folder / each.name).string()), each.removed ? 1 : 0);
+        }
+        if (!each.lock.empty()) {
+            EXPECT_EQ(fs::exists(folder / each.lock), !each.removed);
+        }
     }
+    const auto temporariesRemoved = std::count_if(std::begin(cases), std::end(cases),
+                                                  [](const auto& each) { return each.removed && !each.name.empty(); });
+    EXPECT_EQ(removed.size(), static_cast<std::size_t>(temporariesRemoved)) << "lock files are not reported";
     EXPECT_EQ(gs::test::readFile(outside / "kept.txt"), "kept");
+}
+
+enum class HaNamespaces { Own, NotAllowed, Unmapped };
+
+// Namespaces of `kinds` of the process's own: with the right to make them, else inside a user
+// namespace of our own, only where our user is then mapped to itself, so that what the process
+// makes stays ours. Unmapped: the process is in a user namespace that maps nobody, for good.
+HaNamespaces haUnshare(int kinds)
+{
+    if (::unshare(kinds) == 0) return HaNamespaces::Own;
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(CLONE_NEWUSER | kinds) != 0) return HaNamespaces::NotAllowed;
+    const auto write = [](const char* file, const std::string& text) {
+        std::ofstream out(file);
+        out << text << std::flush;
+        return out.good();
+    };
+    write("/proc/self/setgroups", "deny");
+    if (!write("/proc/self/uid_map", fmt::format("{0} {0} 1", uid)) ||
+        !write("/proc/self/gid_map", fmt::format("{0} {0} 1", gid)))
+        return HaNamespaces::Unmapped;
+    return HaNamespaces::Own;
+}
+
+// The job the child starts is the first process of a PID namespace of its own, as in a sandboxed
+// host: it sees none of our processes.
+GS_CHILD_SCENARIO(unpackInAPidNamespaceOfItsOwn)
+{
+    if (haUnshare(CLONE_NEWPID) != HaNamespaces::Own) {
+        std::printf("pid namespace: none\n");
+        return 0;
+    }
+    const pid_t job = ::fork();
+    if (job == 0) {
+        const HaRun run = haUnpack(std::getenv("GS_HA_SOURCE"));
+        std::printf("%s\n", run.log.c_str());
+        std::fflush(stdout);
+        ::_exit(::getpid() == 1 ? 0 : 2);
+    }
+    int status = 0;
+    const int code = job > 0 && ::waitpid(job, &status, 0) == job && WIFEXITED(status) ? WEXITSTATUS(status) : 3;
+    // The namespace ended with its first process: no leak check can start a process in it now.
+    std::fflush(stdout);
+    ::_exit(code);
+}
+
+// Two jobs in one folder, one of them in another PID namespace, where our pid means nothing:
+// that one's sweep leaves this process's stage, mid-unpack, whole, and removes only what the
+// killed job left.
+TEST(HostileArchives, AJobInAnotherPidNamespaceLeavesALiveJobsStage)
+{
+    const fs::path sets = gs::test::makeTempDir("namespaces");
+    std::vector<ZipEntrySpec> entries;
+    for (int i = 0; i < 8; ++i) entries.push_back({fmt::format("P{}.qvp", i), "p"});
+    gs::test::writeZip(sets / "Pads.nolt-soundset", entries);
+    gs::test::writeZip(sets / "Keys.nolt-soundset", {{"Bank/K.qvp", "k"}});
+    const auto killed =
+        gs::test::runChild("unpackKilledHalfWay", {{"GS_HA_SOURCE", (sets / "Pads.nolt-soundset").string()}});
+    ASSERT_EQ(killed.exitCode, 128 + SIGKILL) << killed.err.substr(0, 4000);
+    std::vector<fs::path> left;
+    for (const auto& item : fs::directory_iterator(sets))
+        if (item.path().filename().string().rfind(".Pads.", 0) == 0) left.push_back(item.path());
+    ASSERT_EQ(left.size(), 2u) << "the killed job's stage and lock file";
+
+    std::string failure;
+    const GS_FileArchive::StagingFolder live(sets, "Strings", failure);
+    ASSERT_TRUE(live.valid()) << failure;
+    haWrite(live.path() / "Bank" / "S.qvp", "written so far");
+
+    const auto other = gs::test::runChild("unpackInAPidNamespaceOfItsOwn",
+                                          {{"GS_HA_SOURCE", (sets / "Keys.nolt-soundset").string()}});
+    if (other.out.find("pid namespace: none") != std::string::npos)
+        GTEST_SKIP() << "this machine gives the test no PID namespace of its own (unshare refused)";
+    ASSERT_EQ(other.exitCode, 0) << other.out << other.err.substr(0, 4000);
+    EXPECT_EQ(gs::test::readFile(live.path() / "Bank" / "S.qvp"), "written so far") << other.out;
+    for (const fs::path& path : left) EXPECT_FALSE(fs::exists(path)) << path;
+    EXPECT_EQ(haCount(other.out, "left by a job that ended before it was done"), 1u) << other.out;
+    EXPECT_EQ(gs::test::readFile(sets / "Keys" / "Bank" / "K.qvp"), "k") << other.out;
 }
 
 // A small volume of its own for the child: a tmpfs in a mount namespace where the machine
@@ -404,23 +525,12 @@ TEST(HostileArchives, OnlyTemporariesOfEndedProcessesAreRemoved)
 // fails a write alike, stands in.
 bool haSmallVolume(const fs::path& at, const char* options = "size=1m")
 {
-    if (::unshare(CLONE_NEWNS) != 0) {
-        // Without the right to mount, a user namespace of our own may give it; only where our
-        // user is then mapped to itself, so that the sandbox stays ours.
-        const uid_t uid = ::geteuid();
-        const gid_t gid = ::getegid();
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
-        const auto write = [](const char* file, const std::string& text) {
-            std::ofstream out(file);
-            out << text << std::flush;
-            return out.good();
-        };
-        write("/proc/self/setgroups", "deny");
-        if (!write("/proc/self/uid_map", fmt::format("{0} {0} 1", uid)) ||
-            !write("/proc/self/gid_map", fmt::format("{0} {0} 1", gid))) {
-            std::printf("volume: none, the user namespace maps nobody\n");
-            std::exit(0);  // no sandbox of ours left to test in
-        }
+    switch (haUnshare(CLONE_NEWNS)) {
+    case HaNamespaces::NotAllowed: return false;
+    case HaNamespaces::Unmapped:
+        std::printf("volume: none, the user namespace maps nobody\n");
+        std::exit(0);  // no sandbox of ours left to test in
+    case HaNamespaces::Own: break;
     }
     return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
            ::mount("tmpfs", at.c_str(), "tmpfs", 0, options) == 0;
