@@ -657,10 +657,10 @@ void X11DragAndDrop::status(bool accept, std::uint32_t action)
 void X11DragAndDrop::dropIn(const std::array<std::uint32_t, 5>& data)
 {
     if (in_ == nullptr || data[0] != in_->source) return;
-    // The files are on the drag pasteboard since the first position: the source is done with as
-    // soon as the view takes the drop, and hears so before the view acts on it, since acting may
-    // ask the user something (a name that is taken, a copy that failed) for as long as they like.
-    // The drag is no longer this window's meanwhile, whatever the question's loop lets happen.
+    // The files are on the drag pasteboard since the first position: the source is done as soon
+    // as the view takes the drop, and hears so before the view acts on it, since acting may ask
+    // the user something (a name that is taken, a copy that failed) for as long as they like. The
+    // drag is no longer this window's meanwhile, whatever the question's loop lets happen.
     std::unique_ptr<Incoming> in = std::move(in_);
     unwatch(in->source);
     // Only a drag whose last position a view accepted is dropped; any other leaves.
@@ -1009,7 +1009,8 @@ bool X11DragAndDrop::answerDirectSave(std::uint32_t requestor, std::uint32_t pro
         const std::vector<std::shared_ptr<PasteboardItem>> items = Pasteboard::drag().pasteboardItems();
         const auto promise = std::find_if(items.rbegin(), items.rend(),
                                           [](const auto& item) { return item->hasType(kPasteboardTypeFilePromise); });
-        if (promise != items.rend() && saveDirectly(**promise, *file)) answer = "S";
+        if (promise == items.rend()) line("a drop target asked for a promised file the drag no longer holds");
+        else if (saveDirectly(**promise, *file)) answer = "S";
     }
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, requestor, property, XCB_ATOM_STRING, 8, 1, answer);
     return true;
