@@ -1004,8 +1004,9 @@ protected:
     // which deletes the earlier one.
     GS_DragDrop::Session* adoptDragSession(std::unique_ptr<GS_DragDrop::Session> session);
     // Appends one item of kind 1 per group of files of equal kind, product and module, in the
-    // order they first appear; files of no known kind are left out with a log line. Items the
-    // editor offers carry the marker "DropSource".
+    // order they first appear; files of no known kind are left out with a log line. A symbolic
+    // link is taken as the file or folder it names; a path named again (by spelling or by link)
+    // is taken once. Items the editor offers carry the marker "DropSource".
     void appendFileItems(const std::vector<std::filesystem::path>& paths, GS_Clipboard::Items& items, bool offered);
     std::unique_ptr<GS_DragDrop::Session> dragSession;
     std::unique_ptr<GS_DragDrop::Receiver> wholeViewReceiver;

@@ -20,6 +20,10 @@
 #include "GlimmersetFrame/GS_TimerClient.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <unordered_set>
 
 namespace {
 
@@ -27,6 +31,28 @@ namespace {
 const GS_SoundSetDrops* soundSetDrops = nullptr;
 
 GS_DragDrop::Receiver* asReceiver(GS_ViewControl* control) { return dynamic_cast<GS_DragDrop::Receiver*>(control); }
+
+// A symbolic link stands for what it names, which is then examined as any path is: the scans,
+// checks and copies after this follow no links. None, with a line, for a link that leads nowhere.
+std::optional<std::filesystem::path> followedLink(const std::filesystem::path& path)
+{
+    std::error_code error;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) return path;
+    std::filesystem::path target = std::filesystem::canonical(path, error);
+    if (error) {
+        GS_STD::printf("clipboard items: leaving out %s, a link that leads nowhere", path.string().c_str());
+        return std::nullopt;
+    }
+    return target;
+}
+
+// What tells two paths of the same file apart only by spelling ("a//b", "a/./b", "a/b/") away.
+std::string samePathKey(const std::filesystem::path& path)
+{
+    std::string key = path.lexically_normal().string();
+    while (key.size() > 1 && key.back() == '/') key.pop_back();
+    return key;
+}
 
 // Whether a drag of these items is meant for the sound-set installation: an item of sound-set
 // files (or of NKS preview archives, which only `drops` tells), or a first item of folders that
@@ -173,7 +199,17 @@ void GS_ViewMan::appendFileItems(const std::vector<std::filesystem::path>& paths
         std::vector<std::filesystem::path> paths;
     };
     std::vector<Group> groups;
-    for (const std::filesystem::path& path : paths) {
+    std::unordered_set<std::string> seen;
+    std::size_t repeated = 0;
+    for (const std::filesystem::path& given : paths) {
+        const std::optional<std::filesystem::path> followed = followedLink(given);
+        if (!followed) continue;
+        const std::filesystem::path& path = *followed;
+        // A file named twice (or by a link and by itself) is one file: planned once, copied once.
+        if (!seen.insert(samePathKey(path)).second) {
+            ++repeated;
+            continue;
+        }
         GS_Parser::TypeScanResult kind = determinteTypeFromFile(path.string(), processDescription.sub);
         if (kind.type == GS_Clipboard::Unknown) {
             GS_STD::printf("clipboard items: leaving out %s, no file of a known kind", path.string().c_str());
@@ -185,6 +221,7 @@ void GS_ViewMan::appendFileItems(const std::vector<std::filesystem::path>& paths
         if (group == groups.end()) group = groups.insert(groups.end(), Group{std::move(kind), {}});
         group->paths.push_back(path);
     }
+    if (repeated != 0) GS_STD::printf("clipboard items: %zu repeated paths taken once", repeated);
     for (Group& group : groups) {
         auto item = std::make_unique<GS_Clipboard::Item>();
         item->kind = GS_Clipboard::kFilePaths;

@@ -245,12 +245,13 @@ void DragSimulator::exit()
     leaving->release();
 }
 
-bool DragSimulator::drop()
+bool DragSimulator::drop(const std::function<void()>& taken)
 {
     if (over_ == nullptr || ended_) return false;
     auto* target = dynamic_cast<DraggingDestination*>(over_);
     prepared_ = target->prepareForDragOperation(info_);
     if (!prepared_) return false;
+    if (taken) taken();
     const bool performed = target->performDragOperation(info_);
     target->concludeDragOperation(info_);
     return performed;

@@ -258,7 +258,9 @@ public:
     void exit();
     // The drop on the destination it is over: prepare, then perform and conclude when prepare
     // agreed. Answers perform's answer (false when prepare refused or there is no destination).
-    bool drop();
+    // `taken`, when given, is called once prepare agreed and before perform: where a desktop
+    // tells the source the drop was taken, before the destination may ask its user anything.
+    bool drop(const std::function<void()>& taken = {});
     // The drag is over: the destination it ended over or after hears draggingEnded. A drag of
     // a session then ends it at `screenPoint` with `operation` (none when refused or over no
     // one). Further calls do nothing.

@@ -1,15 +1,18 @@
 #include "platform/x11/X11DragAndDrop.h"
 
 #include "platform/appkit/Pasteboard.h"
+#include "platform/fsevents/OwnWrites.h"
 #include "platform/x11/X11Events.h"
 #include "platform/x11/X11Modal.h"
 #include "platform/machine/MonotonicClock.h"
 
 #include <xcb/xcb.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,6 +83,41 @@ std::uint64_t now() { return monotonicNanoseconds(); }
 
 void line(const char* text) { std::fprintf(stderr, "X11 drags: %s\n", text); }
 
+// Writes the file `promise` stands for at `file`, the place and name a direct-save target chose.
+// The promise writes into a folder, under a name of its own, and there asks about names that are
+// taken: it is given a hidden folder of its own beside the file, which it finds empty, and the one
+// thing it writes there is renamed to `file`, replacing what the target chose to replace. False,
+// with a line and nothing left behind, when that fails.
+bool saveDirectly(PasteboardItem& promise, const std::filesystem::path& file)
+{
+    namespace fs = std::filesystem;
+    const fs::path staging = file.parent_path() / fsevents::replacementTemporaryName(file.filename().string());
+    if (::mkdir(staging.c_str(), 0700) != 0) {
+        std::fprintf(stderr, "X11 drags: the promised file could not be written into '%s': %s\n",
+                     file.parent_path().c_str(), std::strerror(errno));
+        return false;
+    }
+    std::vector<fs::path> written;
+    if (requestPromisedFile(promise, staging)) {
+        std::error_code error;
+        for (fs::directory_iterator entry(staging, error), end; !error && entry != end; entry.increment(error))
+            written.push_back(entry->path());
+    }
+    bool saved = false;
+    if (written.size() != 1)
+        std::fprintf(stderr, "X11 drags: the promise wrote %zu things instead of one file for '%s'\n", written.size(),
+                     file.c_str());
+    else if (::rename(written.front().c_str(), file.c_str()) != 0)
+        std::fprintf(stderr, "X11 drags: the promised file could not be put at '%s': %s\n", file.c_str(),
+                     std::strerror(errno));
+    else
+        saved = true;
+    std::error_code ignored;
+    fs::remove_all(staging, ignored);
+    if (saved) fsevents::noteOwnWrite(file.string());
+    return saved;
+}
+
 // A root point as XDND packs it: x in the high half, y in the low, each 16 bits.
 std::uint32_t packPoint(std::int32_t x, std::int32_t y)
 {
@@ -124,6 +162,8 @@ std::optional<std::filesystem::path> localPathOfURI(std::string_view uri, std::s
         rest.remove_prefix(slash);
     }
     if (rest.empty() || rest.front() != '/' || rest.find_first_of("?#") != std::string_view::npos) return std::nullopt;
+    for (std::size_t escape = rest.find('%'); escape != std::string_view::npos; escape = rest.find('%', escape + 1))
+        if (equalsIgnoringCase(rest.substr(escape, 3), "%2f")) return std::nullopt;
     return pathForFileURL("file://" + std::string(rest));
 }
 
@@ -617,23 +657,38 @@ void X11DragAndDrop::status(bool accept, std::uint32_t action)
 void X11DragAndDrop::dropIn(const std::array<std::uint32_t, 5>& data)
 {
     if (in_ == nullptr || data[0] != in_->source) return;
+    // The files are on the drag pasteboard since the first position: the source is done as soon
+    // as the view takes the drop, and hears so before the view acts on it, since acting may ask
+    // the user something (a name that is taken, a copy that failed) for as long as they like. The
+    // drag is no longer this window's meanwhile, whatever the question's loop lets happen.
+    std::unique_ptr<Incoming> in = std::move(in_);
+    unwatch(in->source);
     // Only a drag whose last position a view accepted is dropped; any other leaves.
-    const bool offered = in_->files == Incoming::Files::adopted && in_->answered != 0;
-    const bool performed = offered && in_->desktop->drop();
-    send(in_->source, kFinished, {presenter_.window(), performed ? 1u : 0u, performed ? in_->answered : 0, 0, 0});
-    endIncoming(offered);
+    const bool offered = in->files == Incoming::Files::adopted && in->answered != 0;
+    bool finished = false;
+    const auto finish = [&](bool taken) {
+        send(in->source, kFinished, {presenter_.window(), taken ? 1u : 0u, taken ? in->answered : 0, 0, 0});
+        finished = true;
+    };
+    if (offered) in->desktop->drop([&] { finish(true); });
+    if (!finished) finish(false);
+    endDesktop(*in, offered);
 }
 
 void X11DragAndDrop::endIncoming(bool dropped)
 {
     if (in_ == nullptr) return;
     std::unique_ptr<Incoming> in = std::move(in_);
-    if (in->desktop != nullptr) {
-        // A drop ends over its view; anything else leaves it first.
-        if (!dropped) in->desktop->exit();
-        in->desktop->end();
-    }
     unwatch(in->source);
+    endDesktop(*in, dropped);
+}
+
+void X11DragAndDrop::endDesktop(Incoming& in, bool dropped)
+{
+    if (in.desktop == nullptr) return;
+    // A drop ends over its view; anything else leaves it first.
+    if (!dropped) in.desktop->exit();
+    in.desktop->end();
 }
 
 // --- drags out of the editor ------------------------------------------------------------------------
@@ -946,16 +1001,16 @@ bool X11DragAndDrop::answerDirectSave(std::uint32_t requestor, std::uint32_t pro
     std::free(reply);
     const char* answer = "F";
     const std::optional<std::filesystem::path> file = readable ? localPathOfURI(uri, hostName_) : std::nullopt;
+    const std::string name = file ? file->filename().string() : std::string();
     std::error_code error;
-    if (!file || !file->has_parent_path() || !std::filesystem::is_directory(file->parent_path(), error)) {
-        line("a drop target asked for the promised file somewhere that is no local folder");
+    if (name.empty() || name == "." || name == ".." || !std::filesystem::is_directory(file->parent_path(), error)) {
+        line("a drop target asked for the promised file at a URI that names no file in a local folder");
     } else {
-        const std::filesystem::path folder = file->parent_path();
         const std::vector<std::shared_ptr<PasteboardItem>> items = Pasteboard::drag().pasteboardItems();
         const auto promise = std::find_if(items.rbegin(), items.rend(),
                                           [](const auto& item) { return item->hasType(kPasteboardTypeFilePromise); });
-        if (promise != items.rend() && requestPromisedFile(**promise, folder)) answer = "S";
-        else std::fprintf(stderr, "X11 drags: the promised file was not written into '%s'\n", folder.c_str());
+        if (promise == items.rend()) line("a drop target asked for a promised file the drag no longer holds");
+        else if (saveDirectly(**promise, *file)) answer = "S";
     }
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, requestor, property, XCB_ATOM_STRING, 8, 1, answer);
     return true;

@@ -8,8 +8,10 @@
 // the drag pasteboard as file URLs and the drag is played to the window's views as the desktop
 // plays one (DragSimulator): the view under the pointer that takes file URLs hears it enter,
 // move, leave and drop. Each position is answered (XdndStatus) with the action the view's
-// operation stands for, none where it answers none; a drop the view took is performed and
-// answered (XdndFinished). URIs that are no local file are left out with one line. A drag is
+// operation stands for, none where it answers none. A drop the view takes is answered
+// (XdndFinished) as soon as the view agrees to it and before it is performed, so that whatever
+// performing it asks the user comes after the source is done. URIs that are no local file, or
+// that escape a "/" within a name (%2F), are left out with one line. A drag is
 // refused (every position answered "no", its drop not taken, one line) when it carries no
 // text/uri-list, offers more than kMaxTypes types, hands over something else than a list of
 // at most kMaxUriListBytes bytes in one piece, holds no local file or more than kMaxFiles, or
@@ -26,9 +28,13 @@
 // the last one's status), Leave, and Drop once the target accepted. It offers the session's
 // file URLs as text/uri-list, and its promised file through XDS: the promise's name in the
 // window's XdndDirectSave0 property, and when the target of the drop under way asks for
-// XdndDirectSave0 (once a drop), the folder of the file URI the target put there, where the
-// promise is written; the answer is "S", or "F" with a line when the URI is no local folder
-// or nothing was written. The session ends
+// XdndDirectSave0 (once a drop), the file URI the target put there, where the promise is written
+// under exactly that name: into a hidden folder of its own beside the file, which the promise
+// finds empty, then renamed into place, over a file of that name that the target chose to
+// replace. The answer is "S" only for a file now at that URI; "F", with a line and nothing
+// left behind, when the URI names no file in a local folder, the promise wrote nothing or more
+// than one thing, or the rename failed (a folder that is not empty is never replaced). The
+// session ends
 // with the operation of the target's XdndFinished (the accepted action of its last status for
 // targets before version 5), none when it refused, never answered (kAnswerWait after the
 // release, kFinishWait after the drop) or went away. The action asked for is Copy where the
@@ -64,7 +70,8 @@ struct X11UriList {
 
 // The local path a file URI names: "file:" with an empty authority, "localhost" or
 // `hostName`, an absolute path without query or fragment, escapes that decode to UTF-8
-// without NUL. None for anything else.
+// without NUL and none that is a "/" (%2F in either case), which would split a name. None for
+// anything else.
 std::optional<std::filesystem::path> localPathOfURI(std::string_view uri, std::string_view hostName);
 // The URIs of a text/uri-list: lines ending in CRLF (or LF), empty lines and "#" comments left
 // out.
@@ -161,6 +168,8 @@ private:
     void status(bool accept, std::uint32_t action);
     // The drag is over: it left, went away or was refused (`dropped` false), or was dropped.
     void endIncoming(bool dropped);
+    // The views hear that the drag `in`, no longer this window's, is over.
+    static void endDesktop(Incoming& in, bool dropped);
 
     // Drags out of the editor.
     void startOutgoing(DraggingSession& session, const Pointer& pointer);

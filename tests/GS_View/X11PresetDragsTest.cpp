@@ -2,7 +2,8 @@
 // (a file manager's drags and folder windows, over XDND): presets dragged in from a file
 // manager land in the folder under the pointer as a drag inside the editor would, and presets
 // and folders dragged out of the list or the tree reach another application's window as their
-// files, or, with Shift and Control (the Command key), as a promised archive saved through XDS.
+// files, or, with Shift and Control (the Command key), as a promised archive saved through XDS
+// at the very name the receiving window asks for.
 // The pointer is a real one (XTest); time runs on the harness's manual clock.
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_View/Controls/presets/GS_View_PresetManager.h"
@@ -15,6 +16,7 @@
 #include "platform/x11/X11Embedding.h"
 #include "presets/GS_PresetDatabase.h"
 #include "tests/platform/x11/X11InputDriver.h"
+#include "tests/GS_View/AlertResponder.h"
 #include "tests/support/EditorHarness.h"
 #include "tests/support/GS_TestSupport.h"
 #include "tests/support/HarnessedProduct.h"
@@ -24,7 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -165,30 +169,84 @@ protected:
 };
 
 // A preset a file manager drags onto the tree's "Pads" folder is taken as the folder takes one
-// dragged inside the editor: copied into it.
+// dragged inside the editor: copied into it. A URI named many times is one file, copied once
+// without a complaint per copy; a symbolic link is followed to the preset it names, which is what
+// is checked and copied.
 TEST_F(X11PresetDrags, APresetFromAFileManagerLandsInTheFolderUnderThePointer)
 {
     const std::optional<vec2> row = padsRow();
     ASSERT_TRUE(row.has_value());
-    const fs::path dragged = outside / "Dropped Pad.qvp";
+    const fs::path linked = outside / "Linked Pad.qvp";
+    gs::test::writeFile(linked, preset());
+    fs::create_symlink(linked, outside / "Link.qvp");
+    struct Case {
+        const char* what;
+        const char* dragged;
+        int times;
+        const char* landed;
+    };
+    const Case cases[] = {
+        {"a preset", "Dropped Pad.qvp", 1, "Dropped Pad.qvp"},
+        {"3,000 copies of one URI", "Repeated Pad.qvp", 3000, "Repeated Pad.qvp"},
+        {"a link", "Link.qvp", 1, "Linked Pad.qvp"},
+    };
+    for (const Case& c : cases) {
+        const fs::path dragged = outside / c.dragged;
+        if (!fs::exists(dragged)) gs::test::writeFile(dragged, preset());
+        std::string uris;
+        for (int i = 0; i < c.times; ++i) uris += ak::fileURLForPath(dragged, false) + "\r\n";
+        XdndSourcePeer fileManager(display.name(), uris);
+        gs::test::AlertResponderGuard alerts(gs::test::pressButtonTitled("Stop"));
+        const auto [x, y] = onRoot(*row);
+        const std::string log = captureLog([&] {
+            fileManager.enter(embedding->presenter().window());
+            fileManager.position(embedding->presenter().window(), x, y);
+            ASSERT_TRUE(exchangeUntil(*embedding, {&fileManager}, [&] { return !fileManager.statuses.empty(); }));
+            ASSERT_TRUE(fileManager.statuses[0].accepted) << c.what;
+            EXPECT_EQ(fileManager.statuses[0].action, "XdndActionCopy") << c.what;
+            fileManager.drop(embedding->presenter().window());
+            ASSERT_TRUE(exchangeUntil(*embedding, {&fileManager}, [&] { return fileManager.finished.has_value(); }));
+        });
+        ASSERT_TRUE(fileManager.finished.has_value()) << c.what;
+        EXPECT_TRUE(fileManager.finished->accepted) << c.what;
+        frame();
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(pads / c.landed))) << c.what;
+        EXPECT_TRUE(fs::exists(dragged)) << c.what;
+        EXPECT_TRUE(alerts.seen.empty()) << c.what << ": " << alerts.seen.front().message;
+        EXPECT_LT(std::count(log.begin(), log.end(), '\n'), 20) << c.what << ": " << log.substr(0, 2000);
+    }
+    EXPECT_FALSE(fs::exists(pads / "Link.qvp"));
+}
+
+// A name that is taken asks the user what to do only once the file manager heard that the drop
+// was finished: the question never holds its drag open.
+TEST_F(X11PresetDrags, TheQuestionOfADropComesAfterItsSourceIsDone)
+{
+    const std::optional<vec2> row = padsRow();
+    ASSERT_TRUE(row.has_value());
+    const fs::path dragged = outside / "Warm Pad.qvp";
     gs::test::writeFile(dragged, preset());
     XdndSourcePeer fileManager(display.name(), ak::fileURLForPath(dragged, false) + "\r\n");
+    bool finishedBeforeTheAnswer = false;
+    gs::test::AlertResponderGuard alerts([&](const ak::Alert& alert) {
+        finishedBeforeTheAnswer = exchangeUntil({&fileManager}, [&] { return fileManager.finished.has_value(); });
+        return gs::test::pressButtonTitled("Keep Both")(alert);
+    });
     const auto [x, y] = onRoot(*row);
     captureLog([&] {
         fileManager.enter(embedding->presenter().window());
         fileManager.position(embedding->presenter().window(), x, y);
         ASSERT_TRUE(exchangeUntil(*embedding, {&fileManager}, [&] { return !fileManager.statuses.empty(); }));
-    });
-    ASSERT_TRUE(fileManager.statuses[0].accepted);
-    EXPECT_EQ(fileManager.statuses[0].action, "XdndActionCopy");
-    captureLog([&] {
         fileManager.drop(embedding->presenter().window());
-        ASSERT_TRUE(exchangeUntil(*embedding, {&fileManager}, [&] { return fileManager.finished.has_value(); }));
+        ASSERT_TRUE(exchangeUntil(*embedding, {&fileManager}, [&] { return !alerts.seen.empty(); }));
     });
+    ASSERT_EQ(alerts.seen.size(), 1u);
+    EXPECT_NE(alerts.seen[0].message.find("already exists"), std::string::npos) << alerts.seen[0].message;
+    EXPECT_TRUE(finishedBeforeTheAnswer);
+    ASSERT_TRUE(fileManager.finished.has_value());
     EXPECT_TRUE(fileManager.finished->accepted);
     frame();
-    EXPECT_TRUE(fs::exists(pads / "Dropped Pad.qvp"));
-    EXPECT_TRUE(fs::exists(dragged));
+    EXPECT_EQ(std::distance(fs::directory_iterator(pads), fs::directory_iterator()), 3);
 }
 
 // A preset dragged out of the list reaches another application's window as its file.
@@ -222,19 +280,29 @@ TEST_F(X11PresetDrags, ShiftControlDragsSaveAPromisedArchive)
         const char* what;
         vec2 from;
         const char* archive;
+        const char* saveAs;  // what the window asks for, where a file of that name lies; none: the archive's name
     };
-    const Case cases[] = {{"the list", {selector.x + 40, selector.y + 8}, "Presets.zip"}, {"the tree", *row, "Pads.zip"}};
+    const Case cases[] = {{"the list", {selector.x + 40, selector.y + 8}, "Presets.zip", nullptr},
+                          {"the tree", *row, "Pads.zip", nullptr},
+                          {"the list, saved over another name", {selector.x + 40, selector.y + 8}, "Presets.zip", "Renamed.zip"}};
     for (const Case& c : cases) {
         const fs::path saved = gs::test::makeTempDir("saved");
         XdndTargetPeer::Options options;
         options.saveInto = saved;
+        if (c.saveAs != nullptr) {
+            options.saveAs = c.saveAs;
+            gs::test::writeFile(saved / c.saveAs, "old");
+        }
         XdndTargetPeer fileManager(display.name(), 1250, 100, 300, 300, options);
         dragOut(c.from, fileManager, true);
+        const fs::path file = saved / (c.saveAs != nullptr ? c.saveAs : c.archive);
         EXPECT_EQ(fileManager.types, std::vector<std::string>{"XdndDirectSave0"}) << c.what;
         EXPECT_EQ(fileManager.proposedName, c.archive) << c.what;
         EXPECT_EQ(fileManager.directSaveAnswer, "S") << c.what;
-        EXPECT_TRUE(fs::is_regular_file(saved / c.archive)) << c.what;
-        EXPECT_GT(fs::file_size(saved / c.archive), 0u) << c.what;
+        EXPECT_TRUE(fs::is_regular_file(file)) << c.what;
+        EXPECT_EQ(gs::test::readFile(file).substr(0, 2), "PK") << c.what;
+        // The archive is the one file there: no numbered neighbour, nothing temporary left.
+        EXPECT_EQ(std::distance(fs::directory_iterator(saved), fs::directory_iterator()), 1) << c.what;
     }
 }
 

@@ -274,8 +274,8 @@ void XdndTargetPeer::takeDrop(std::uint32_t time)
         // The name the source offers becomes a file URI in our folder, put where the name was.
         const std::uint32_t directSave = atom("XdndDirectSave0");
         if (const auto name = readText(source, directSave, false)) proposedName = name->first;
-        const std::string uri =
-            "file://" + options_.saveHost + escaped((*options_.saveInto / proposedName).string());
+        const std::string uri = "file://" + options_.saveHost + escaped(options_.saveInto->string()) + "/" +
+                                options_.saveAs.value_or(escaped(proposedName));
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, source, directSave, atom("text/plain"), 8,
                             static_cast<std::uint32_t>(uri.size()), uri.data());
         xcb_convert_selection(connection_, window_, atom("XdndSelection"), directSave, atom("TEST_XDS_RESULT"), time);
@@ -295,20 +295,36 @@ void XdndTargetPeer::finish(bool accepted)
 
 // --- waiting for the display --------------------------------------------------------------------------------
 
-bool exchangeUntil(gs::plat::appkit::X11Embedding& embedding, std::initializer_list<XdndPeer*> peers,
-                   const std::function<bool()>& done)
+namespace {
+
+bool exchange(gs::plat::appkit::X11Embedding* embedding, std::initializer_list<XdndPeer*> peers,
+              const std::function<bool()>& done)
 {
     for (int round = 0; round < kRounds; ++round) {
-        embedding.pump();
+        if (embedding != nullptr) embedding->pump();
         for (XdndPeer* peer : peers) peer->pump();
         if (done()) return true;
         // Something the embedding read while it showed a frame may wait for its next pump: the
         // wait is short.
-        std::vector<pollfd> watched{{embedding.presenter().fileDescriptor(), POLLIN, 0}};
+        std::vector<pollfd> watched;
+        if (embedding != nullptr) watched.push_back({embedding->presenter().fileDescriptor(), POLLIN, 0});
         for (XdndPeer* peer : peers) watched.push_back({peer->fileDescriptor(), POLLIN, 0});
         poll(watched.data(), watched.size(), kRoundMilliseconds);
     }
     return done();
+}
+
+}  // namespace
+
+bool exchangeUntil(gs::plat::appkit::X11Embedding& embedding, std::initializer_list<XdndPeer*> peers,
+                   const std::function<bool()>& done)
+{
+    return exchange(&embedding, peers, done);
+}
+
+bool exchangeUntil(std::initializer_list<XdndPeer*> peers, const std::function<bool()>& done)
+{
+    return exchange(nullptr, peers, done);
 }
 
 }  // namespace gs::test

@@ -103,6 +103,9 @@ public:
         std::optional<std::filesystem::path> saveInto;
         // The host its file URIs name.
         std::string saveHost;
+        // The name it asks a promised file be saved under (as written into the URI, escapes
+        // and all); none: the name the source proposed.
+        std::optional<std::string> saveAs;
         // False: it never says it finished.
         bool finishes = true;
     };
@@ -138,5 +141,8 @@ private:
 // rounds; false when it does not hold within a few seconds (a test that would hang otherwise).
 bool exchangeUntil(gs::plat::appkit::X11Embedding& embedding, std::initializer_list<XdndPeer*> peers,
                    const std::function<bool()>& done);
+// The same with the peers alone: for a test called back from within the editor's pump (an alert
+// a drop asks), which must not pump the editor again.
+bool exchangeUntil(std::initializer_list<XdndPeer*> peers, const std::function<bool()>& done);
 
 }  // namespace gs::test

@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -147,6 +148,8 @@ TEST(X11DragWords, UriListsKeepOnlyLocalFiles)
         {"file:///tmp/Sets/\r\n", {"file:///tmp/Sets/"}, 0},
         {"file://elsewhere.example/tmp/a.qvp\r\nhttp://example.org/a.qvp\r\nsmb://server/a.qvp", {}, 3},
         {"file:///tmp/bad%zz\r\nfile:///tmp/nul%00\r\nfile:///tmp/%FF\r\nfile:///tmp/a?x=1\r\nfile://\r\nfile:relative", {}, 6},
+        // An escaped "/" would split one name into a folder and a file.
+        {"file:///tmp/Sets%2Fa.qvp\r\nfile:///tmp/..%2f..%2fetc\r\nfile:///tmp/a%252F.qvp", {"file:///tmp/a%252F.qvp"}, 2},
         {"", {}, 0},
     };
     for (const Case& c : cases) {
@@ -490,39 +493,59 @@ TEST_F(X11DragAndDropTest, ADropOnTheEditorItselfStaysInTheProcess)
 }
 
 // A promised file goes out through the direct save: its name offered on the window, the file
-// written into the folder of the URI the target puts there, "S" answered; a URI of another
-// machine gets "F" and a line, and nothing is written. Asked for when no drop is under way, the
-// promise is refused.
+// written at exactly the URI the target puts there (its folder and its name, over a file of that
+// name, which the target chose), "S" answered; a URI of another machine, or one that escapes a
+// "/" in the name, gets "F" and a line, and nothing is written. Nothing else is left in the
+// folder. Asked for when no drop is under way, the promise is refused.
 TEST_F(X11DragAndDropTest, APromiseIsWrittenWhereTheTargetSavesIt)
 {
     if (!ready()) return;
     struct Case {
+        const char* what;
         std::string host;
+        std::optional<std::string> saveAs;
+        bool existing;
         const char* answer;
-        bool written;
+        const char* file;  // what the folder then holds; empty: nothing
     };
-    const Case cases[] = {{machineName(), "S", true}, {"localhost", "S", true}, {"", "S", true},
-                          {"elsewhere.example", "F", false}};
+    const Case cases[] = {
+        {"this machine", machineName(), {}, false, "S", "Promised.txt"},
+        {"localhost", "localhost", {}, false, "S", "Promised.txt"},
+        {"no host", "", {}, false, "S", "Promised.txt"},
+        {"another machine", "elsewhere.example", {}, false, "F", ""},
+        {"another name", "", "Renamed%20File.txt", false, "S", "Renamed File.txt"},
+        {"an existing file", "", {}, true, "S", "Promised.txt"},
+        {"an escaped separator", "", "a%2FPromised.txt", false, "F", ""},
+    };
     for (const Case& c : cases) {
         const fs::path saved = gs::test::makeTempDir("saved");
+        if (c.existing) std::ofstream(saved / c.file) << "the old file";
         XdndTargetPeer::Options saves;
         saves.saveInto = saved;
         saves.saveHost = c.host;
+        saves.saveAs = c.saveAs;
         XdndTargetPeer target(display.name(), 600, 100, 200, 200, saves);
         resetSource();
         source->promise = true;
         beginDrag();
         moveOver(target);
-        EXPECT_EQ(target.types, std::vector<std::string>{"XdndDirectSave0"}) << c.host;
+        EXPECT_EQ(target.types, std::vector<std::string>{"XdndDirectSave0"}) << c.what;
         std::string log = stderrOf([&] {
             driver->release();
-            EXPECT_TRUE(exchangeUntil(*embedding, {&target}, [&] { return source->ended.has_value(); })) << c.host;
+            EXPECT_TRUE(exchangeUntil(*embedding, {&target}, [&] { return source->ended.has_value(); })) << c.what;
         });
+        const bool written = *c.file != '\0';
         EXPECT_EQ(target.proposedName, "Promised.txt");
-        EXPECT_EQ(target.directSaveAnswer, c.answer) << c.host;
-        EXPECT_EQ(fs::exists(saved / "Promised.txt"), c.written) << c.host;
-        EXPECT_EQ(*source->ended, c.written ? ak::kDragOperationCopy : ak::kDragOperationNone) << c.host;
-        EXPECT_EQ(log.find("no local folder") != std::string::npos, !c.written) << log;
+        EXPECT_EQ(target.directSaveAnswer, c.answer) << c.what;
+        std::vector<std::string> held;
+        for (const fs::directory_entry& entry : fs::directory_iterator(saved)) held.push_back(entry.path().filename());
+        EXPECT_EQ(held, written ? std::vector<std::string>{c.file} : std::vector<std::string>{}) << c.what;
+        if (written) {
+            std::ifstream in(saved / c.file);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "promised") << c.what;
+        }
+        EXPECT_EQ(*source->ended, written ? ak::kDragOperationCopy : ak::kDragOperationNone) << c.what;
+        EXPECT_EQ(log.find("names no file in a local folder") != std::string::npos, !written) << log;
         // The name offered leaves the window with the drag.
         xcb_connection_t* c2 = driver->connection();
         xcb_intern_atom_reply_t* name = xcb_intern_atom_reply(c2, xcb_intern_atom(c2, 1, 15, "XdndDirectSave0"), nullptr);
@@ -538,9 +561,9 @@ TEST_F(X11DragAndDropTest, APromiseIsWrittenWhereTheTargetSavesIt)
         target.directSaveAnswer.reset();
         target.finishedSent = false;
         target.takeDrop(XCB_CURRENT_TIME);
-        EXPECT_TRUE(exchangeUntil(*embedding, {&target}, [&] { return target.finishedSent; })) << c.host;
-        EXPECT_FALSE(target.directSaveAnswer.has_value()) << c.host;
-        EXPECT_EQ(source->writes, writes) << c.host;
+        EXPECT_TRUE(exchangeUntil(*embedding, {&target}, [&] { return target.finishedSent; })) << c.what;
+        EXPECT_FALSE(target.directSaveAnswer.has_value()) << c.what;
+        EXPECT_EQ(source->writes, writes) << c.what;
     }
 }
 
