@@ -324,7 +324,8 @@ std::shared_ptr<GS_Presets::Database> GS_PresetManagerImpl::memoryInstead(const 
                                      "not be saved.",
                                      path.string(), error)
                              .c_str());
-    const std::string advice = fmt::format("Please fix permission, then restart. path: {}, error: {}.", path.string(), error);
+    const std::string advice =
+        fmt::format("Please fix permission, then restart. path: {}, error: {}.", path.string(), error);
     GS_STD::printf("%s", advice.c_str());
     runAlert("Preset Database not accessable", advice);
     auto database = std::make_shared<GS_Presets::Database>(":memory:");
