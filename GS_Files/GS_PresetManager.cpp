@@ -311,14 +311,24 @@ std::shared_ptr<GS_Presets::Database> GS_PresetManagerImpl::openDatabase(const f
     try {
         database = std::make_shared<GS_Presets::Database>(path.string());
     } catch (const std::exception& error) {
-        GS_STD::printf("%s", fmt::format("ERROR: Preset Database not accessable at {}, {}. Changes to presets might "
-                                         "not be saved.",
-                                         path.string(), error.what())
-                                 .c_str());
-        runAlert("Preset Database not accessable",
-                 fmt::format("Please fix permission, then restart. path: {}, error: {}.", path.string(), error.what()));
-        database = std::make_shared<GS_Presets::Database>(":memory:");
+        return memoryInstead(path, error.what());
     }
+    databases.push_back(database);
+    return database;
+}
+
+std::shared_ptr<GS_Presets::Database> GS_PresetManagerImpl::memoryInstead(const fs::path& path,
+                                                                          const std::string& error)
+{
+    GS_STD::printf("%s", fmt::format("ERROR: Preset Database not accessable at {}, {}. Changes to presets might "
+                                     "not be saved.",
+                                     path.string(), error)
+                             .c_str());
+    const std::string advice =
+        fmt::format("Please fix permission, then restart. path: {}, error: {}.", path.string(), error);
+    GS_STD::printf("%s", advice.c_str());
+    runAlert("Preset Database not accessable", advice);
+    auto database = std::make_shared<GS_Presets::Database>(":memory:");
     databases.push_back(database);
     return database;
 }
@@ -362,27 +372,39 @@ void GS_PresetManagerImpl::createDatabaseAndFolders(ModulePresetList& list, std:
 
     std::shared_ptr<GS_Presets::Database> database = findDatabase(databasePath);
     if (database == nullptr) database = openDatabase(databasePath);
-    GS_Presets::Database::Impl& impl = *database->impl;
 
     PresetDBFolder* localFolder = nullptr;
     PresetDBFolder* userFolder = nullptr;
     for (auto* domain : {&local, &user}) {
         if (*domain == nullptr) continue;
-        const std::string directory = (*domain)->getDirectory().string();
         auto* attached = static_cast<PresetDBFolder*>(root->addChild(std::move(*domain)));
-        impl.addRootFolder(attached->getDBPath(), directory);
         (domain == &local ? localFolder : userFolder) = attached;
     }
     if (localFolder == nullptr && userFolder == nullptr) return;
 
     PresetBrowserPreferences& preferences = list.getPreferences();
-    impl.marksCopyHeader = {std::string(names.manufacturer), std::string(names.main), std::string(names.sub)};
+    const auto openWithRoots = [&](GS_Presets::Database& opened) {
+        for (const PresetDBFolder* domain : {localFolder, userFolder})
+            if (domain != nullptr) opened.impl->addRootFolder(domain->getDBPath(), domain->getDirectory().string());
+        opened.impl->marksCopyHeader = {std::string(names.manufacturer), std::string(names.main),
+                                        std::string(names.sub)};
+        opened.impl->open(tagsPath.string(), nksmapPath.string(), preferences.profilePresetScan.value,
+                          preferences.scanOnStartup.value, preferences.slowPresetScan.value);
+    };
     try {
-        impl.open(tagsPath.string(), nksmapPath.string(), preferences.profilePresetScan.value,
-                  preferences.scanOnStartup.value, preferences.slowPresetScan.value);
+        try {
+            openWithRoots(*database);
+        } catch (const GS_Sqlite::exceptions::readonly& error) {
+            // A file that refused its first write and could not be set aside: as one that cannot
+            // be opened, the presets are listed from memory until the user mends it.
+            if (database->impl->state.load() != GS_Presets::Closed) throw;
+            std::erase(databases, database);
+            database = memoryInstead(databasePath, error.what());
+            openWithRoots(*database);
+        }
     } catch (const std::exception& error) {
         // An open already done (only its search lists were reloaded) stays shared as it is.
-        if (impl.state.load() != GS_Presets::Closed) throw;
+        if (database->impl->state.load() != GS_Presets::Closed) throw;
         // Unregistered, so that the next editor opens the file afresh; this list shows the
         // domain folders without presets.
         GS_STD::printf("%s", fmt::format("ERROR: the preset database {} could not be opened - {}. No presets are "
@@ -396,6 +418,7 @@ void GS_PresetManagerImpl::createDatabaseAndFolders(ModulePresetList& list, std:
         return;
     }
 
+    GS_Presets::Database::Impl& impl = *database->impl;
     list.setDatabase(database);
     list.handleDatabaseStateChanged(*database, impl.state.load(), false);
     impl.watchIfReady();

@@ -94,9 +94,9 @@ public:
 
     // The main list's database and folders: the domain folders "Local" and "User", the database
     // (an older ".db" renamed, one already open reused, ":memory:" with an alert when the file
-    // cannot be opened), its root folders, opening, the first selection and the expansion. A
-    // database whose opening fails is logged, left closed and unregistered; the list keeps its
-    // domain folders without a database.
+    // cannot be opened, or refuses to be written when it is first opened), its root folders,
+    // opening, the first selection and the expansion. A database whose opening fails otherwise is
+    // logged, left closed and unregistered; the list keeps its domain folders without a database.
     void createDatabaseAndFolders(ModulePresetList& list, std::int32_t kind, const std::string& folderName,
                                   const GS_ProcessDescription& description, const std::filesystem::path& scriptsPath);
     // A module list's file-system folder "Local" over `path`, the observer shared by the lists of
@@ -118,9 +118,12 @@ public:
 private:
     // The registered database of the file at `path`, or none.
     std::shared_ptr<GS_Presets::Database> findDatabase(const std::filesystem::path& path) const;
-    // A database on `path`, or on ":memory:" (logged and told to the user) when the file cannot
-    // be opened; registered either way.
+    // A database on `path`, or on ":memory:" (memoryInstead) when the file cannot be opened;
+    // registered either way.
     std::shared_ptr<GS_Presets::Database> openDatabase(const std::filesystem::path& path);
+    // A registered database on ":memory:" in place of the file at `path`, which cannot be used
+    // for `error`: logged and told to the user, who is asked to mend the file.
+    std::shared_ptr<GS_Presets::Database> memoryInstead(const std::filesystem::path& path, const std::string& error);
 
     std::vector<std::shared_ptr<GS_Presets::Database>> databases;  // in opening order
     std::map<std::string, std::shared_ptr<GS_FilesystemObserver::Observer>> observers;

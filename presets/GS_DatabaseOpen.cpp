@@ -152,12 +152,18 @@ void Database::Impl::attachTagsDatabase(const std::string& tagsPath, const std::
     // definition changed since it was built (compared in seconds) and a mapping file exists.
     const bfs::path tagsDatabase = bfs::path(databaseFile).parent_path() / (bfs::path(tagsPath).filename().string() + "db");
     bool rebuild = !present(tagsDatabase);
+    // Only read once built, but one this process cannot write is made anew as the preset
+    // database would be: it is not opened read-only, and nothing of a read-only open stays.
+    if (!rebuild) {
+        if (const std::optional<std::string> refusal = writeRefusal(tagsDatabase.string()))
+            rebuild = fileSetAside(tagsDatabase.string(), *refusal, SetAside::unwritable);
+    }
     if (!rebuild && present(nksmapPath) && present(tagsPath)) {
         rebuild = bfs::last_write_time(tagsDatabase) < bfs::last_write_time(tagsPath);
     }
     if (!rebuild) {
         if (const std::optional<std::string> refusal = unusableTagsDatabase(tagsDatabase)) {
-            damagedFileSetAside(tagsDatabase.string(), *refusal);
+            fileSetAside(tagsDatabase.string(), *refusal, SetAside::damaged);
             rebuild = true;
         }
     }
@@ -203,6 +209,10 @@ int Database::Impl::openSchema(bool profile)
             try {
                 const std::int64_t count = connection.queryInt("SELECT count FROM main.globals;");
                 connection.execute(fmt::format("UPDATE main.globals SET lastUp={}, count={};", now(), count + 1));
+            } catch (const GS_Sqlite::exceptions::readonly&) {
+                // The first write: a file that refuses it is not used at all (the caller sets it
+                // aside), rather than failing at every write after.
+                throw;
             } catch (const GS_Sqlite::sqlite_exception& error) {
                 GS_STD::printf("could not create tables, error: %s\n", error.what());
             }
@@ -334,8 +344,9 @@ void Database::Impl::open(const std::string& tagsPath, const std::string& nksmap
         schemaOrigin = openSchema(profile);
     } catch (const GS_Sqlite::sqlite_exception& error) {
         // The database holds only what the preset files, the tag definition and the copy of the
-        // marks give back: a damaged file is set aside and made anew, then scanned.
-        if (!isDamage(error) || !replaceDamagedFile(error.what())) throw;
+        // marks give back: a damaged file, or one that refuses to be written, is set aside and
+        // made anew, then scanned.
+        if (!replaceUnusableFile(error)) throw;
         schemaOrigin = openSchema(profile);
     }
     try {

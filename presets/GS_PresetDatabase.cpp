@@ -12,10 +12,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <optional>
 #include <thread>
-
-#include <unistd.h>
 #include <unordered_map>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace GS_Presets {
 
@@ -157,16 +162,37 @@ bool pathTaken(const std::string& path)
     return boost::filesystem::exists(boost::filesystem::symlink_status(path, error));
 }
 
-// The connection to `path`; a file there that cannot be opened at all is kept aside first (a
-// folder in its place, a file without read permission), and a new one made.
+// Whether this process may write `path`, by its effective ids (those SQLite opens with); errno
+// tells why not.
+bool writable(const std::string& path)
+{
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// The connection to `path`. A file there that cannot be opened at all (a folder in its place, a
+// file without read permission) is kept aside first, and a new one made. So is one this process
+// cannot write: SQLite would open it read-only without a word and refuse the first write, and
+// its first read would leave an index ("-shm") of the file's mode behind that refuses writes
+// after the file is mended. Such a file is therefore never opened; when it cannot be set aside
+// either, readonly is thrown.
 GS_Sqlite::Database openOrReplace(const std::string& path)
 {
-    try {
-        return GS_Sqlite::Database(path.c_str());
-    } catch (const GS_Sqlite::exceptions::cantopen& error) {
-        if (!damagedFileSetAside(path, error.what())) throw;
-        return GS_Sqlite::Database(path.c_str());
+    std::optional<std::string> refusal = writeRefusal(path);
+    if (!refusal) {
+        try {
+            GS_Sqlite::Database opened(path.c_str());
+            // Made unwritable since it was looked at; nothing has been read yet.
+            if (!opened.readOnly()) return opened;
+            refusal = sqlite3_errstr(SQLITE_READONLY);
+        } catch (const GS_Sqlite::exceptions::cantopen& error) {
+            if (!fileSetAside(path, error.what(), SetAside::damaged)) throw;
+            return GS_Sqlite::Database(path.c_str());
+        }
     }
+    if (!fileSetAside(path, *refusal, SetAside::unwritable))
+        throw GS_Sqlite::exceptions::readonly(
+            fmt::format("{} ({})", sqlite3_errstr(SQLITE_READONLY), *refusal).c_str());
+    return GS_Sqlite::Database(path.c_str());
 }
 
 }  // namespace
@@ -177,22 +203,52 @@ bool isDamage(const std::exception& error)
            dynamic_cast<const GS_Sqlite::exceptions::notadb*>(&error) != nullptr;
 }
 
-bool damagedFileSetAside(const std::string& path, const std::string& reason)
+bool isReadOnly(const std::exception& error)
+{
+    return dynamic_cast<const GS_Sqlite::exceptions::readonly*>(&error) != nullptr;
+}
+
+std::optional<std::string> writeRefusal(const std::string& path)
+{
+    struct stat file {};
+    if (path.empty() || path == ":memory:" || ::stat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode))
+        return std::nullopt;
+    if (!writable(path)) return std::string(std::strerror(errno));
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const std::string beside = path + suffix;
+        struct stat held {};
+        if (::stat(beside.c_str(), &held) != 0 || writable(beside)) continue;
+        int why = errno;
+        if (held.st_uid == ::geteuid() && S_ISREG(held.st_mode)) {
+            if (::chmod(beside.c_str(), file.st_mode & 0777) == 0 && writable(beside)) continue;
+            why = errno;
+        }
+        return fmt::format("{}: {}", beside, std::strerror(why));
+    }
+    return std::nullopt;
+}
+
+bool fileSetAside(const std::string& path, const std::string& reason, SetAside why)
 {
     if (path.empty() || path == ":memory:" || !pathTaken(path)) return false;
-    const std::string aside = path + ".damaged";
+    const bool damaged = why == SetAside::damaged;
+    const std::string aside = path + (damaged ? ".damaged" : ".readonly");
     boost::system::error_code error;
     boost::filesystem::remove_all(aside, error);
     boost::filesystem::rename(path, aside, error);
     if (error) {
-        logLine(fmt::format("ERROR: the damaged database {} ({}) cannot be set aside: {}", path, reason, error.message()));
+        logLine(damaged ? fmt::format("ERROR: the damaged database {} ({}) cannot be set aside: {}", path, reason,
+                                      error.message())
+                        : fmt::format("ERROR: the database {} cannot be written ({}) nor set aside: {}", path, reason,
+                                      error.message()));
         return false;
     }
-    // The log and its index belong to the damaged file; a new file must not take them up.
+    // The log and its index belong to the file set aside; a new file must not take them up.
     boost::filesystem::remove(aside + "-wal", error);
     boost::filesystem::rename(path + "-wal", aside + "-wal", error);
     boost::filesystem::remove(path + "-shm", error);
-    logLine(fmt::format("ERROR: the database {} is damaged ({}); it is kept as {} and made anew.", path, reason, aside));
+    logLine(fmt::format("ERROR: the database {} {} ({}); it is kept as {} and made anew.", path,
+                        damaged ? "is damaged" : "cannot be written", reason, aside));
     return true;
 }
 
@@ -229,15 +285,15 @@ Database::Impl::Impl(const std::string& path, Database& owner)
     try {
         configure(connection);
     } catch (const GS_Sqlite::sqlite_exception& error) {
-        if (!isDamage(error) || !replaceDamagedFile(error.what())) throw;
+        if (!replaceUnusableFile(error)) throw;
     }
 }
 
-bool Database::Impl::replaceDamagedFile(const std::string& reason)
+bool Database::Impl::replaceUnusableFile(const std::exception& error)
 {
     const std::string path = connection.fileName();
-    if (path.empty()) return false;
-    // Nothing may hold the damaged file's connection: it is closed before the file goes.
+    if (path.empty() || !(isDamage(error) || isReadOnly(error))) return false;
+    // Nothing may hold the file's connection: it is closed before the file goes.
     insertPresetStatement.clear();
     presetRowStatement.clear();
     presetMetaStatement.clear();
@@ -246,7 +302,7 @@ bool Database::Impl::replaceDamagedFile(const std::string& reason)
                        &presetFindStatement, &maxPresetIdStatement})
         kept->reset();
     connection = GS_Sqlite::Database(":memory:");
-    if (!damagedFileSetAside(path, reason)) {
+    if (!fileSetAside(path, error.what(), isDamage(error) ? SetAside::damaged : SetAside::unwritable)) {
         connection = GS_Sqlite::Database(path.c_str());
         return false;
     }

@@ -122,11 +122,21 @@ bool rootHolds(const std::string& root, const std::string& path);
 std::string joinDbPath(const std::string& first, const std::string& second);
 // Whether SQLite found a file damaged: corrupt, or not a database at all.
 bool isDamage(const std::exception& error);
-// Keeps a damaged database file aside as `path` + ".damaged" (replacing an older one, its log
-// file beside it, its index removed), so that a new one can be made at `path`, and logs it with
-// `reason`. False (logged) when there is no such file or it cannot be moved. The caller has
-// closed its own connection to the file.
-bool damagedFileSetAside(const std::string& path, const std::string& reason);
+// Whether SQLite refused to write a file (SQLITE_READONLY): one this process may not write.
+bool isReadOnly(const std::exception& error);
+// Why this process cannot write the database file at `path`, or its log and index beside it
+// ("-wal", "-shm"); nothing when it can, or when there is no such file. SQLite gives those two
+// the file's mode when it opens a file read-only, and an index left read-only keeps refusing
+// writes after the file itself was mended: this process's own are given the file's mode again
+// here, and only others' count. Never opens the file.
+std::optional<std::string> writeRefusal(const std::string& path);
+// Why a database file is set aside: SQLite finds it damaged, or this process cannot write it.
+enum class SetAside { damaged, unwritable };
+// Keeps a database file aside as `path` + ".damaged" or, one that cannot be written, + ".readonly"
+// (replacing an older one, its log file beside it, its index removed), so that a new one can be
+// made at `path`, and logs it with `reason`. False (logged) when there is no such file or it
+// cannot be moved. The caller has closed its own connection to the file.
+bool fileSetAside(const std::string& path, const std::string& reason, SetAside why);
 // One finished line to the log: the text is written as it stands, never used as a format.
 void logLine(const std::string& line);
 // The log line of a caught SQLite error: "sqlite error:<text>" and a line break.
@@ -139,9 +149,10 @@ public:
     class Impl;
 
     // Opens (creating when missing) the database file, switches it to WAL. A file that cannot be
-    // opened at all, or that SQLite finds damaged, is kept aside (damagedFileSetAside) and a new
-    // one made. Throws the SQLite layer's exceptions when no file can be opened or set up; the
-    // caller then falls back to ":memory:".
+    // opened at all, that SQLite finds damaged, or that this process cannot write (writeRefusal;
+    // such a file is not opened at all) is kept aside (fileSetAside) and a new one made. Throws
+    // the SQLite layer's exceptions when no file can be opened or set up, readonly for a file
+    // that cannot be written nor set aside; the caller then falls back to ":memory:".
     explicit Database(const std::string& path);
     virtual ~Database();
     Database(const Database&) = delete;
@@ -389,22 +400,26 @@ public:
     // description and the search lists, then decides with the lock file whether this process
     // scans. The tags database is built into a temporary file that replaces
     // the old one only when the build succeeded. A second call only reloads the search lists.
-    // Throws what the schema and tags-database steps cannot get past; `state` then goes back to
-    // Closed.
+    // A file that refuses the first write is set aside and made anew, as a damaged one is.
+    // Throws what the schema and tags-database steps cannot get past (readonly when such a file
+    // cannot be set aside); `state` then goes back to Closed.
     void open(const std::string& tagsPath, const std::string& nksmapPath, bool profile, bool scanOnStartup, bool slow);
     // The last step of open: with the lock file, decides whether this process scans (and starts
     // the scan thread); without it, takes the state from globals.scan.
     void decideScanAtOpen(int schemaOrigin, bool profile, bool scanOnStartup, bool slow);
     // The schema steps of open: 0 when the tables were made in a new file, 1 when those of an
     // older schema were made again, 2 for the current schema. A file whose last scan did not end
-    // is checked whole first. Throws the SQLite layer's exceptions (a damaged file's among them).
+    // is checked whole first. Throws the SQLite layer's exceptions (a damaged file's, and readonly
+    // for the first write refused, among them).
     int openSchema(bool profile);
-    // The damaged file of this connection set aside (damagedFileSetAside) and a new one opened
-    // in its place with the same settings. False, with the connection as it was, for an
-    // in-memory database or a file that cannot be moved.
-    bool replaceDamagedFile(const std::string& reason);
+    // The file of this connection set aside (fileSetAside) after `error` found it damaged or
+    // refused to write it, and a new one opened in its place with the same settings. False, with
+    // the connection as it was, for any other error, an in-memory database or a file that cannot
+    // be moved.
+    bool replaceUnusableFile(const std::exception& error);
     // Attaches the tags database as "tagsDB": beside the database file (made when missing or
-    // unusable, a damaged one set aside, made again when the definition changed), or in memory
+    // unusable, a damaged one or one this process cannot write set aside, made again when the
+    // definition changed), or in memory
     // for an in-memory database. Throws what the build and the attachment throw.
     void attachTagsDatabase(const std::string& tagsPath, const std::string& nksmapPath);
     // Builds the tags database at `target` from the definition, mapping and predefined-searches

@@ -185,6 +185,11 @@ std::int64_t Database::changes() const
     return sqlite3_changes64(connection.get());
 }
 
+bool Database::readOnly(const char* schemaName) const
+{
+    return sqlite3_db_readonly(connection.get(), schemaName) == 1;
+}
+
 // --- Statement ----------------------------------------------------------------------------
 
 void Statement::Finalizer::operator()(sqlite3_stmt* statement) const

@@ -103,6 +103,9 @@ public:
     std::string fileName(const char* schemaName = "main") const;
     // Rows changed by the last INSERT, UPDATE or DELETE on this connection.
     std::int64_t changes() const;
+    // True when SQLite opened schema `schemaName` read-only (it does so, without failing, for a
+    // file this process may not write).
+    bool readOnly(const char* schemaName = "main") const;
 
     sqlite3* handle() const { return connection.get(); }
 

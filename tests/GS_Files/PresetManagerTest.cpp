@@ -21,6 +21,9 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <grp.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -373,6 +376,161 @@ TEST(PresetManager, UnopenableDatabaseFallsBackToMemoryWithAnAlert)
 {
     for (const char* spoil : {"folder", "garbage", "unwritable"}) {
         const gs::test::ChildResult child = gs::test::runChild("manager_unopenable_database", {{"GS_UNOPENABLE", spoil}});
+        EXPECT_EQ(child.exitCode, 0) << spoil << "\n" << child.out << child.err;
+    }
+}
+
+// A process of the nobody user, which file modes bind: CI runs as root, whom no mode stops. Run
+// as root, the scenario gives its sandbox to nobody (and lets nobody pass the folders above it)
+// and goes on with nobody's effective ids, taking root's back only for what a user cannot do
+// (give a file to another user), and for good when it ends.
+struct AsNobody {
+    static constexpr uid_t nobody = 65534;
+    const bool root = ::geteuid() == 0;
+    AsNobody()
+    {
+        if (!root) return;
+        const fs::path sandbox = gs::test::sandboxRoot();
+        for (fs::path up = sandbox.parent_path(); up != up.root_path(); up = up.parent_path()) {
+            struct stat info {};
+            if (::stat(up.c_str(), &info) == 0 && (info.st_mode & S_IXOTH) == 0)
+                ::chmod(up.c_str(), (info.st_mode & 07777) | S_IXOTH);
+        }
+        [[maybe_unused]] const int own = ::lchown(sandbox.c_str(), nobody, nobody);
+        for (const auto& entry : fs::recursive_directory_iterator(sandbox))
+            [[maybe_unused]] const int owned = ::lchown(entry.path().c_str(), nobody, nobody);
+        if (::setgroups(0, nullptr) != 0) std::abort();
+        become(nobody);
+    }
+    ~AsNobody()
+    {
+        if (root) become(0);
+    }
+    template <typename Action>
+    void asRoot(Action&& action)
+    {
+        become(0);
+        action();
+        become(nobody);
+    }
+    static void become(uid_t id)
+    {
+        // The group goes first while root may still change it, and comes back second.
+        if (id != 0 && ::setegid(id) != 0) std::abort();
+        if (::seteuid(id) != 0) std::abort();
+        if (id == 0 && ::setegid(0) != 0) std::abort();
+        // A change of ids makes the process undumpable, which hides its /proc entries from
+        // itself and keeps the leak checker from stopping its threads.
+        ::prctl(PR_SET_DUMPABLE, 1);
+    }
+};
+
+// A database file the user cannot write, in the ways a user meets one: made read-only, left
+// owned by root by a host once run under sudo (with the folder too, when that run made it), or
+// mended after a read-only open left its log and index read-only beside it; and a tags database
+// made read-only. GS_UNWRITABLE names the case. The presets are listed either way, and once the
+// user mends what was wrong the next open uses the file again without a word, the favourite mark
+// kept.
+GS_CHILD_SCENARIO(manager_unwritable_database)
+{
+    Checks check;
+    AsNobody nobody;
+    gs::test::AlertResponderGuard alerts(gs::test::pressButtonTitled("OK"));
+    ManagedEditor editor;
+    const ProductNames names = editor.names();
+    gs::test::touch(names.folder(SDirectoryType::ProductPresets, 1) / "Factory" / "Warm Pad.qvp", "// Quorivane preset\n");
+    const std::string spoil = std::getenv("GS_UNWRITABLE");
+    const bool inMemory = spoil == "root's file in root's folder";
+    const bool foreign = inMemory || spoil == "root's file";
+    const bool tags = spoil == "read-only tags database";
+    const bool staleIndex = spoil == "stale read-only -shm";
+    if (foreign && !nobody.root) {
+        std::printf("skipped: only root can give a file to another user\n");
+        return 0;
+    }
+    const fs::path database = names.databaseFile();
+    const fs::path spoilt = tags ? names.databaseFile(".tagsdb") : database;
+    const fs::path folder = database.parent_path();
+    const auto presetID = [](ModulePresetList& list) {
+        return list.getDatabase()->impl->connection.queryInt("SELECT presetID FROM presets WHERE name = 'Warm Pad';");
+    };
+    const auto close = [&] {
+        captureLog([&] {
+            editor.owned.clear();
+            manager().closeAll();
+        });
+    };
+    const auto giveTo = [&](uid_t owner) {
+        nobody.asRoot([&] {
+            check(::chown(spoilt.c_str(), owner, owner) == 0, "the file given away");
+            if (inMemory) check(::chown(folder.c_str(), owner, owner) == 0, "the folder given away");
+        });
+    };
+    {
+        ModulePresetList& list = editor.open();
+        check(editor.settle(list), "the first open becomes ready");
+        list.getDatabase()->impl->setFavourite(presetID(list), 2);
+        captureLog([&] { editor.viewMan->tickTimerClients(); });
+        close();
+    }
+
+    if (foreign) giveTo(0);
+    else fs::permissions(spoilt, fs::perms(0444));
+    if (staleIndex) {
+        // What a read-only open leaves, before the user makes the file writable again.
+        GS_Sqlite::Database(database.c_str()).queryInt("SELECT COUNT(*) FROM presets;");
+        check(fs::status(database.string() + "-shm").permissions() == fs::perms(0444), "a read-only index is left");
+        fs::permissions(database, fs::perms(0644));
+    }
+
+    std::string log;
+    ModulePresetList& list = editor.open("Presets", "main", 0, 64, &log);
+    const std::string pathText = database.string();
+    const bool fallback = log.find("ERROR: Preset Database not accessable at " + pathText + ", ") != std::string::npos &&
+                          log.find("Please fix permission, then restart. path: " + pathText + ", error: ") !=
+                              std::string::npos;
+    check(fallback == inMemory, "the two lines of the fallback only when no file can be used: " + log);
+    check(alerts.seen.size() == (inMemory ? 1u : 0u), "an alert only with them");
+    check(list.getDatabase() != nullptr &&
+              list.getDatabase()->impl->connection.fileName() == (inMemory ? std::string() : pathText),
+          inMemory ? "in memory" : "a file");
+    if (inMemory) {
+        check(!fs::exists(pathText + "-shm") && !fs::exists(pathText + "-wal"), "nothing opened beside the file");
+    } else if (staleIndex) {
+        check(log.find("ERROR") == std::string::npos, "a mended file is used without a word: " + log);
+    } else {
+        const std::string aside = spoilt.string() + ".readonly";
+        check(log.find("ERROR: the database " + spoilt.string() + " cannot be written (") != std::string::npos &&
+                  log.find("; it is kept as " + aside + " and made anew.") != std::string::npos,
+              "set aside and made anew: " + log);
+        check(fs::is_regular_file(aside) && fs::is_regular_file(spoilt), "kept aside, and a new one");
+    }
+    check(editor.settle(list), "the database becomes ready");
+    check(list.getDatabase() != nullptr && list.getDatabase()->impl->connection.queryInt("SELECT COUNT(*) FROM presets;") == 1,
+          "the presets are listed");
+    close();
+
+    // The user mends what is left: owner, permissions.
+    if (foreign) giveTo(AsNobody::nobody);
+    fs::permissions(spoilt, fs::perms(0644));
+    ModulePresetList& again = editor.open("Presets", "main", 0, 64, &log);
+    check(log.find("ERROR") == std::string::npos, "the next open is clean: " + log);
+    check(again.getDatabase() != nullptr && again.getDatabase()->impl->connection.fileName() == pathText &&
+              !again.getDatabase()->impl->connection.readOnly(),
+          "a file again");
+    check(editor.settle(again) && again.getDatabase()->impl->connection.queryInt("SELECT COUNT(*) FROM presets;") == 1,
+          "the presets are listed again");
+    check(again.getDatabase() != nullptr &&
+              again.getDatabase()->impl->getFavourite(presetID(again)) == std::optional<std::int32_t>(2),
+          "the mark kept");
+    return check.failures;
+}
+
+TEST(PresetManager, UnwritableDatabaseIsMadeAnewOrReadFromMemoryUntilMended)
+{
+    for (const char* spoil : {"read-only file", "root's file", "root's file in root's folder", "stale read-only -shm",
+                              "read-only tags database"}) {
+        const gs::test::ChildResult child = gs::test::runChild("manager_unwritable_database", {{"GS_UNWRITABLE", spoil}});
         EXPECT_EQ(child.exitCode, 0) << spoil << "\n" << child.out << child.err;
     }
 }

@@ -633,6 +633,35 @@ TEST_F(OpenDatabase, ADamagedDatabaseIsSetAsideMadeAnewAndScannedWithItsMarks)
     gs::plat::ManualClock::uninstall();
 }
 
+// A file whose first write SQLite refuses as read-only (asked to here; it does so for a file it
+// could only open for reading) is set aside and made anew as a damaged one is, marks kept.
+TEST_F(OpenDatabase, AFileThatRefusesItsFirstWriteIsSetAsideAndMadeAnew)
+{
+    gs::test::writeFile((folder / "User" / "Warm.qvp").string(), "x");
+    open();
+    ASSERT_TRUE(tickUntilReady());
+    const std::int64_t warm = query("SELECT presetID FROM presets;");
+    impl->setFavourite(warm, 2);
+    impl->timerTick();
+    database.reset();
+
+    database = std::make_unique<GS_Presets::Database>(path());
+    impl = database->impl.get();
+    impl->addRootFolder("/User", (folder / "User").string());
+    impl->connection.execute("PRAGMA query_only=1;");
+    const std::string log =
+        gs::test::captureLog([&] { impl->open(tags().string(), nksmap().string(), false, false, false); });
+    EXPECT_TRUE(has(log, "ERROR: the database " + path() + " cannot be written (attempt to write a readonly "
+                         "database); it is kept as " + path() + ".readonly and made anew."))
+        << log;
+    EXPECT_TRUE(bfs::is_regular_file(path() + ".readonly"));
+    ASSERT_TRUE(tickUntilReady());
+    EXPECT_EQ(query("SELECT COUNT(*) FROM presets;"), 1);
+    EXPECT_EQ(impl->getFavourite(query("SELECT presetID FROM presets;")), std::optional<std::int32_t>(2));
+    impl = nullptr;
+    database.reset();
+}
+
 // The in-memory database the preset manager falls back to keeps its tags database in memory:
 // the tag definition's folder belongs to the installation.
 TEST_F(OpenDatabase, AnInMemoryDatabaseKeepsItsTagsDatabaseInMemory)
