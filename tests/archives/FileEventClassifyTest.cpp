@@ -118,7 +118,8 @@ TEST(FileEventClassify, NewFilesGoneAgainAreCountedPerBatch)
     fs::create_symlink("loop.qvp", rootPath / "loop.qvp");
     ASSERT_EQ(::mkfifo((rootPath / "pipe.qvp").c_str(), 0644), 0);
     std::vector<ev::RawEvent> batch;
-    for (int i = 0; i < 500; ++i) batch.push_back({root + "/gone " + std::to_string(i) + ".qvp", ev::kItemCreated | kFile});
+    for (int i = 0; i < 500; ++i)
+        batch.push_back({root + "/gone " + std::to_string(i) + ".qvp", ev::kItemCreated | kFile});
     batch.push_back({root + "/Gone folder/x.qvp", ev::kItemCreated | kFile});
     batch.push_back({root + "/full.qvp/x.qvp", ev::kItemCreated | kFile});
     batch.push_back({root + "/loop.qvp", ev::kItemCreated | kFile});
