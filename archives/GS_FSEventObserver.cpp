@@ -219,6 +219,9 @@ std::vector<FileEvent> classifyEvents(const std::vector<fsevents::RawEvent>& raw
 {
     std::vector<FileEvent> events;
     events.reserve(raw.size());
+    // New files deleted again before their batch is read: a folder that changes fast has
+    // thousands of them, counted in one line.
+    int vanished = 0;
     for (std::size_t index = 0; index < raw.size(); ++index) {
         const fsevents::RawEvent& event = raw[index];
         std::uint32_t flags = event.flags;
@@ -259,6 +262,10 @@ std::vector<FileEvent> classifyEvents(const std::vector<fsevents::RawEvent>& raw
             if (!isFolder) {
                 struct stat status {};
                 if (::stat(mapped.c_str(), &status) != 0) {
+                    if (errno == ENOENT || errno == ENOTDIR) {
+                        ++vanished;
+                        continue;
+                    }
                     logObserverLine(fmt::format("possible problem observing '{}': error accessing file size - '{}'.",
                                                 mapped, std::strerror(errno)));
                     continue;
@@ -293,6 +300,7 @@ std::vector<FileEvent> classifyEvents(const std::vector<fsevents::RawEvent>& raw
         }
         events.push_back(std::move(made));
     }
+    if (vanished > 0) logObserverLine(fmt::format("{} new files went away before they were observed.", vanished));
     pairRenames(events, rescan);
     std::unordered_set<std::string> created;
     for (const FileEvent& event : events)

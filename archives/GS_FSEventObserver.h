@@ -6,8 +6,9 @@
 // and its first write arrive together) and classifies them:
 // - ".DS_Store" and the hidden temporary files of replacing writes are left out, except the
 //   rename that puts such a file in place;
-// - a new file that is still empty is not reported; a creation and a modification of one path
-//   arrive as the creation;
+// - a new file that is still empty is not reported, nor one deleted again before its batch is
+//   read (counted in one line per batch); a creation and a modification of one path arrive as
+//   the creation;
 // - renames are paired: one departure and one arrival in one folder give fileRenamed, pairs
 //   with the same name in different folders fileMoved, anything else a rescan request;
 // - changes the process made itself (the own-writes registry, platform/fsevents/OwnWrites.h)

@@ -195,7 +195,8 @@ void Database::Impl::FolderWalk::endFolder(std::size_t depth, const std::excepti
 
 std::optional<Database::Impl::PendingFile> Database::Impl::describePresetFile(const boost::filesystem::path& file,
                                                                              const std::string& rootFsPath,
-                                                                             const std::string& rootDbPath)
+                                                                             const std::string& rootDbPath,
+                                                                             SkippedFiles* skipped)
 {
     // One status read gives existence, kind, size and time: a scan asks it for every preset.
     struct stat status {};
@@ -204,7 +205,10 @@ std::optional<Database::Impl::PendingFile> Database::Impl::describePresetFile(co
     if (!found && !missing) throw std::runtime_error(std::string("cannot read the file's status: ") + std::strerror(errno));
     if (!missing && !S_ISREG(status.st_mode)) throw std::runtime_error("not a regular file");
     if (missing || status.st_size == 0) {
-        GS_STD::printf("scanPresetFile: skipping preset file %s with byte size 0.", file.string().c_str());
+        if (skipped != nullptr)
+            ++(missing ? skipped->vanished : skipped->empty);
+        else
+            GS_STD::printf("scanPresetFile: skipping preset file %s with byte size 0.", file.string().c_str());
         return std::nullopt;
     }
     if (file.filename() == "default.qvp") return std::nullopt;
@@ -227,7 +231,7 @@ void Database::Impl::collectPresetFile(const boost::filesystem::path& file, cons
 {
     if (!isCollectedExtension(file.extension().string()) || !isVisibleFileName(file)) return;
     try {
-        if (std::optional<PendingFile> pending = describePresetFile(file, rootFsPath, rootDbPath))
+        if (std::optional<PendingFile> pending = describePresetFile(file, rootFsPath, rootDbPath, &scanSkips))
             pendingFiles.push_back(std::move(*pending));
     } catch (const std::exception& error) {
         logLine(fmt::format("ERROR: during preset scan of '{}' - {}", file.string(), error.what()));

@@ -247,6 +247,20 @@ public:
     // one transaction (rolled back as a whole when a row fails, the dumped marks kept and
     // globals.scan left at 3 so that the next lock holder scans again). [scan thread]
     void scanPresets(int schemaOrigin, bool profile, bool slow, int appendOnly);
+    // The per-file durations of a scan's parse, in seconds, for the profile's lines.
+    struct ScanStatistics {
+        struct Duration {
+            double min = 0, max = 0, total = 0;
+            void add(double value, bool first);
+        };
+        Duration scan, load, parse;
+        int files = 0;
+    };
+    // The scan's parse of pendingFiles on `scan`: each record is filled from its file's meta
+    // header. A file that cannot be read gets format 0 (no row) and its error line; one deleted
+    // since the listing or still empty gets format 0 and is only counted in scanSkips, told with
+    // the unknown tags at the end. [scan thread]
+    void parsePendingFiles(GS_Sqlite::Database& scan, bool profile, ScanStatistics& statistics);
 
     // --- preset rows ---
 
@@ -271,6 +285,13 @@ public:
         std::int64_t last = 0;  // last write time, seconds
         std::string author, desc, use, bank;
         std::vector<std::int64_t> tagIDs;
+    };
+    // Preset files passed over because they were deleted between being found and being read,
+    // or were still empty (being written): a folder that changes fast would otherwise give a log
+    // line per file. Told in one line each per scan, or per batch of file-system events.
+    struct SkippedFiles {
+        int vanished = 0;
+        int empty = 0;
     };
     // (presetID, inserted): presetID counts only when a row was written.
     using Insertion = std::pair<std::int64_t, bool>;
@@ -514,6 +535,7 @@ public:
     std::atomic<bool> mainFolderCacheReady{false};
     FolderCacheNode mainFolderCache;
     std::vector<PendingFile> pendingFiles;
+    SkippedFiles scanSkips;  // of the scan under way; only its thread touches it while it runs
     std::atomic<bool> abortScan{false};
     std::atomic<bool> scanRunning{false};
     std::atomic<std::int64_t> owedScanMark{-1};  // a mark setScanMark could not write, or -1
@@ -550,6 +572,9 @@ public:
     static constexpr std::uint64_t eventBatchShareNs = 8'000'000;
     std::uint64_t eventBatchStart = 0;  // monotonic nanoseconds at beginEvents
     bool eventBatchCut = false;         // this batch ran past its share
+    // Files of this batch's events deleted or still empty when they were to be read: counted,
+    // told once at the batch's end.
+    SkippedFiles eventSkips;
     // The main thread's share of one tick for walking the folders of a rebuild; storing the
     // walked tree and restarting the observer come after it.
     static constexpr std::uint64_t folderRebuildShareNs = 6'000'000;
@@ -607,10 +632,12 @@ private:
     // `mutex`.
     void storeFolderCache(const std::vector<std::string>& walked);
     // The pending record of a preset file below a root, or none (with the skip's log line) for a
-    // missing, empty, "default.qvp" or unknown file. Throws when the file cannot be examined or
-    // lies outside the root.
+    // missing, empty, "default.qvp" or unknown file; with `skipped`, a missing or empty file is
+    // counted there instead of logged. Throws when the file cannot be examined or lies outside
+    // the root.
     static std::optional<PendingFile> describePresetFile(const boost::filesystem::path& file,
-                                                         const std::string& rootFsPath, const std::string& rootDbPath);
+                                                         const std::string& rootFsPath, const std::string& rootDbPath,
+                                                         SkippedFiles* skipped = nullptr);
     void logTiming(const char* step, std::chrono::steady_clock::time_point start) const;
 };
 

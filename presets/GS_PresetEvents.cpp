@@ -14,6 +14,10 @@
 
 #include <fmt/format.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 namespace GS_Presets {
 
 namespace {
@@ -70,11 +74,27 @@ std::string databaseFolder(const RootFolders& roots, const boost::filesystem::pa
     return folder;
 }
 
+// Counts a file that cannot be read yet or any more: deleted since its event (or a folder on the
+// way went), or still empty (being written; its write is another event). True when counted.
+bool passedOver(const boost::filesystem::path& path, Database::Impl::SkippedFiles& skipped)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) return false;  // the reader says what is wrong
+        ++skipped.vanished;
+        return true;
+    }
+    if (!S_ISREG(status.st_mode) || status.st_size != 0) return false;
+    ++skipped.empty;
+    return true;
+}
+
 }  // namespace
 
 void Database::Impl::fileAppeared(const boost::filesystem::path& path)
 {
     if (databaseFolder(rootFolders, path.parent_path()).empty()) return;
+    if (formatFromExtension(path.string()) != 0 && passedOver(path, eventSkips)) return;
     const std::int32_t type = determinteTypeFromFile(path, expectedProduct()).type;
     if (type != GS_Clipboard::MainModulePreset && type != GS_Clipboard::HostPreset) return;
     if (findPresetIdForFile(path).second) return;
@@ -91,6 +111,8 @@ void Database::Impl::fileChanged(const boost::filesystem::path& path)
 {
     const auto [presetID, found] = findPresetIdForFile(path);
     if (!found) return;
+    // The row stays: a removal or the file's next write follows.
+    if (passedOver(path, eventSkips)) return;
     // Both or neither: a file that cannot be read now (half written, broken header) keeps its
     // row and its marks, instead of leaving marks behind for the next new row to inherit.
     GS_Sqlite::Transaction transaction(connection);
@@ -215,6 +237,7 @@ void Database::Impl::beginEvents()
 {
     eventBatchStart = gs::plat::monotonicNanoseconds();
     eventBatchCut = false;
+    eventSkips = {};
     if (!lock.isLocked() || rescanPending) return;
     presetsChanged = false;
     presetListChanged = false;
@@ -227,6 +250,10 @@ void Database::Impl::endEvents(bool rescan)
 {
     inEventBatch = false;
     if (!lock.isLocked()) return;
+    if (eventSkips.vanished > 0)
+        GS_STD::printf("%d preset files went away before their events were applied.", eventSkips.vanished);
+    if (eventSkips.empty > 0)
+        GS_STD::printf("%d preset files were still empty when their events were applied.", eventSkips.empty);
     guarded("batch end", {}, [&] {
         if (rescanPending) {
             if (state != Ready) {

@@ -53,31 +53,8 @@ double secondsBetween(Clock::time_point from, Clock::time_point to)
 
 double secondsSince(Clock::time_point from) { return secondsBetween(from, Clock::now()); }
 
-// Minimum, maximum and total of one per-file duration.
-struct Duration {
-    double min = 0, max = 0, total = 0;
-
-    void add(double value, bool first)
-    {
-        if (first) {
-            min = max = total = value;
-            return;
-        }
-        if (value < min)
-            min = value;
-        else if (value > max)
-            max = value;
-        total += value;
-    }
-};
-
-struct ScanStatistics {
-    Duration scan, load, parse;
-    int files = 0;
-};
-
 // The profile's lines of the per-file durations of a scan that parsed files.
-void logStatistics(const ScanStatistics& statistics)
+void logStatistics(const Database::Impl::ScanStatistics& statistics)
 {
     const double files = statistics.files;
     const double total = statistics.scan.total > 0 ? statistics.scan.total : 1.0;
@@ -139,6 +116,14 @@ void reportDroppedTags(const std::map<std::string, int>& dropCounts)
     }
     if (dropCounts.size() > droppedTagLines)
         GS_STD::printf("Dropping %d more unknown tags, not listed.\n", static_cast<int>(dropCounts.size() - droppedTagLines));
+}
+
+// The files of a scan that went away or were empty, in a line each: a folder that changes while
+// it is scanned has thousands of them.
+void reportSkippedFiles(const Database::Impl::SkippedFiles& skipped)
+{
+    if (skipped.vanished > 0) GS_STD::printf("%d preset files went away during the scan.", skipped.vanished);
+    if (skipped.empty > 0) GS_STD::printf("%d preset files were empty during the scan and got no rows.", skipped.empty);
 }
 
 // The scan's own connection: the same file with the same settings and the tags database.
@@ -391,7 +376,6 @@ void Database::Impl::scanPresets(int schemaOrigin, bool profile, bool slow, int 
 {
     std::unique_lock<std::mutex> guard(mutex);
     GS_Sqlite::Database scan = openScanConnection(connection);
-    const bool ownConnection = scan.handle() != connection.handle();
     if (profile) logLibraryStats(scan);
 
     scanRunning = true;
@@ -401,6 +385,7 @@ void Database::Impl::scanPresets(int schemaOrigin, bool profile, bool slow, int 
     mainFolderCacheReady = false;
     if (pendingFiles.capacity() < 30000) pendingFiles.reserve(30000);
     pendingFiles.clear();
+    scanSkips = {};
     mainFolderCache.children.clear();
 
     for (const auto& [rootDbPath, rootFsPath] : rootFolders) {
@@ -429,52 +414,7 @@ void Database::Impl::scanPresets(int schemaOrigin, bool profile, bool slow, int 
         }
     }
 
-    std::map<std::string, int> dropCounts;
-    TagLookupMemo memo;
-    {
-        // One read transaction for every tag lookup of the parse.
-        std::optional<GS_Sqlite::Transaction> reading;
-        if (ownConnection) reading.emplace(scan);
-        int parsed = 0;
-        // Preset files are small: one read into this buffer costs the kernel far less than mapping
-        // and unmapping each file.
-        std::string contents;
-        std::string refusal;
-        for (PendingFile& file : pendingFiles) {
-            if (file.format == 0) continue;
-            try {
-                const Clock::time_point t0 = Clock::now();
-                if (!gs::plat::readRegularFile(file.fsPath.string(), GS_FileView::kPresetFileCap, contents, refusal))
-                    throw std::runtime_error(refusal);
-                if (contents.empty()) throw std::runtime_error("the file is empty");
-                const Clock::time_point t1 = Clock::now();
-                PresetParseDelegate delegate(*this, file, scan, dropCounts, &memo);
-                delegate.readHeader(contents.data(), contents.size());
-                const Clock::time_point t2 = Clock::now();
-                const double total = secondsBetween(t0, t2), load = secondsBetween(t0, t1), parse = secondsBetween(t1, t2);
-                if (profile) {
-                    GS_STD::printf("%.2f:%s in %.4f sec. l:%.6f p:%.6f", secondsSince(scanRequestTime),
-                                   ("scan qvp preset '" + file.fsPath.string() + "'").c_str(), total, load, parse);
-                }
-                const bool first = statistics.files == 0;
-                statistics.scan.add(total, first);
-                statistics.load.add(load, first);
-                statistics.parse.add(parse, first);
-                ++statistics.files;
-            } catch (const std::exception& error) {
-                logLine(fmt::format("ERROR: file not found during scan '{}' - {}", file.fsPath.string(), error.what()));
-                file.format = 0;
-            }
-            ++parsed;
-            scanProgress = std::min(1.0f, static_cast<float>(parsed) / static_cast<float>(pendingFiles.size()));
-            if (abortScan) {
-                GS_STD::printf("terminate during scan presets detected.");
-                break;
-            }
-        }
-        if (reading) reading->commit();
-    }
-    reportDroppedTags(dropCounts);
+    parsePendingFiles(scan, profile, statistics);
     if (abortScan) return endScanAborted(scan);
     if (slow) {
         while (!abortScan && Clock::now() - start < slowScanLength) std::this_thread::sleep_for(slowSlice);
@@ -503,6 +443,78 @@ void Database::Impl::scanPresets(int schemaOrigin, bool profile, bool slow, int 
     state = Ready;
     setScanMark(scan, 0);
     scanRunning = false;
+}
+
+void Database::Impl::ScanStatistics::Duration::add(double value, bool first)
+{
+    if (first) {
+        min = max = total = value;
+        return;
+    }
+    if (value < min)
+        min = value;
+    else if (value > max)
+        max = value;
+    total += value;
+}
+
+void Database::Impl::parsePendingFiles(GS_Sqlite::Database& scan, bool profile, ScanStatistics& statistics)
+{
+    std::map<std::string, int> dropCounts;
+    TagLookupMemo memo;
+    {
+        // One read transaction for every tag lookup of the parse.
+        std::optional<GS_Sqlite::Transaction> reading;
+        if (scan.handle() != connection.handle()) reading.emplace(scan);
+        int parsed = 0;
+        // Preset files are small: one read into this buffer costs the kernel far less than mapping
+        // and unmapping each file.
+        std::string contents;
+        std::string refusal;
+        for (PendingFile& file : pendingFiles) {
+            if (file.format == 0) continue;
+            try {
+                const Clock::time_point t0 = Clock::now();
+                const bool read =
+                    gs::plat::readRegularFile(file.fsPath.string(), GS_FileView::kPresetFileCap, contents, refusal);
+                if (!read && refusal != gs::plat::RegularFile::kNotFound) throw std::runtime_error(refusal);
+                if (!read || contents.empty()) {
+                    // Deleted since the listing, or not written yet: no error, and no row. A
+                    // file still being written is read by its next event or the next scan.
+                    ++(read ? scanSkips.empty : scanSkips.vanished);
+                    file.format = 0;
+                } else {
+                    const Clock::time_point t1 = Clock::now();
+                    PresetParseDelegate delegate(*this, file, scan, dropCounts, &memo);
+                    delegate.readHeader(contents.data(), contents.size());
+                    const Clock::time_point t2 = Clock::now();
+                    const double total = secondsBetween(t0, t2), load = secondsBetween(t0, t1),
+                                 parse = secondsBetween(t1, t2);
+                    if (profile) {
+                        GS_STD::printf("%.2f:%s in %.4f sec. l:%.6f p:%.6f", secondsSince(scanRequestTime),
+                                       ("scan qvp preset '" + file.fsPath.string() + "'").c_str(), total, load, parse);
+                    }
+                    const bool first = statistics.files == 0;
+                    statistics.scan.add(total, first);
+                    statistics.load.add(load, first);
+                    statistics.parse.add(parse, first);
+                    ++statistics.files;
+                }
+            } catch (const std::exception& error) {
+                logLine(fmt::format("ERROR: file not found during scan '{}' - {}", file.fsPath.string(), error.what()));
+                file.format = 0;
+            }
+            ++parsed;
+            scanProgress = std::min(1.0f, static_cast<float>(parsed) / static_cast<float>(pendingFiles.size()));
+            if (abortScan) {
+                GS_STD::printf("terminate during scan presets detected.");
+                break;
+            }
+        }
+        if (reading) reading->commit();
+    }
+    reportDroppedTags(dropCounts);
+    reportSkippedFiles(scanSkips);
 }
 
 bool Database::Impl::writeScannedRows(GS_Sqlite::Database& scan, int appendOnly, bool profile)

@@ -44,7 +44,7 @@ RegularFile RegularFile::open(const std::string& path, int flags, std::uint64_t 
     const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
     if (fd < 0) {
         const int error = errno;
-        if (error == ENOENT) file.refusal_ = "not found";
+        if (error == ENOENT || error == ENOTDIR) file.refusal_ = kNotFound;
         else if (error == ELOOP) file.refusal_ = "a symbolic link";
         else if (error == EISDIR || error == ENXIO) file.refusal_ = "not a regular file";
         else file.refusal_ = std::strerror(error);

@@ -24,9 +24,12 @@ public:
     int fd() const noexcept { return fd_; }
     // The size found when the file was opened. [any thread]
     std::uint64_t size() const noexcept { return size_; }
-    // Why the file was refused: "not found", "a symbolic link", "not a regular file",
+    // Why the file was refused: kNotFound, "a symbolic link", "not a regular file",
     // "larger than <cap> bytes" or the system's error text; empty when open.
     const std::string& refusal() const noexcept { return refusal_; }
+    // The refusal of a path that names nothing (also when a folder on the way is gone or is a
+    // file now): a reader of a folder that changes meets it for files deleted since the listing.
+    static constexpr const char* kNotFound = "not found";
     // Hands the descriptor over; the object is closed afterwards.
     int release() noexcept;
 

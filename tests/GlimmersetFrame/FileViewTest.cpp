@@ -93,6 +93,7 @@ TEST(FileMap, AnythingButACappedRegularFileIsRefusedAtOnceWithALogLine)
         const char* errorText;
     } cases[] = {
         {dir / "missing", "not found"},
+        {dir / "empty" / "below", "not found"},
         {dir / "empty", "the file is empty"},
         {dir / "folder", "not a regular file"},
         {dir / "pipe", "not a regular file"},

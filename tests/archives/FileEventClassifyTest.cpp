@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -70,7 +74,7 @@ TEST(FileEventClassify, Batches)
         {"a new folder", {{at("Folder"), ev::kItemCreated | kDir}}, {"created Folder /"}, false, ""},
         {"created and gone again", {{at("gone.qvp"), ev::kItemCreated | ev::kItemRemoved | kFile}}, {}, false, ""},
         {"a file that vanished before it was read", {{at("gone.qvp"), ev::kItemCreated | kFile}}, {}, false,
-         "error accessing file size"},
+         "1 new files went away before they were observed."},
         {".DS_Store", {{at(".DS_Store"), ev::kItemCreated | kFile}}, {}, false, ""},
         {"extended attributes only", {{at("full.qvp"), kXattr | kFile}}, {}, false, ""},
         {"removed and modified", {{at("x.qvp"), ev::kItemRemoved | kFile}, {at("full.qvp"), ev::kItemModified | kFile}},
@@ -102,6 +106,35 @@ TEST(FileEventClassify, Batches)
         EXPECT_EQ(rescan, each.rescan) << each.why;
         EXPECT_NE(log.find(each.log), std::string::npos) << each.why << ": " << log;
     }
+}
+
+// A folder that changes fast: new files deleted again before their batch is read are counted in
+// one line per batch; a new file that is there but cannot be examined keeps its own line.
+TEST(FileEventClassify, NewFilesGoneAgainAreCountedPerBatch)
+{
+    const fs::path rootPath = gs::test::makeTempDir("classify-gone");
+    const std::string root = rootPath.string();
+    writeText(rootPath / "full.qvp", "abc");
+    fs::create_symlink("loop.qvp", rootPath / "loop.qvp");
+    ASSERT_EQ(::mkfifo((rootPath / "pipe.qvp").c_str(), 0644), 0);
+    std::vector<ev::RawEvent> batch;
+    for (int i = 0; i < 500; ++i)
+        batch.push_back({root + "/gone " + std::to_string(i) + ".qvp", ev::kItemCreated | kFile});
+    batch.push_back({root + "/Gone folder/x.qvp", ev::kItemCreated | kFile});
+    batch.push_back({root + "/full.qvp/x.qvp", ev::kItemCreated | kFile});
+    batch.push_back({root + "/loop.qvp", ev::kItemCreated | kFile});
+    batch.push_back({root + "/pipe.qvp", ev::kItemCreated | kFile});
+    batch.push_back({root + "/full.qvp", ev::kItemCreated | kFile});
+    bool rescan = false;
+    std::vector<FileEvent> events;
+    const std::string log =
+        gs::test::captureLog([&] { events = GS_FilesystemObserver::detail::classifyEvents(batch, {}, rescan); });
+    EXPECT_EQ(describe(events, root), Lines{"created full.qvp"});
+    EXPECT_FALSE(rescan);
+    EXPECT_EQ(log, "possible problem observing '" + root + "/loop.qvp': error accessing file size - '" +
+                       std::strerror(ELOOP) + "'.\n" + "possible problem observing '" + root +
+                       "/pipe.qvp': error accessing file size - '" + std::strerror(ENOTSUP) + "'.\n" +
+                       "502 new files went away before they were observed.\n");
 }
 
 TEST(FileEventClassify, FlagNames)

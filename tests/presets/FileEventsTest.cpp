@@ -279,6 +279,44 @@ TEST_F(FileEvents, ABatchPastItsShareOfTheTickLeavesTheRestToARescan)
     EXPECT_GE(idOf("Later"), 0);
 }
 
+// Files deleted or emptied (mid-write) before their events are applied, as in a folder that
+// changes fast, are counted in a line each per batch; a changed file that went or is empty keeps
+// its row until its removal or its write arrives.
+TEST_F(FileEvents, FilesGoneOrEmptyWhenTheirEventsAreAppliedAreCountedPerBatch)
+{
+    makeReady();
+    const std::string pad = preset("Pads/Pad.qvp", text("Description:\n'pad'")).string();
+    const std::string lead = preset("Pads/Lead.qvp", text("Description:\n'lead'")).string();
+    batch([&] {
+        impl->fileCreated(pad, 0);
+        impl->fileCreated(lead, 0);
+    });
+    ASSERT_EQ(rows(), 2);
+    bfs::remove(pad);
+    preset("Pads/Lead.qvp", "");
+    const std::string log = gs::test::captureLog([&] {
+        batch([&] {
+            for (int i = 0; i < 300; ++i) impl->fileCreated(pathOf(fmt::format("Pads/Gone {}.qvp", i)), 0);
+            impl->fileModified(pad, 0);
+            impl->fileModified(lead, 0);
+        });
+    });
+    EXPECT_EQ(log, "301 preset files went away before their events were applied.\n"
+                   "1 preset files were still empty when their events were applied.\n");
+    EXPECT_EQ(rows(), 2);
+
+    preset("Pads/Lead.qvp", text("Description:\n'written'"));
+    const std::string later = gs::test::captureLog([&] {
+        batch([&] {
+            impl->fileModified(lead, 0);
+            impl->fileRemoved(pad, 0);
+        });
+    });
+    EXPECT_EQ(later, "") << "counted afresh per batch";
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(column("SELECT desc FROM presets WHERE name=?1;", "Lead"), "written");
+}
+
 TEST_F(FileEvents, EventsTheDatabaseMustNotApply)
 {
     const std::string pad = preset("Pads/Pad.qvp", text("Categories:\n'Pads:Soft'")).string();

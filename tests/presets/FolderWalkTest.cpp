@@ -65,9 +65,8 @@ TEST_F(FolderWalk, CollectsVisiblePresetFiles)
     }
     EXPECT_EQ(files, (std::set<std::string>{"/User/Pads/Warm.qvp:1", "/User/Pads/y.fxp:4", "/User/Bass/Sub/a.aupreset:3",
                                             "/User/.hidden/h.qvp:1", "/User/Pads/100%s {x}.vstpreset:5"}));
-    EXPECT_NE(log.find("scanPresetFile: skipping preset file " + (root / "Pads/Empty.qvp").string() + " with byte size 0.\n"),
-              std::string::npos)
-        << log;
+    EXPECT_EQ(impl->scanSkips.empty, 1) << "counted for the scan's one line, not logged";
+    EXPECT_EQ(log.find("Empty.qvp"), std::string::npos) << log;
     EXPECT_NE(log.find("skipping scanning file " + (root / "Pads/x.nksf").string() + "\n"), std::string::npos) << log;
 
     EXPECT_EQ(dbPaths(top), (std::set<std::string>{"/", "/User", "/User/Pads", "/User/Bass", "/User/Bass/Sub", "/User/.hidden"}))

@@ -385,6 +385,45 @@ TEST_F(PresetScan, FolderCountsAfterAScanEqualCountingTheRows)
     EXPECT_EQ(count("SELECT COUNT(*) FROM presets WHERE name = 'Added';"), 1) << "the append-only scan ran";
 }
 
+// A folder that changes while it is scanned: files deleted or emptied between the listing and
+// the read get no rows and are counted in a line each, not logged one by one; a file that is
+// there but cannot be read keeps its error line. A later scan reads what was written meanwhile.
+TEST_F(PresetScan, FilesGoneOrEmptiedAfterTheListingAreCountedNotLoggedEach)
+{
+    const std::string header = "/*@Meta\nCharacter:\n'Warm'\n*/\n";
+    std::vector<bfs::path> pads;
+    for (int i = 0; i < 300; ++i) pads.push_back(preset(fmt::format("Pads/Pad {}.qvp", i), header));
+    preset("Pads/Empty.qvp", "");
+    GS_Presets::FolderCacheNode top;
+    impl->scanDirectory(top, root, "/User", root.string(), "/User", true, top);
+    ASSERT_EQ(impl->pendingFiles.size(), 300u);
+    for (int i = 0; i < 250; ++i) bfs::remove(pads[i]);
+    for (int i = 250; i < 270; ++i) gs::test::writeFile(pads[i].string(), "");
+    bfs::remove(pads[270]);
+    bfs::create_directory(pads[270]);
+
+    GS_Presets::Database::Impl::ScanStatistics statistics;
+    const std::string log = gs::test::captureLog([&] { impl->parsePendingFiles(impl->connection, false, statistics); });
+    EXPECT_EQ(log, "ERROR: file not found during scan '" + pads[270].string() + "' - not a regular file\n"
+                   "250 preset files went away during the scan.\n"
+                   "21 preset files were empty during the scan and got no rows.\n");
+    EXPECT_EQ(std::count_if(impl->pendingFiles.begin(), impl->pendingFiles.end(),
+                            [](const auto& file) { return file.format != 0; }),
+              29);
+    EXPECT_EQ(statistics.files, 29);
+
+    bfs::remove(pads[270]);
+    for (int i = 250; i < 270; ++i) gs::test::writeFile(pads[i].string(), header);
+    makeReady();
+    const std::string rescan = gs::test::captureLog([&] {
+        ASSERT_EQ(impl->startScan(false, false, 0), 0);
+        ASSERT_TRUE(tickUntilReady());
+    });
+    EXPECT_EQ(rows(), 49);
+    EXPECT_FALSE(contains(rescan, "went away")) << rescan;
+    EXPECT_TRUE(contains(rescan, "\n1 preset files were empty during the scan")) << "counted afresh: " << rescan;
+}
+
 TEST_F(PresetScan, FirstChangeToRebuildingIsNotReportedAndMissingRootsAreSkippedSilently)
 {
     impl->addRootFolder("/Gone", (folder / "missing").string());
