@@ -441,9 +441,9 @@ public:
     // The file folder of the tree a save without folder goes into: the selected folder (when its
     // directory exists), the current preset's row's folder, the current preset's folder, the
     // display root, "User", the first that is a file folder. "User" replaces a choice outside it
-    // when the choice lies in the machine's folder "Local" (which a user cannot write), or while
-    // the preference "Always Save Into User Folder" is on (and not suspended). None when no
-    // folder qualifies.
+    // when the choice lies in the machine's folder "Local" (what came with the product, which a
+    // user cannot write or an update replaces), or while the preference "Always Save Into User
+    // Folder" is on (and not suspended). None when no folder qualifies.
     PresetFileFolder* getDefaultSaveFolder() const;
 
     // Database paths of the selected folder, the folder shown as the browser's root and the

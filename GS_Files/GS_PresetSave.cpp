@@ -362,8 +362,9 @@ PresetFileFolder* ModulePresetList::getDefaultSaveFolder() const
     if (choice == nullptr) choice = fileFolderAt(currentFolderPath);
     if (choice == nullptr) choice = fileFolderAt(displayRootPath);
     auto* userFolder = dynamic_cast<PresetFileFolder*>(rootFolder->find(kUserFolder, true));
-    // The machine's folder is never a default: a user cannot write there. It is taken only when
-    // it is the one folder there is, so that the save reports the failure.
+    // The machine's folder is never a default: it holds what came with the product, which a
+    // user cannot write or an update replaces. It is taken only when it is the one folder there
+    // is, so that the save reports the failure.
     if (choice == nullptr) choice = userFolder;
     if (choice == nullptr) return nullptr;
 
