@@ -36,6 +36,8 @@ diff -r "$(dirname "$0")/../../resources/Presets/Factory" "$home/.local/share/no
 # The bundle carries no skin of its own: a product skin drawn is the one in ~/.local/share.
 [ ! -e "$bundle/Contents/Resources/Scripts/Quorivane.txt" ] || fail "the bundle carries a skin of its own"
 if grep -q "Installation Issue" "$work/plugin.log"; then fail "the installation-problem screen"; fi
+# The preset browser found the factory presets as the machine's ("Local").
+if grep -q "createDomainFolder failed" "$work/plugin.log"; then fail "no folder of the factory presets"; fi
 # The product's skin is 1200 x 600; the installation-problem screen is 600 x 400.
 grep -q "size: *1200 x 600" "$work/summary.txt" || { cat "$work/summary.txt"; fail "not the product's skin"; }
 echo "the editor opened with the skin of the user install"
