@@ -425,8 +425,9 @@ public:
     // --- saving presets (GS_PresetSave.cpp) ---
     // Writes the plug-in's state as preset `name` in the editor's save format (the editor
     // interface's preset flag) into `folder`, none: getDefaultSaveFolder. The saved name becomes
-    // the current preset and the engine's "PCore" "PFile" (unless it is a ".repatch" export),
-    // "PFold" the folder's database path; a failed write puts all three back as they were. A
+    // the current preset and the engine's "PCore" "PFile" ("PFile" before the state is taken; a
+    // ".repatch" export only after it was written, and only in a list with a database), "PFold"
+    // the folder's database path; a failed write puts all three back as they were. A
     // host-format file is written with the seven meta texts empty; the engine keeps them. An NKS
     // file goes into the NKS preset folder, gets no database row and leaves "DFold" alone; a
     // failed one shows "Saving file failed". The folder object is not used once the database
@@ -440,9 +441,9 @@ public:
     // The file folder of the tree a save without folder goes into: the selected folder (when its
     // directory exists), the current preset's row's folder, the current preset's folder, the
     // display root, "User", the first that is a file folder. "User" replaces a choice outside it
-    // when the choice lies in the machine's folder "Local" (which a user cannot write), or while
-    // the preference "Always Save Into User Folder" is on (and not suspended). None when no
-    // folder qualifies.
+    // when the choice lies in the machine's folder "Local" (what came with the product, which a
+    // user cannot write or an update replaces), or while the preference "Always Save Into User
+    // Folder" is on (and not suspended). None when no folder qualifies.
     PresetFileFolder* getDefaultSaveFolder() const;
 
     // Database paths of the selected folder, the folder shown as the browser's root and the

@@ -48,22 +48,27 @@ std::optional<fs::path> toStd(const std::optional<boost::filesystem::path>& path
 }
 
 // A domain folder of a main list over the special folder of `folderKind` in `domain`; the
-// machine's is only looked up, the user's is made when missing.
+// machine's is only looked up, the user's is made when missing. The machine's presets are the
+// ones that came with the product, wherever its install put them: an install for one user keeps
+// them apart from the user's own folder, so that no save and no update mixes the two.
 std::unique_ptr<PresetDBFolder> createDomainFolder(SDirectoryType folderKind, int domain, const char* name,
                                                    const GS_ProcessDescription& description,
                                                    const std::string& folderName)
 {
-    const SDirectoryMode mode = domain == 0 ? SDirectoryMode::CreateMissing : SDirectoryMode::ExistingOnly;
+    const SDirectoryMode mode = domain == kUserDomain ? SDirectoryMode::CreateMissing : SDirectoryMode::ExistingOnly;
     const SFolderNames names = folderNamesOf(description);
-    const std::optional<boost::filesystem::path> found =
-        folderKind == SDirectoryType::Modules
-            ? SFindModuleDirectory(domain, names.manufacturer, names.main, names.sub, folderName, mode)
-            : SFindPluginDirectory(folderKind, domain, &names, mode);
+    std::optional<boost::filesystem::path> found;
+    if (folderKind == SDirectoryType::Modules)
+        found = SFindModuleDirectory(domain, names.manufacturer, names.main, names.sub, folderName, mode);
+    else if (folderKind == SDirectoryType::ProductPresets && domain != kUserDomain)
+        found = SFindFactoryPresetsDirectory(names);
+    else
+        found = SFindPluginDirectory(folderKind, domain, &names, mode);
     if (!found) {
-        // The machine's folder is missing wherever nothing was installed for all users: that is
-        // said once; the user's folder, made when missing, failing is said every time.
+        // The machine's folder is missing wherever nothing came with the product: that is said
+        // once; the user's folder, made when missing, failing is said every time.
         static bool localTold = false;
-        if (domain == 0 || !std::exchange(localTold, true))
+        if (domain == kUserDomain || !std::exchange(localTold, true))
             GS_STD::printf("GS_View_Interface::scanPresetFolders createDomainFolder failed");
         return nullptr;
     }
@@ -340,8 +345,8 @@ void GS_PresetManagerImpl::createDatabaseAndFolders(ModulePresetList& list, std:
 {
     const SDirectoryType folderKind = domainFolderKind(kind);
     PresetRootFolder* root = list.createRootFolder();
-    std::unique_ptr<PresetDBFolder> local = createDomainFolder(folderKind, 1, "Local", description, folderName);
-    std::unique_ptr<PresetDBFolder> user = createDomainFolder(folderKind, 0, "User", description, folderName);
+    std::unique_ptr<PresetDBFolder> local = createDomainFolder(folderKind, kLocalDomain, "Local", description, folderName);
+    std::unique_ptr<PresetDBFolder> user = createDomainFolder(folderKind, kUserDomain, "User", description, folderName);
 
     const SFolderNames names = folderNamesOf(description);
     const std::optional<fs::path> databaseFolder =

@@ -10,7 +10,8 @@
 // the databases and observers go, so no thread or run-loop timer outlives the library.
 //
 // The main list "Presets" gets the product's preset database and the domain folders "Local"
-// (the machine's presets, never created) and "User" (made when missing); any other module's
+// (the presets that came with the product, never created: the machine's preset folder, else
+// the "Presets" folder beside the installed skin) and "User" (made when missing); any other module's
 // list gets a file-system folder "Local" over the module's folder, the tuning list one over the
 // maker's tune files.
 //

@@ -362,8 +362,9 @@ PresetFileFolder* ModulePresetList::getDefaultSaveFolder() const
     if (choice == nullptr) choice = fileFolderAt(currentFolderPath);
     if (choice == nullptr) choice = fileFolderAt(displayRootPath);
     auto* userFolder = dynamic_cast<PresetFileFolder*>(rootFolder->find(kUserFolder, true));
-    // The machine's folder is never a default: a user cannot write there. It is taken only when
-    // it is the one folder there is, so that the save reports the failure.
+    // The machine's folder is never a default: it holds what came with the product, which a
+    // user cannot write or an update replaces. It is taken only when it is the one folder there
+    // is, so that the save reports the failure.
     if (choice == nullptr) choice = userFolder;
     if (choice == nullptr) return nullptr;
 
@@ -653,10 +654,14 @@ bool ModulePresetList::savePatch(const std::string& name, bool noQuestion, bool 
         }
     }
     // The saved file becomes the current preset under its row's presetID: the list selects its
-    // row and every preset view shows its name.
-    const bool becomesCurrent = !exportOnly && target.format != kSaveJukeboxPatch;
+    // row and every preset view shows its name. A patch export, left out when the current preset
+    // was named before the write, becomes current here, where the database hears of the file:
+    // only in a list with a database.
+    const bool becomesCurrent = !exportOnly && (target.format != kSaveJukeboxPatch || rows != nullptr);
+    // Whether the list's current preset names the saved file afterwards.
+    const bool namesSaved = target.format != kSaveJukeboxPatch || becomesCurrent;
     if (becomesCurrent && savedRow.second) setCurrentPreset(name.c_str(), target.extension.c_str(), savedRow.first, true);
-    if (target.format != kSaveJukeboxPatch) currentFolderPath = folderPath;
+    if (namesSaved) currentFolderPath = folderPath;
 
     if (PresetFolder* selected = usableFolder(selectedFolderPath)) shownPresets = selected->getPresets();
     const bool shown = savedRow.second && std::any_of(shownPresets.begin(), shownPresets.end(), [&](const PresetListItem& item) {
@@ -669,10 +674,13 @@ bool ModulePresetList::savePatch(const std::string& name, bool noQuestion, bool 
         }
     tellEveryList([](ModulePresetList& list) { list.presetFoldersChanged(true); });
 
-    if (target.format != kSaveJukeboxPatch) {
-        // Without a row (no database) the saved file is found among the shown rows by its name.
+    if (namesSaved) {
+        // Without a row the saved file is found among the shown rows by its name.
         if (becomesCurrent && !savedRow.second) setCurrentPreset(name.c_str(), target.extension.c_str(), 0, false);
         else if (!becomesCurrent) notifyPresetChanged(false);
+        // The engine keeps the current preset's name for the project; the export's was not sent
+        // before it was written.
+        if (target.format == kSaveJukeboxPatch) sendPresetNameToAudioMan(name.c_str(), target.extension.c_str());
         viewMan->handlePresetNameChanged();
     }
     return true;

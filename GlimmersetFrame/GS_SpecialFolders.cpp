@@ -221,6 +221,18 @@ std::vector<bfs::path> SProductResourceFolders(const SFolderNames& names)
     return places;
 }
 
+std::optional<bfs::path> SFindFactoryPresetsDirectory(const SFolderNames& names)
+{
+    if (std::optional<bfs::path> machine =
+            SFindPluginDirectory(SDirectoryType::ProductPresets, kLocalDomain, &names, SDirectoryMode::ExistingOnly))
+        return machine;
+    for (const bfs::path& place : SProductResourceFolders(names)) {
+        boost::system::error_code error;
+        if (bfs::is_directory(place / kPresets, error)) return place / kPresets;
+    }
+    return std::nullopt;
+}
+
 std::optional<bfs::path> SFindModuleDirectory(int domain, std::string_view manufacturer, std::string_view main,
                                               std::string_view sub, std::string_view moduleName,
                                               SDirectoryMode mode)

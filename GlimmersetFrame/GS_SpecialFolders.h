@@ -91,6 +91,13 @@ std::optional<boost::filesystem::path> SFindPluginDirectory(SDirectoryType type,
 // loaded from, when it was loaded from one. Nothing is created or looked at. [any thread]
 std::vector<boost::filesystem::path> SProductResourceFolders(const SFolderNames& names);
 
+// The folder of the presets that come with the product, the machine's content in every install:
+// the machine's ProductPresets folder when it exists (a system install puts them there), else
+// the first "Presets" folder of SProductResourceFolders (an install for one user keeps them
+// beside the skin, since its ProductPresets folder is the user's own). Nothing when neither
+// exists; nothing is created. [any thread]
+std::optional<boost::filesystem::path> SFindFactoryPresetsDirectory(const SFolderNames& names);
+
 // The folder of one module: Modules/<moduleName> below the product's folder, resolved as one
 // more level; the module "Tuning" (exactly) keeps its files in the maker's Tunefiles folder
 // instead. A failure is logged as "SFindModuleDirectory failed for module :{} - {}".

@@ -530,29 +530,41 @@ TEST_F(SavePreset, LongNamesAreCutBetweenCharactersAndKeptComposed)
 // --- formats -------------------------------------------------------------------------------------
 
 // The preset flag chooses the file: the bridge's own format (written with the meta texts
-// empty, which the engine keeps), the native text, the patch export (which leaves the current
-// preset alone). The product has no controller layout, so an NKS file cannot be made.
+// empty, which the engine keeps), the native text, the patch export (which becomes the current
+// preset only through its database row). The product has no controller layout, so an NKS file
+// cannot be made.
 TEST_F(SavePreset, ThePresetFlagChoosesTheFormat)
 {
     struct Case {
         std::int32_t flag;
+        bool withDatabase;    // the list's tree and rows come from a preset database
         bool saved;
         const char* file;
         const char* begins;  // what the file begins with
         const char* current;  // the current preset afterwards
         int carriesMeta;      // whether the file holds the meta texts (-1: not looked at)
     } cases[] = {
-        {0, true, "Hall.fxp", "FXP:", "Hall", 0},
-        {1, true, "Hall.qvp", "", "Hall", 1},
-        {2, true, "Hall.qvp", "", "Hall", 1},
-        {45, true, "Hall.repatch", "<?xml", "...", -1},
-        {3, false, nullptr, nullptr, "...", -1},
+        {0, false, true, "Hall.fxp", "FXP:", "Hall", 0},
+        {1, false, true, "Hall.qvp", "", "Hall", 1},
+        {2, false, true, "Hall.qvp", "", "Hall", 1},
+        {1, true, true, "Hall.qvp", "", "Hall", 1},
+        {45, false, true, "Hall.repatch", "<?xml", "...", -1},
+        {45, true, true, "Hall.repatch", "<?xml", "Hall", -1},
+        {3, false, false, nullptr, nullptr, "...", -1},
     };
     for (const Case& c : cases) {
         fs::remove_all(user);
         makeList("Presets", 0);
+        std::shared_ptr<GS_Presets::Database> database;
+        if (c.withDatabase) {
+            database = gs::test::makePresetDatabase({{"/User", user}});
+            captureLog([&] {
+                attachFolders(*list, {{"User", user}}, true);
+                list->setDatabase(database);
+            });
+        }
         for (const GS_PresetMeta::Key& key : GS_PresetMeta::kKeys) setText(key.parameter, (std::string("My ") + key.parameter).c_str());
-        const std::string label = "flag " + std::to_string(c.flag);
+        const std::string label = "flag " + std::to_string(c.flag) + (c.withDatabase ? " with a database" : "");
         EXPECT_EQ(save("Hall", c.flag), c.saved) << label << "\n" << log;
         if (c.file != nullptr) {
             EXPECT_EQ(entries(user), std::vector<std::string>{c.file}) << label;
@@ -572,6 +584,19 @@ TEST_F(SavePreset, ThePresetFlagChoosesTheFormat)
                 << label;
         }
         EXPECT_EQ(list->getCurrentPresetName(), c.current) << label;
+        if (c.withDatabase) {
+            // The current preset is the saved file, under its row's presetID where the database
+            // keeps a row (it keeps none of patch exports), and the engine names it for the project.
+            const std::string extension = fs::path(c.file).extension().string();
+            const auto [id, found] = database->impl->findPresetId("Hall", extension, "/User");
+            EXPECT_EQ(found, c.flag != 45) << label;
+            EXPECT_EQ(list->getCurrentPresetExtension(), extension) << label;
+            EXPECT_EQ(list->hasCurrentPresetID(), found) << label;
+            if (found) {
+                EXPECT_EQ(list->getCurrentPresetID(), id) << label;
+            }
+            EXPECT_EQ(text("PFile"), c.file) << label;
+        }
         for (const GS_PresetMeta::Key& key : GS_PresetMeta::kKeys)
             EXPECT_EQ(text(key.parameter), std::string("My ") + key.parameter) << label;
         if (c.flag == 0) {
@@ -580,6 +605,7 @@ TEST_F(SavePreset, ThePresetFlagChoosesTheFormat)
             EXPECT_EQ(view->authorWhileTaken, "") << label;
         }
         EXPECT_EQ(value("PCore", "0Instnc"), 0.0f) << label;
+        captureLog([&] { list.reset(); });
     }
 }
 

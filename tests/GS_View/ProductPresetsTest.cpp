@@ -4,8 +4,10 @@
 // changed sound is saved through the skin's "Save" button and the save dialog (a new name, then
 // the same name with each answer of the overwrite question), becomes the selected row and the
 // information display's name, is found again by text and by a tag, and comes back parameter for
-// parameter after a factory preset was loaded in between.
+// parameter after a factory preset was loaded in between. With the bank where an install for
+// one user puts it, a saved sound goes into the user's own folder, apart from the bank.
 #include "GS_Files/GS_ModulePresetList.h"
+#include "GS_Files/GS_PresetManager.h"
 #include "GS_View/Controls/text/GS_View_InfoDisplay.h"
 #include "GS_View/Controls/text/GS_View_Label.h"
 #include "GS_View/Controls/presets/GS_View_PresetManager.h"
@@ -90,9 +92,16 @@ public:
     }
 };
 
+// Where an install leaves the factory bank.
+enum class Install {
+    ForEveryUser,  // in the machine's preset folder
+    ForOneUser,    // beside the skin in the user's data folder, with no machine preset folder
+};
+
 class ProductPresets : public testing::Test, protected gs::test::HarnessedProduct {
 protected:
-    void SetUp() override
+    void SetUp() override { installAndOpen(Install::ForEveryUser); }
+    void installAndOpen(Install install)
     {
         startProduct();
         captureLog([&] { editorInterface = std::make_unique<StateLoadingView>(engine.get()); });
@@ -105,9 +114,19 @@ protected:
             fs::create_directories(found->string());
             (domain == kLocalDomain ? local : user) = fs::path(found->string());
         }
-        // As a system install leaves them: the bank in the machine's preset folder, the skin's
-        // scripts in the product folder.
-        fs::copy(kFactoryBank, local / "Factory", fs::copy_options::recursive);
+        // As an install leaves them: the bank in the machine's preset folder, or for one user
+        // as `cmake --install --prefix ~/.local --component user` puts it, in share/nolt/Quorivane/
+        // Presets; the skin's scripts in the product folder.
+        if (install == Install::ForEveryUser) {
+            bankRoot = local;
+        } else {
+            fs::remove_all(local);
+            bankRoot = fs::path(std::getenv("XDG_DATA_HOME")) / "nolt" / "Quorivane" / "Presets";
+            // The databases of earlier editors of this process know the machine's folder as "Local".
+            captureLog([] { static_cast<GS_PresetManagerImpl&>(GS_PresetManager::instance()).closeAll(); });
+        }
+        fs::create_directories(bankRoot / "Factory");
+        fs::copy(kFactoryBank, bankRoot / "Factory", fs::copy_options::recursive);
         for (const auto& entry : fs::directory_iterator(gs::test::productScriptPath().parent_path()))
             harness->sandbox().writeScript(entry.path().filename().string(), gs::test::readFile(entry.path()));
         harness->open(editorInterface.get(), description);
@@ -117,8 +136,10 @@ protected:
     void TearDown() override
     {
         stopProduct();
+        if (bankRoot != local) captureLog([] { static_cast<GS_PresetManagerImpl&>(GS_PresetManager::instance()).closeAll(); });
         fs::remove_all(local);
         fs::remove_all(user);
+        fs::remove_all(bankRoot);
     }
 
     ModulePresetList& list() { return *editorInterface->findModulePresetList("Presets"); }
@@ -198,6 +219,12 @@ protected:
     }
 
     fs::path local, user;
+    fs::path bankRoot;  // the folder that holds "Factory"
+};
+
+class UserInstalledProduct : public ProductPresets {
+protected:
+    void SetUp() override { installAndOpen(Install::ForOneUser); }
 };
 
 // A new editor opens on the factory folder and lists the whole bank: at least 16 presets of names
@@ -358,6 +385,34 @@ TEST_F(ProductPresets, ASavedSoundIsSelectedFoundAndRecalled)
     frame();
     clickRow("Evening Cathedral");
     EXPECT_EQ(sound(), kept);
+}
+
+// Installed for one user: the browser shows the bank under "Local", apart from the user's own
+// "User". A sound saved from a factory preset goes into the user's own preset folder, never
+// beside the factory presets, and the bank still lists whole, without it.
+TEST_F(UserInstalledProduct, ASavedSoundLandsInTheUsersFolderApartFromTheBank)
+{
+    const std::vector<std::string> bank = bankNames();
+    auto* localFolder = dynamic_cast<PresetFileFolder*>(list().findFolder("/Local"));
+    ASSERT_NE(localFolder, nullptr);
+    EXPECT_EQ(localFolder->getDirectory().lexically_normal(), bankRoot.lexically_normal());
+    EXPECT_EQ(list().getSelectedFolderPath(), "/Local/Factory");
+    EXPECT_EQ(shownNames(), bank);
+    EXPECT_EQ(list().findFolder("/User/Factory"), nullptr);
+
+    clickRow("Cathedral");
+    saveThroughTheSaver("Evening Cathedral");
+    const fs::path saved = user / "Evening Cathedral.qvp";
+    EXPECT_TRUE(fs::exists(saved));
+    EXPECT_EQ(list().getSelectedPaths(), std::vector<std::string>{saved.string()});
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(bankRoot / "Factory")) files.push_back(entry.path().stem().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, bank) << "nothing beside the factory presets";
+
+    captureLog([&] { list().setSelectedFolder(list().findFolder("/Local/Factory"), true); });
+    frame();
+    EXPECT_EQ(shownNames(), bank);
 }
 
 // --- long names at every size ----------------------------------------------------------------------

@@ -418,6 +418,39 @@ TEST_F(SpecialFolders, ResourceFoldersSearchTheUserThenEveryMachineFolder)
     }
 }
 
+// The presets that came with the product: the machine's preset folder when a system install
+// made it, else the first "Presets" beside the skin, searched as the skin is (the user's data
+// folder first); nothing when there is none, and nothing is created.
+TEST_F(SpecialFolders, FactoryPresetsAreTheMachinesFolderElseBesideTheSkin)
+{
+    const SFolderNames names{"nolt", "Quorivane", "Quorivane"};
+    struct Case {
+        const char* why;
+        std::vector<const char*> folders;  // made before the lookup
+        const char* expected;
+    } cases[] = {
+        {"a system install", {"M/Audio/Presets/nolt/Quorivane"}, "M/Audio/Presets/nolt/Quorivane"},
+        {"both installs: the machine's", {"U/nolt/Quorivane/Presets", "M/Audio/Presets/nolt/Quorivane"},
+         "M/Audio/Presets/nolt/Quorivane"},
+        {"an install for one user", {"U/nolt/Quorivane/Presets"}, "U/nolt/Quorivane/Presets"},
+        {"the user's before the machine's product folder", {"M/nolt/Quorivane/Presets", "U/nolt/Quorivane/Presets"},
+         "U/nolt/Quorivane/Presets"},
+        {"beside a machine's skin", {"M/nolt/Quorivane/Presets"}, "M/nolt/Quorivane/Presets"},
+        {"the user's own preset folder is none of them", {"U/Audio/Presets/nolt/Quorivane", "U/nolt/Quorivane"}, "-"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(userData);
+        fs::remove_all(machine);
+        fs::create_directories(machine);
+        for (const char* folder : c.folders) fs::create_directories(expand(folder));
+        EXPECT_EQ(text(SFindFactoryPresetsDirectory(names)), expand(c.expected)) << c.why;
+        if (std::string(c.expected) == "-") {
+            EXPECT_FALSE(fs::exists(expand("M/Audio"))) << c.why;
+            EXPECT_FALSE(fs::exists(expand("U/nolt/Quorivane/Presets"))) << c.why;
+        }
+    }
+}
+
 // Lookups racing to create the same folder all get it.
 TEST_F(SpecialFolders, ConcurrentCreationSucceedsEverywhere)
 {
