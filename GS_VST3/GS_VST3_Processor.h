@@ -13,9 +13,10 @@
 //   400001               the MIDI program (listed unless the host is "cubase")
 //
 // Every call a host makes (FUnknown's aside) runs its body inside GS_guardEntry: whatever it
-// throws is logged and answered with the interface's failure value, kInternalError for a
-// result code, 0 for a count or value, null for a view. A block that throws is answered with
-// silence: its outputs zeroed and kResultOk.
+// throws is logged and answered with the interface's failure value: kInternalError for a
+// result code, 0 for a count or value, null for a view or an instance, the root unit for
+// getSelectedUnit and an infinite tail for getTailSamples. A block that throws is answered
+// with silence: its outputs zeroed and kResultOk.
 //
 // THREADS: process (and the change listener it triggers) runs on the host's audio thread;
 // everything else on the host's main thread, except hostCallback, which runs on the thread
