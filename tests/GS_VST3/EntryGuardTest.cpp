@@ -2,6 +2,7 @@
 // and logs the fault, a block that throws is answered with silence, and the object works on.
 
 #include "GS_VST3/GS_VST3_Processor.h"
+#include "GlimmersetFrame/GS_STD.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
 #include "tests/GS_VST3/VST3TestRig.h"
 #include "tests/support/LogCapture.h"
