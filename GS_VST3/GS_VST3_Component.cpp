@@ -86,7 +86,7 @@ tresult GS_VST3_Processor::initializeEngine(FUnknown* context)
     readHostName(context, hostName);
     hostIsCubase = gs::vst3text::containsIgnoringAsciiCase(hostName, "cubase");
 
-    engine = new Quorivane_AudioMan(pluginID);
+    engine = makeEngine != nullptr ? makeEngine(pluginID) : new Quorivane_AudioMan(pluginID);
     engine->setHostName(gs::plat::processName().c_str());
     engine->setPluginAPI("VST3");
     engine->engage();
@@ -130,20 +130,31 @@ tresult GS_VST3_Processor::terminateEngine()
 
 tresult GS_VST3_Processor::setActive(TBool state)
 {
-    if (state != 0 && engine != nullptr) engine->reset();
-    return kResultOk;
+    return GS_guardEntry("VST 3 setActive", kInternalError, [&] {
+        if (state != 0 && engine != nullptr) engine->reset();
+        return kResultOk;
+    });
 }
 
 tresult GS_VST3_Processor::setProcessing(TBool state)
 {
-    if (state != 0 && engine != nullptr) engine->reset();
-    return AudioEffect::setProcessing(state);
+    return GS_guardEntry("VST 3 setProcessing", kInternalError, [&] {
+        if (state != 0 && engine != nullptr) engine->reset();
+        return AudioEffect::setProcessing(state);
+    });
 }
 
 // --- busses and set-up -----------------------------------------------------------------------------
 
 tresult GS_VST3_Processor::setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
                                               int32 numOuts)
+{
+    return GS_guardEntry("VST 3 setBusArrangements", kInternalError,
+                         [&] { return arrangeBusses(inputs, numIns, outputs, numOuts); });
+}
+
+tresult GS_VST3_Processor::arrangeBusses(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
+                                         int32 numOuts)
 {
     if (engine == nullptr) {
         GS_STD::printf("AudioMan == NULL in GS_VST3_Processor::setBusArrangements");
@@ -168,23 +179,26 @@ tresult GS_VST3_Processor::setBusArrangements(SpeakerArrangement* inputs, int32 
 
 tresult GS_VST3_Processor::canProcessSampleSize(int32 symbolicSampleSize)
 {
-    return symbolicSampleSize == kSample32 ? kResultTrue : kResultFalse;
+    return GS_guardEntry("VST 3 canProcessSampleSize", kInternalError,
+                         [&] { return symbolicSampleSize == kSample32 ? kResultTrue : kResultFalse; });
 }
 
 uint32 GS_VST3_Processor::getLatencySamples()
 {
-    if (engine == nullptr) return 0;
-    const std::uint32_t latency = engine->getProcessDescription()->latencySamples;
-    if (latencyLogPending) {
-        GS_STD::printf("GS_VST3_Processor::getLatencySamples (%d)", static_cast<std::int32_t>(latency));
-        latencyLogPending = false;
-    }
-    return latency;
+    return GS_guardEntry<uint32>("VST 3 getLatencySamples", 0, [&]() -> uint32 {
+        if (engine == nullptr) return 0;
+        const std::uint32_t latency = engine->getProcessDescription()->latencySamples;
+        if (latencyLogPending) {
+            GS_STD::printf("GS_VST3_Processor::getLatencySamples (%d)", static_cast<std::int32_t>(latency));
+            latencyLogPending = false;
+        }
+        return latency;
+    });
 }
 
 uint32 GS_VST3_Processor::getTailSamples()
 {
-    return kInfiniteTail;
+    return GS_guardEntry<uint32>("VST 3 getTailSamples", kInfiniteTail, [] { return kInfiniteTail; });
 }
 
 tresult GS_VST3_Processor::setupProcessing(ProcessSetup& setup)
@@ -221,7 +235,34 @@ tresult GS_VST3_Processor::process(ProcessData& data)
 
 tresult GS_VST3_Processor::process12001(ProcessData& data) noexcept
 {
+    // Inside the scope the guard's line is queued for the main thread, never written here.
     const GS_STD::RealTimeLogScope realTime;
+    bool rendered = false;
+    const tresult result = GS_guardEntry("VST 3 process", kResultOk, [&] {
+        const tresult answer = renderBlock(data);
+        rendered = true;
+        return answer;
+    });
+    // Whatever the failed block left in the outputs is not for the host's ears.
+    if (!rendered) silenceOutputs(data);
+    return result;
+}
+
+void GS_VST3_Processor::silenceOutputs(ProcessData& data) noexcept
+{
+    if (data.outputs == nullptr || data.numSamples <= 0) return;
+    const auto frames = static_cast<std::size_t>(data.numSamples);
+    for (int32 b = 0; b < data.numOutputs; ++b) {
+        AudioBusBuffers& bus = data.outputs[b];
+        if (bus.channelBuffers32 == nullptr) continue;
+        for (int32 c = 0; c < bus.numChannels; ++c) {
+            if (bus.channelBuffers32[c] != nullptr) std::fill_n(bus.channelBuffers32[c], frames, 0.0f);
+        }
+    }
+}
+
+tresult GS_VST3_Processor::renderBlock(ProcessData& data)
+{
     if (engine == nullptr || engine->getHostSyncInfo() == nullptr) return kNotInitialized;
     {
         gs::plat::DenormalGuard denormals;
@@ -237,7 +278,7 @@ tresult GS_VST3_Processor::process12001(ProcessData& data) noexcept
     return kResultOk;
 }
 
-void GS_VST3_Processor::processInputParameterChanges(IParameterChanges* changes) noexcept
+void GS_VST3_Processor::processInputParameterChanges(IParameterChanges* changes)
 {
     if (changes == nullptr) return;
     const int32 queues = changes->getParameterCount();
@@ -286,7 +327,7 @@ void GS_VST3_Processor::processInputParameterChanges(IParameterChanges* changes)
     }
 }
 
-void GS_VST3_Processor::processInputEvents(IEventList* events) noexcept
+void GS_VST3_Processor::processInputEvents(IEventList* events)
 {
     if (events == nullptr) return;
     const int32 count = events->getEventCount();
@@ -314,7 +355,7 @@ void GS_VST3_Processor::processInputEvents(IEventList* events) noexcept
     }
 }
 
-void GS_VST3_Processor::processContext(ProcessData& data) noexcept
+void GS_VST3_Processor::processContext(ProcessData& data)
 {
     GS_HostSyncInfo& record = *engine->getHostSyncInfo();
     record.frames = std::max(0, data.numSamples);
@@ -346,7 +387,7 @@ void GS_VST3_Processor::processContext(ProcessData& data) noexcept
     record.barStart = barStart;
 }
 
-void GS_VST3_Processor::processAudio(ProcessData& data) noexcept
+void GS_VST3_Processor::processAudio(ProcessData& data)
 {
     GS_HostSyncInfo& record = *engine->getHostSyncInfo();
     if (record.frames > 0) {
@@ -397,7 +438,7 @@ void GS_VST3_Processor::processAudio(ProcessData& data) noexcept
     sendChangeQueue(data.outputParameterChanges);
 }
 
-void GS_VST3_Processor::sendChangeQueue(IParameterChanges* changes) noexcept
+void GS_VST3_Processor::sendChangeQueue(IParameterChanges* changes)
 {
     for (std::int32_t i = 0; i < changeCount && changes != nullptr; ++i) {
         const GS_parameter* record = engine->parameterRecord(changeQueue[i].index);

@@ -53,16 +53,23 @@ bool readInteger(const TChar* string, std::int64_t& number)
 
 tresult GS_VST3_Processor::setComponentState(IBStream*)
 {
-    return kResultOk;
+    return GS_guardEntry("VST 3 setComponentState", kInternalError, [] { return kResultOk; });
 }
 
 int32 GS_VST3_Processor::getParameterCount()
 {
-    const int32 published = engine != nullptr ? engine->getNumParametersOfKind(1) : 0;
-    return published + kControllerProxies + (hostIsCubase ? 0 : 1);
+    return GS_guardEntry<int32>("VST 3 getParameterCount", 0, [&] {
+        const int32 published = engine != nullptr ? engine->getNumParametersOfKind(1) : 0;
+        return published + kControllerProxies + (hostIsCubase ? 0 : 1);
+    });
 }
 
 tresult GS_VST3_Processor::getParameterInfo(int32 place, ParameterInfo& info)
+{
+    return GS_guardEntry("VST 3 getParameterInfo", kInternalError, [&] { return describeParameter(place, info); });
+}
+
+tresult GS_VST3_Processor::describeParameter(int32 place, ParameterInfo& info)
 {
     const int32 published = engine != nullptr ? engine->getNumParametersOfKind(1) : 0;
     if (place < 0) return kInvalidArgument;
@@ -114,6 +121,11 @@ tresult GS_VST3_Processor::getParameterInfo(int32 place, ParameterInfo& info)
 
 tresult GS_VST3_Processor::getParamStringByValue(ParamID id, ParamValue value, String128 string)
 {
+    return GS_guardEntry("VST 3 getParamStringByValue", kInternalError, [&] { return writeValueText(id, value, string); });
+}
+
+tresult GS_VST3_Processor::writeValueText(ParamID id, ParamValue value, String128 string)
+{
     if (string == nullptr) return kInvalidArgument;
     if (isProgramId(id) || isProxyId(id)) {
         char text[16];
@@ -143,6 +155,11 @@ tresult GS_VST3_Processor::getParamStringByValue(ParamID id, ParamValue value, S
 
 tresult GS_VST3_Processor::getParamValueByString(ParamID id, TChar* string, ParamValue& value)
 {
+    return GS_guardEntry("VST 3 getParamValueByString", kInternalError, [&] { return readValueText(id, string, value); });
+}
+
+tresult GS_VST3_Processor::readValueText(ParamID id, TChar* string, ParamValue& value)
+{
     if (isProgramId(id) || isProxyId(id)) {
         std::int64_t number = 0;
         if (!readInteger(string, number)) return kInvalidArgument;
@@ -159,30 +176,36 @@ tresult GS_VST3_Processor::getParamValueByString(ParamID id, TChar* string, Para
 
 ParamValue GS_VST3_Processor::normalizedParamToPlain(ParamID id, ParamValue value)
 {
-    if (isProgramId(id)) return std::min(127.0 * value, 127.0);
-    if (isProxyId(id)) return sevenBit(value);
-    const GS_parameter* record = publishedRecord(id);
-    if (record == nullptr) return kNoRecord;
-    return toPlain(*record, value);
+    return GS_guardEntry<ParamValue>("VST 3 normalizedParamToPlain", 0.0, [&]() -> ParamValue {
+        if (isProgramId(id)) return std::min(127.0 * value, 127.0);
+        if (isProxyId(id)) return sevenBit(value);
+        const GS_parameter* record = publishedRecord(id);
+        if (record == nullptr) return kNoRecord;
+        return toPlain(*record, value);
+    });
 }
 
 // Every normalised value a host is told lies in 0..1; ids that name nothing answer 0.
 ParamValue GS_VST3_Processor::plainParamToNormalized(ParamID id, ParamValue plain)
 {
-    if (isProgramId(id) || isProxyId(id)) return gs::host::normalizedForHost(plain / 127.0);
-    const GS_parameter* record = publishedRecord(id);
-    if (record == nullptr) return 0.0;
-    return gs::host::normalizedForHost(NoltParameter(*record).toNormalized(plain));
+    return GS_guardEntry<ParamValue>("VST 3 plainParamToNormalized", 0.0, [&]() -> ParamValue {
+        if (isProgramId(id) || isProxyId(id)) return gs::host::normalizedForHost(plain / 127.0);
+        const GS_parameter* record = publishedRecord(id);
+        if (record == nullptr) return 0.0;
+        return gs::host::normalizedForHost(NoltParameter(*record).toNormalized(plain));
+    });
 }
 
 ParamValue GS_VST3_Processor::getParamNormalized(ParamID id)
 {
-    if (isProgramId(id)) return gs::host::normalizedForHost(currentProgram / 127.0);
-    if (isProxyId(id)) return gs::host::normalizedForHost(controllerValues[id - kControllerIdBase] / 127.0);
-    const GS_parameter* record = publishedRecord(id);
-    if (record == nullptr) return 0.0;
-    return gs::host::normalizedForHost(
-        NoltParameter(*record).toNormalized(engine->getParameterValue(static_cast<std::int32_t>(id), true)));
+    return GS_guardEntry<ParamValue>("VST 3 getParamNormalized", 0.0, [&]() -> ParamValue {
+        if (isProgramId(id)) return gs::host::normalizedForHost(currentProgram / 127.0);
+        if (isProxyId(id)) return gs::host::normalizedForHost(controllerValues[id - kControllerIdBase] / 127.0);
+        const GS_parameter* record = publishedRecord(id);
+        if (record == nullptr) return 0.0;
+        return gs::host::normalizedForHost(
+            NoltParameter(*record).toNormalized(engine->getParameterValue(static_cast<std::int32_t>(id), true)));
+    });
 }
 
 tresult GS_VST3_Processor::setParamNormalized(ParamID id, ParamValue value)
@@ -221,7 +244,7 @@ tresult GS_VST3_Processor::applyParamNormalized(ParamID id, ParamValue value)
     return kResultOk;
 }
 
-std::int32_t GS_VST3_Processor::routeControllerProxy(ParamID id, ParamValue value, int32 sampleOffset) noexcept
+std::int32_t GS_VST3_Processor::routeControllerProxy(ParamID id, ParamValue value, int32 sampleOffset)
 {
     const auto proxy = static_cast<std::int32_t>(id - kControllerIdBase);
     const std::int32_t number = sevenBit(value);
@@ -243,11 +266,13 @@ std::int32_t GS_VST3_Processor::routeControllerProxy(ParamID id, ParamValue valu
 
 tresult GS_VST3_Processor::setComponentHandler(IComponentHandler* handler)
 {
-    if (handler == componentHandler) return kResultOk;
-    if (componentHandler != nullptr) componentHandler->release();
-    componentHandler = handler;
-    if (componentHandler != nullptr) componentHandler->addRef();
-    return kResultOk;
+    return GS_guardEntry("VST 3 setComponentHandler", kInternalError, [&] {
+        if (handler == componentHandler) return kResultOk;
+        if (componentHandler != nullptr) componentHandler->release();
+        componentHandler = handler;
+        if (componentHandler != nullptr) componentHandler->addRef();
+        return kResultOk;
+    });
 }
 
 IPlugView* GS_VST3_Processor::createView(FIDString name)
@@ -267,21 +292,29 @@ IPlugView* GS_VST3_Processor::makeView(FIDString name)
 
 tresult GS_VST3_Processor::getMidiControllerAssignment(int32, int16 channel, CtrlNumber controller, ParamID& id)
 {
-    // Only the 130 controller numbers on 16 channels have parameters; any other number would
-    // point the host at an id that no parameter answers to.
-    if (channel < 0 || channel >= 16 || controller < 0 || controller >= kControllerProxies / 16) return kResultFalse;
-    id = kControllerIdBase + 16 * static_cast<ParamID>(controller) + static_cast<ParamID>(channel);
-    return kResultTrue;
+    return GS_guardEntry("VST 3 getMidiControllerAssignment", kInternalError, [&] {
+        // Only the 130 controller numbers on 16 channels have parameters; any other number
+        // would point the host at an id that no parameter answers to.
+        if (channel < 0 || channel >= 16 || controller < 0 || controller >= kControllerProxies / 16) return kResultFalse;
+        id = kControllerIdBase + 16 * static_cast<ParamID>(controller) + static_cast<ParamID>(channel);
+        return kResultTrue;
+    });
 }
 
 // --- units and programs --------------------------------------------------------------------------
 
 int32 GS_VST3_Processor::getUnitCount()
 {
-    return (engine != nullptr ? engine->getNumModules() : 0) + 1;
+    return GS_guardEntry<int32>("VST 3 getUnitCount", 0,
+                                [&] { return (engine != nullptr ? engine->getNumModules() : 0) + 1; });
 }
 
 tresult GS_VST3_Processor::getUnitInfo(int32 unitIndex, UnitInfo& info)
+{
+    return GS_guardEntry("VST 3 getUnitInfo", kInternalError, [&] { return describeUnit(unitIndex, info); });
+}
+
+tresult GS_VST3_Processor::describeUnit(int32 unitIndex, UnitInfo& info)
 {
     if (unitIndex == 0) {
         info.id = kRootUnitId;
@@ -304,20 +337,27 @@ tresult GS_VST3_Processor::getUnitInfo(int32 unitIndex, UnitInfo& info)
 
 int32 GS_VST3_Processor::getProgramListCount()
 {
-    return hostIsCubase ? 0 : 1;
+    return GS_guardEntry<int32>("VST 3 getProgramListCount", 0, [&] { return hostIsCubase ? 0 : 1; });
 }
 
 tresult GS_VST3_Processor::getProgramListInfo(int32 listIndex, ProgramListInfo& info)
 {
-    if (hostIsCubase) return kNotImplemented;
-    if (listIndex != 0) return kInvalidArgument;
-    info.id = 0;
-    putText(info.name, "program");
-    info.programCount = 128;
-    return kResultOk;
+    return GS_guardEntry("VST 3 getProgramListInfo", kInternalError, [&] {
+        if (hostIsCubase) return kNotImplemented;
+        if (listIndex != 0) return kInvalidArgument;
+        info.id = 0;
+        putText(info.name, "program");
+        info.programCount = 128;
+        return kResultOk;
+    });
 }
 
 tresult GS_VST3_Processor::getProgramName(ProgramListID, int32 programIndex, String128 name)
+{
+    return GS_guardEntry("VST 3 getProgramName", kInternalError, [&] { return writeProgramName(programIndex, name); });
+}
+
+tresult GS_VST3_Processor::writeProgramName(int32 programIndex, String128 name)
 {
     if (hostIsCubase) return kNotImplemented;
     if (name == nullptr) return kInvalidArgument;
@@ -339,36 +379,39 @@ tresult GS_VST3_Processor::getProgramName(ProgramListID, int32 programIndex, Str
 
 tresult GS_VST3_Processor::getProgramInfo(ProgramListID, int32, CString, String128)
 {
-    return kNotImplemented;
+    return GS_guardEntry("VST 3 getProgramInfo", kInternalError, [] { return kNotImplemented; });
 }
 
 tresult GS_VST3_Processor::hasProgramPitchNames(ProgramListID, int32)
 {
-    return kNotImplemented;
+    return GS_guardEntry("VST 3 hasProgramPitchNames", kInternalError, [] { return kNotImplemented; });
 }
 
 tresult GS_VST3_Processor::getProgramPitchName(ProgramListID, int32, int16, String128)
 {
-    return kNotImplemented;
+    return GS_guardEntry("VST 3 getProgramPitchName", kInternalError, [] { return kNotImplemented; });
 }
 
 UnitID GS_VST3_Processor::getSelectedUnit()
 {
-    return kRootUnitId;
+    return GS_guardEntry<UnitID>("VST 3 getSelectedUnit", kRootUnitId, [] { return kRootUnitId; });
 }
 
 tresult GS_VST3_Processor::selectUnit(UnitID unitId)
 {
-    return unitId == kRootUnitId ? kResultOk : kInvalidArgument;
+    return GS_guardEntry("VST 3 selectUnit", kInternalError,
+                         [&] { return unitId == kRootUnitId ? kResultOk : kInvalidArgument; });
 }
 
 tresult GS_VST3_Processor::getUnitByBus(MediaType, BusDirection, int32, int32, UnitID& unitId)
 {
-    unitId = kRootUnitId;
-    return kResultOk;
+    return GS_guardEntry("VST 3 getUnitByBus", kInternalError, [&] {
+        unitId = kRootUnitId;
+        return kResultOk;
+    });
 }
 
 tresult GS_VST3_Processor::setUnitProgramData(int32, int32, IBStream*)
 {
-    return kNotImplemented;
+    return GS_guardEntry("VST 3 setUnitProgramData", kInternalError, [] { return kNotImplemented; });
 }

@@ -6,12 +6,19 @@
 
 #include "GS_VST3/GS_VST3_Processor.h"
 #include "GS_View/Controls/wires/GS_WirePaintWorker.h"
+#include "GlimmersetFrame/GS_Exception.h"
 
 #include <atomic>
 
 namespace {
 
 std::atomic<int> moduleEntries{0};
+
+bool enterModule()
+{
+    ++moduleEntries;
+    return true;
+}
 
 // An exit without an entry is refused and leaves the count at zero: counted below it, the
 // next real last exit would not be the last and would leave the worker running.
@@ -28,21 +35,13 @@ bool leaveModule()
 }  // namespace
 
 // [the host's main thread]
-GS_VST3_EXPORT bool ModuleEntry(void*)
-{
-    ++moduleEntries;
-    return true;
-}
+GS_VST3_EXPORT bool ModuleEntry(void*) { return GS_guardEntry("VST 3 ModuleEntry", false, enterModule); }
 
 // [the host's main thread]
-GS_VST3_EXPORT bool ModuleExit() { return leaveModule(); }
+GS_VST3_EXPORT bool ModuleExit() { return GS_guardEntry("VST 3 ModuleExit", false, leaveModule); }
 
 // [the host's main thread]
-GS_VST3_EXPORT bool bundleEntry(void*)
-{
-    ++moduleEntries;
-    return true;
-}
+GS_VST3_EXPORT bool bundleEntry(void*) { return GS_guardEntry("VST 3 bundleEntry", false, enterModule); }
 
 // [the host's main thread]
-GS_VST3_EXPORT bool bundleExit() { return leaveModule(); }
+GS_VST3_EXPORT bool bundleExit() { return GS_guardEntry("VST 3 bundleExit", false, leaveModule); }

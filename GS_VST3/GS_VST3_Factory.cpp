@@ -6,10 +6,12 @@
 #include "GS_VST3/GS_VST3_ViewInterface.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_Exception.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 using namespace gs::vst3;
@@ -73,18 +75,25 @@ public:
 
 GS_VST3_EXPORT IPluginFactory* GetPluginFactory()
 {
-    if (moduleFactory != nullptr) {
-        moduleFactory->addRef();
+    return GS_guardEntry<IPluginFactory*>("VST 3 GetPluginFactory", nullptr, []() -> IPluginFactory* {
+        if (moduleFactory != nullptr) {
+            moduleFactory->addRef();
+            return moduleFactory;
+        }
+        // Kept only once whole: a factory that failed half-made is not handed out later.
+        auto factory = std::make_unique<ModuleFactory>(factoryInfo());
+        factory->registerClass(classInfo(), &GS_VST3_Processor_nlQV::createInstance, nullptr);
+        moduleFactory = factory.release();
         return moduleFactory;
-    }
-    moduleFactory = new ModuleFactory(factoryInfo());
-    moduleFactory->registerClass(classInfo(), &GS_VST3_Processor_nlQV::createInstance, nullptr);
-    return moduleFactory;
+    });
 }
 
 // --- the plug-in class -------------------------------------------------------------------------
 
-GS_VST3_Processor::GS_VST3_Processor(std::uint32_t id) : pluginID(id) {}
+GS_VST3_Processor::GS_VST3_Processor(std::uint32_t id, const GS_VST3_Construction& construction)
+    : pluginID(id), makeEngine(construction.makeEngine)
+{
+}
 
 GS_VST3_Processor::~GS_VST3_Processor()
 {
@@ -93,7 +102,11 @@ GS_VST3_Processor::~GS_VST3_Processor()
         view->release();
         view = nullptr;
     }
-    destroyEngine();
+    // The host's last release ends here when it skipped terminate.
+    GS_guardEntry("VST 3 release", 0, [&] {
+        destroyEngine();
+        return 0;
+    });
     if (componentHandler != nullptr) {
         componentHandler->release();
         componentHandler = nullptr;
@@ -136,5 +149,6 @@ GS_VST3_Processor_nlQV::~GS_VST3_Processor_nlQV() = default;
 
 FUnknown* GS_VST3_Processor_nlQV::createInstance(void*)
 {
-    return static_cast<IAudioProcessor*>(new GS_VST3_Processor_nlQV());
+    return GS_guardEntry<FUnknown*>("VST 3 createInstance", nullptr,
+                                    [] { return static_cast<IAudioProcessor*>(new GS_VST3_Processor_nlQV()); });
 }

@@ -12,6 +12,12 @@
 //   400000               the engine's bypass (processor changes only)
 //   400001               the MIDI program (listed unless the host is "cubase")
 //
+// Every call a host makes (FUnknown's aside) runs its body inside GS_guardEntry: whatever it
+// throws is logged and answered with the interface's failure value: kInternalError for a
+// result code, 0 for a count or value, null for a view or an instance, the root unit for
+// getSelectedUnit and an infinite tail for getTailSamples. A block that throws is answered
+// with silence: its outputs zeroed and kResultOk.
+//
 // THREADS: process (and the change listener it triggers) runs on the host's audio thread;
 // everything else on the host's main thread, except hostCallback, which runs on the thread
 // the engine notifies from. No lock is taken: the controller writes engine parameters,
@@ -27,6 +33,13 @@ class GS_AudioMan;
 class GS_VST3_ViewInterface;
 struct GS_HostSyncInfo;
 struct GS_parameter;
+
+// What a new object is made from. The default is the product's engine; tests give others to
+// reach what the product's engine never does (an engine that throws).
+struct GS_VST3_Construction {
+    // Makes the engine for the plug-in id; null: the product's engine.
+    GS_AudioMan* (*makeEngine)(std::uint32_t pluginID) = nullptr;
+};
 
 class GS_VST3_Processor : public gs::vst3::AudioEffect,
                           public gs::vst3::IEditController,
@@ -54,9 +67,9 @@ public:
     static constexpr int32 kChangeQueueSize = 1024;
     // An object with no engine, for the product `pluginID`; every field at its initial value.
     // [main thread]
-    explicit GS_VST3_Processor(std::uint32_t pluginID);
+    explicit GS_VST3_Processor(std::uint32_t pluginID, const GS_VST3_Construction& construction = {});
     // Releases the view; without a preceding terminate it tears the engine down as
-    // terminate does. [main thread]
+    // terminate does (guarded as terminate is). [main thread]
     ~GS_VST3_Processor() override;
 
     // --- FUnknown and FObject [any thread] ---------------------------------------------------
@@ -98,7 +111,8 @@ public:
     uint32 getTailSamples() override;
     tresult setupProcessing(gs::vst3::ProcessSetup& setup) override;
     // One host block: parameter changes, events, transport, audio; restarts gathered during
-    // the block are sent after it. Allocates nothing. [audio thread]
+    // the block are sent after it. Allocates nothing. A block that throws is logged through
+    // the log's real-time queue and its outputs are zeroed. [audio thread]
     tresult process(gs::vst3::ProcessData& data) override;
     // The same block function under the framework's revision name. [audio thread]
     tresult process12001(gs::vst3::ProcessData& data) noexcept;
@@ -175,23 +189,34 @@ public:
 
 private:
     GS_AudioMan* engine = nullptr;  // owned; reached from outside through getEngine
+    GS_AudioMan* (*makeEngine)(std::uint32_t pluginID);  // null: the product's engine
 
-    // The four steps of a block. [audio thread]
-    void processInputParameterChanges(gs::vst3::IParameterChanges* changes) noexcept;
-    void processInputEvents(gs::vst3::IEventList* events) noexcept;
-    void processContext(gs::vst3::ProcessData& data) noexcept;
-    void processAudio(gs::vst3::ProcessData& data) noexcept;
+    // The block inside process's guard, and its four steps. [audio thread]
+    tresult renderBlock(gs::vst3::ProcessData& data);
+    void processInputParameterChanges(gs::vst3::IParameterChanges* changes);
+    void processInputEvents(gs::vst3::IEventList* events);
+    void processContext(gs::vst3::ProcessData& data);
+    void processAudio(gs::vst3::ProcessData& data);
     // The queued engine changes as output parameter changes, then an empty queue.
     // [audio thread]
-    void sendChangeQueue(gs::vst3::IParameterChanges* changes) noexcept;
+    void sendChangeQueue(gs::vst3::IParameterChanges* changes);
+    // Zeroes every output channel of the block. [audio thread]
+    static void silenceOutputs(gs::vst3::ProcessData& data) noexcept;
 
-    // The bodies of the host's calls that do real work; each entry runs its body inside
-    // GS_guardEntry, so that nothing thrown reaches the host. [main thread]
+    // The longer bodies of the host's calls; each entry runs its body inside GS_guardEntry, so
+    // that nothing thrown reaches the host. [main thread]
     tresult initializeEngine(gs::vst3::FUnknown* context);
     tresult terminateEngine();
+    tresult arrangeBusses(gs::vst3::SpeakerArrangement* inputs, int32 numIns, gs::vst3::SpeakerArrangement* outputs,
+                          int32 numOuts);
     tresult setUpProcessing(gs::vst3::ProcessSetup& setup);
+    tresult describeParameter(int32 place, gs::vst3::ParameterInfo& info);
+    tresult writeValueText(ParamID id, ParamValue valueNormalized, gs::vst3::String128 string);
+    tresult readValueText(ParamID id, TChar* string, ParamValue& valueNormalized);
     tresult applyParamNormalized(ParamID id, ParamValue value);
     gs::vst3::IPlugView* makeView(gs::vst3::FIDString name);
+    tresult describeUnit(int32 unitIndex, gs::vst3::UnitInfo& info);
+    tresult writeProgramName(int32 programIndex, gs::vst3::String128 name);
     tresult writeState(gs::vst3::IBStream* stream);
     tresult readState(gs::vst3::IBStream* stream);
 
@@ -205,7 +230,7 @@ private:
     // alike: the proxy keeps its 7-bit value; proxies 0..127 of a channel are its MIDI
     // controllers, 128 its channel pressure, 129 its pitch wheel. Answers the proxy's
     // controller number. [audio thread from process; main thread from setParamNormalized]
-    std::int32_t routeControllerProxy(ParamID id, ParamValue value, gs::vst3::int32 sampleOffset) noexcept;
+    std::int32_t routeControllerProxy(ParamID id, ParamValue value, gs::vst3::int32 sampleOffset);
 
     // Whether `id` is one of the MIDI controller proxies.
     static bool isProxyId(ParamID id) noexcept
@@ -230,7 +255,7 @@ public:
     ~GS_VST3_Processor_nlQV() override;
 
     // The factory's create function: a new object with one reference, as its
-    // IAudioProcessor; the context is ignored. [main thread]
+    // IAudioProcessor, or null when it cannot be made; the context is ignored. [main thread]
     static gs::vst3::FUnknown* createInstance(void* context);
 };
 
@@ -239,5 +264,5 @@ public:
 
 // The module's factory with the product's one class: the first call makes it with the
 // caller's reference, later calls add one to the same factory; the factory goes when the
-// last is released. [the host's main thread, one thread at a time]
+// last is released. Null when it cannot be made. [the host's main thread, one thread at a time]
 GS_VST3_EXPORT gs::vst3::IPluginFactory* GetPluginFactory();

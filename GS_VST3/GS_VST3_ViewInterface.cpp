@@ -105,8 +105,14 @@ GS_VST3_ViewInterface::~GS_VST3_ViewInterface()
 {
     // The editor goes first (an editor the host has already removed goes without a word); the
     // frame is released here once and forgotten.
-    if (cocoaView != nullptr) removed();
-    else tearDown();
+    if (cocoaView != nullptr) {
+        removed();
+    } else {
+        GS_guardEntry("VST 3 release", 0, [&] {
+            tearDown();
+            return 0;
+        });
+    }
     if (plugFrame != nullptr) std::exchange(plugFrame, nullptr)->release();
 }
 
@@ -150,8 +156,10 @@ uint32 GS_VST3_ViewInterface::release()
 
 tresult GS_VST3_ViewInterface::isPlatformTypeSupported(FIDString type)
 {
-    return type != nullptr && (std::strcmp(type, kHeadlessViewType) == 0 || isX11Type(type)) ? kResultTrue
-                                                                                             : kResultFalse;
+    return GS_guardEntry<tresult>("VST 3 isPlatformTypeSupported", kResultFalse, [&] {
+        return type != nullptr && (std::strcmp(type, kHeadlessViewType) == 0 || isX11Type(type)) ? kResultTrue
+                                                                                                 : kResultFalse;
+    });
 }
 
 tresult GS_VST3_ViewInterface::attached(void* parent, FIDString type)
@@ -353,7 +361,10 @@ void GS_VST3_ViewInterface::tearDown()
     releaseHostWindow();
 }
 
-tresult GS_VST3_ViewInterface::onWheel(float) { return kResultOk; }
+tresult GS_VST3_ViewInterface::onWheel(float)
+{
+    return GS_guardEntry<tresult>("VST 3 onWheel", kResultFalse, [] { return kResultOk; });
+}
 
 std::int32_t GS_VST3_ViewInterface::editorKeyCode(std::int32_t keyCode)
 {
@@ -396,47 +407,63 @@ tresult GS_VST3_ViewInterface::onKeyDown(char16, int16 keyCode, int16 modifiers)
     });
 }
 
-tresult GS_VST3_ViewInterface::onKeyUp(char16, int16, int16) { return kResultOk; }
+tresult GS_VST3_ViewInterface::onKeyUp(char16, int16, int16)
+{
+    return GS_guardEntry<tresult>("VST 3 onKeyUp", kResultFalse, [] { return kResultOk; });
+}
 
 tresult GS_VST3_ViewInterface::getSize(ViewRect* size)
 {
-    if (size == nullptr) return kInvalidArgument;
-    size->left = truncated(viewRect.x);
-    size->top = truncated(viewRect.y);
-    size->right = truncated(viewRect.x + viewRect.width);
-    size->bottom = truncated(viewRect.y + viewRect.height);
-    return kResultOk;
+    return GS_guardEntry<tresult>("VST 3 getSize", kResultFalse, [&] {
+        if (size == nullptr) return kInvalidArgument;
+        size->left = truncated(viewRect.x);
+        size->top = truncated(viewRect.y);
+        size->right = truncated(viewRect.x + viewRect.width);
+        size->bottom = truncated(viewRect.y + viewRect.height);
+        return kResultOk;
+    });
 }
 
 tresult GS_VST3_ViewInterface::onSize(ViewRect* newSize)
 {
-    if (newSize == nullptr) return kInvalidArgument;
-    viewRect = GS_Rect{static_cast<float>(newSize->left), static_cast<float>(newSize->top),
-                       static_cast<float>(newSize->right) - static_cast<float>(newSize->left),
-                       static_cast<float>(newSize->bottom) - static_cast<float>(newSize->top)};
-    if (cocoaView != nullptr) cocoaView->setFrame(ak::Rect{viewRect.x, viewRect.y, viewRect.width, viewRect.height});
-    hostWidth = truncated(viewRect.width);
-    hostHeight = truncated(viewRect.height);
-    followInHostWindow(hostWidth, hostHeight);
-    return kResultOk;
+    return GS_guardEntry<tresult>("VST 3 onSize", kResultFalse, [&] {
+        if (newSize == nullptr) return kInvalidArgument;
+        viewRect = GS_Rect{static_cast<float>(newSize->left), static_cast<float>(newSize->top),
+                           static_cast<float>(newSize->right) - static_cast<float>(newSize->left),
+                           static_cast<float>(newSize->bottom) - static_cast<float>(newSize->top)};
+        if (cocoaView != nullptr) cocoaView->setFrame(ak::Rect{viewRect.x, viewRect.y, viewRect.width, viewRect.height});
+        hostWidth = truncated(viewRect.width);
+        hostHeight = truncated(viewRect.height);
+        followInHostWindow(hostWidth, hostHeight);
+        return kResultOk;
+    });
 }
 
-tresult GS_VST3_ViewInterface::onFocus(TBool) { return kResultOk; }
+tresult GS_VST3_ViewInterface::onFocus(TBool)
+{
+    return GS_guardEntry<tresult>("VST 3 onFocus", kResultFalse, [] { return kResultOk; });
+}
 
 tresult GS_VST3_ViewInterface::setFrame(IPlugFrame* frame)
 {
-    if (frame == plugFrame) return kResultOk;
-    if (frame != nullptr) frame->addRef();
-    if (plugFrame != nullptr) plugFrame->release();
-    plugFrame = frame;
-    return kResultOk;
+    return GS_guardEntry<tresult>("VST 3 setFrame", kResultFalse, [&] {
+        if (frame == plugFrame) return kResultOk;
+        if (frame != nullptr) frame->addRef();
+        if (plugFrame != nullptr) plugFrame->release();
+        plugFrame = frame;
+        return kResultOk;
+    });
 }
 
-tresult GS_VST3_ViewInterface::canResize() { return kResultFalse; }
+tresult GS_VST3_ViewInterface::canResize()
+{
+    return GS_guardEntry<tresult>("VST 3 canResize", kResultFalse, [] { return kResultFalse; });
+}
 
 tresult GS_VST3_ViewInterface::checkSizeConstraint(ViewRect* rect)
 {
-    return rect != nullptr ? kResultOk : kInvalidArgument;
+    return GS_guardEntry<tresult>("VST 3 checkSizeConstraint", kResultFalse,
+                                  [&] { return rect != nullptr ? kResultOk : kInvalidArgument; });
 }
 
 // --- the headless snapshot -------------------------------------------------------------------------

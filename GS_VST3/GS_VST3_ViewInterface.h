@@ -21,6 +21,9 @@
 // control's gesture). Host and engine changes come back through extern_setParameter while the
 // view is attached.
 //
+// Every IPlugView, IHeadlessSnapshot and IEditorSettled call runs inside GS_guardEntry: what it
+// throws is logged and answered kResultFalse (removed: kResultOk).
+//
 // THREADS: the IPlugView calls, attaching, removing and every editor operation run on the
 // host's main thread. extern_setParameter and presentPresetChanged may also arrive on the
 // audio thread (process): there they only raise the bridge's atomic flags, which the editor's

@@ -3,6 +3,8 @@
 //
 // A point list is an array of vec2 whose sub-paths are separated by the break marker
 // (-10000, -10000); fills close each sub-path implicitly.
+//
+// THREADS: any; plain values.
 
 #include <cmath>
 

@@ -1,5 +1,7 @@
 #pragma once
 // Rectangle arithmetic shared by the view manager's dirty region and the controls' painting.
+//
+// THREADS: any (pure functions).
 
 #include "GS_View/GS_Geometry.h"
 

@@ -2,6 +2,8 @@
 // The engine's controller layout: pages of sections of parameters, which the NKS page builder
 // turns into hardware controller assignments. The engine builds these records on the main
 // thread; the builder copies what it needs and keeps no reference to them.
+//
+// THREADS: the main thread.
 
 #include "GlimmersetFrame/GS_Parameter.h"
 

@@ -53,7 +53,7 @@ public:
 };
 
 // Logs what escaped a host's call into a wrapper: "ALERT! <entry> failed: <what>". [any
-// thread but the audio thread, which throws nothing]
+// thread; on the audio thread only inside a RealTimeLogScope, which queues the line]
 void GS_logEscapedException(const char* entry, const std::exception* error) noexcept;
 
 // The guard at a binary-interface entry: runs `body` and answers its result; whatever it

@@ -1,6 +1,8 @@
 #pragma once
 // Pieces shared by the formatter and the log printer: both walk formats with the same
 // conversion rules and print numbers and note names the same way.
+//
+// THREADS: any.
 
 #include <cstddef>
 #include <cstdint>

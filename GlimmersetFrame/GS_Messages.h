@@ -3,6 +3,8 @@
 // defined once. The numbers are the system's own: GUI Scripts, stored files and the hosts'
 // wrappers carry them, so a value never changes. Where one number means different things to
 // different receivers, its one name is the first meaning and its comment lists the others.
+//
+// THREADS: any; constants.
 
 #include <cstdint>
 

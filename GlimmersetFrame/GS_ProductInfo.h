@@ -1,5 +1,7 @@
 #pragma once
 // Names of the product this build of the framework carries.
+//
+// THREADS: any; constants.
 
 namespace GS_STD {
 

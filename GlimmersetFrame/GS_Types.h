@@ -1,5 +1,7 @@
 #pragma once
 // Small fixed-layout types shared by records, files and the name tables.
+//
+// THREADS: any; plain values.
 
 #include <cstddef>
 

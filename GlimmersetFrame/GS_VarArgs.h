@@ -5,6 +5,8 @@
 // argument, and hand it by value to the engine that does the work; no heap is involved.
 // Each slot remembers what it holds, so a conversion that reads a slot of another kind
 // converts instead of reinterpreting bits (a "%s" given a number prints "NULL").
+//
+// THREADS: any; a record lives on its caller's stack.
 
 #include <cstddef>
 #include <cstdint>

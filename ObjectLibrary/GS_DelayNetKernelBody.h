@@ -9,6 +9,8 @@
 // kernel computes the same bits. No standard library template or inline function is used
 // here (the few inline functions of this file stay in its anonymous namespace): the kernel
 // file may be compiled for a wider instruction set.
+//
+// THREADS: the audio thread (the block process).
 
 constexpr std::int32_t kBodyLines = 64;
 constexpr std::int32_t kBodyLineMask = 8191;

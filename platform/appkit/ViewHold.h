@@ -1,6 +1,8 @@
 #pragma once
 // Keeps a view alive while a delegate or an action of it runs: either may close the window or
 // dialog the view sits in, which releases it.
+//
+// THREADS: the thread that owns the main run loop, like every view.
 
 #include "platform/appkit/Window.h"
 

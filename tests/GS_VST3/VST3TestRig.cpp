@@ -4,6 +4,7 @@
 #include "tools/vst3host/PluginInstance.h"
 
 #include "GlimmersetFrame/GS_Parameter.h"
+#include "ObjectLibrary/Quorivane_AudioMan.h"
 #include "tests/support/LogCapture.h"
 #include "platform/machine/WallClock.h"
 
@@ -36,13 +37,17 @@ std::int64_t wallClock()
     return fakeSeconds.load();
 }
 
-Vst3Rig::Vst3Rig(std::u16string hostName, bool initialise)
+Vst3Rig::Vst3Rig(std::u16string hostName, bool initialise, const GS_VST3_Construction& construction)
     : inputLeft(kBlock), inputRight(kBlock), outputLeft(kBlock), outputRight(kBlock)
 {
     gs::plat::setWallClockSource(&fakeClock);
     captureLog([&] {
-        FUnknown* unknown = GS_VST3_Processor_nlQV::createInstance(nullptr);
-        object = static_cast<GS_VST3_Processor*>(static_cast<IAudioProcessor*>(unknown));
+        if (construction.makeEngine != nullptr) {
+            object = new GS_VST3_Processor(kQuorivanePluginID, construction);
+        } else {
+            FUnknown* unknown = GS_VST3_Processor_nlQV::createInstance(nullptr);
+            object = static_cast<GS_VST3_Processor*>(static_cast<IAudioProcessor*>(unknown));
+        }
         if (!initialise) return;
         FObject* context = nullptr;
         if (hostName.empty()) {

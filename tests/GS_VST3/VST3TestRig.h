@@ -22,10 +22,11 @@ class Vst3Rig {
 public:
     static constexpr std::int32_t kBlock = 512;
 
-    // A new instance; with `initialise` it is initialised by a host of that name (an empty
-    // name: a context without IHostApplication), given the rig's component handler and set
-    // up for 48 kHz blocks of 512.
-    explicit Vst3Rig(std::u16string hostName = u"Test Host", bool initialise = true);
+    // A new instance (its engine made as `construction` says); with `initialise` it is
+    // initialised by a host of that name (an empty name: a context without IHostApplication),
+    // given the rig's component handler and set up for 48 kHz blocks of 512.
+    explicit Vst3Rig(std::u16string hostName = u"Test Host", bool initialise = true,
+                     const GS_VST3_Construction& construction = {});
     ~Vst3Rig();
     Vst3Rig(const Vst3Rig&) = delete;
     Vst3Rig& operator=(const Vst3Rig&) = delete;

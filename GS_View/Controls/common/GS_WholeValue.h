@@ -3,6 +3,8 @@
 // frame is drawn from. Values from the engine or a script may be anything: one that is not a
 // number (or infinite) becomes 0 and one beyond the integers the nearest end, instead of an
 // undefined conversion. Beside them, shares of spans that may be empty.
+//
+// THREADS: any (pure functions).
 
 #include <cmath>
 #include <cstdint>

@@ -2,6 +2,8 @@
 // The three settings the point and step editors share, with the same ranges in every one:
 // "line width" (1 .. 10, default 1), "dot size" (3 .. 10, default 5) and "dot shape" ("square"
 // or "circle"), and the test that skips a dot wholly outside its control.
+//
+// THREADS: the editor's thread only.
 
 #include "GS_View/GS_Geometry.h"
 #include "GS_View/GS_GuiObject.h"

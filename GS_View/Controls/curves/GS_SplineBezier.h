@@ -6,6 +6,8 @@
 // finite t in 0 .. 1: a segment whose ends share x answers 0, a step with no slope ends the
 // Newton run, and a run that does not settle (or leaves the numbers) is finished by bisection
 // on 0 .. 1, which holds for every segment the editors make, since their x grows with t.
+//
+// THREADS: any (pure functions).
 
 #include "GS_View/GS_Geometry.h"
 

@@ -1,6 +1,8 @@
 #pragma once
 // The layout settings the tag filter and the preset inspector both take from the GUI Script,
 // under the names it gives them, with the same ranges and defaults in each.
+//
+// THREADS: the editor's thread only.
 
 #include "GS_View/GS_GuiObject.h"
 

@@ -1,0 +1,181 @@
+// Nothing an engine throws reaches the host: each entry answers its interface's failure value
+// and logs the fault, a block that throws is answered with silence, and the object works on.
+
+#include "GS_VST3/GS_VST3_Processor.h"
+#include "GlimmersetFrame/GS_STD.h"
+#include "ObjectLibrary/Quorivane_AudioMan.h"
+#include "tests/GS_VST3/VST3TestRig.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace gs::vst3;
+using gs::test::captureLog;
+using gs::test::Vst3Rig;
+
+// The product's engine; while `armed` on the calling thread, the first engine call of each
+// entry below throws.
+class ThrowingEngine : public Quorivane_AudioMan {
+public:
+    using Quorivane_AudioMan::Quorivane_AudioMan;
+    static inline thread_local bool armed = false;
+
+    void reset() override
+    {
+        fault();
+        Quorivane_AudioMan::reset();
+    }
+    GS_HostSyncInfo* getHostSyncInfo() override
+    {
+        fault();
+        return Quorivane_AudioMan::getHostSyncInfo();
+    }
+    GS_ProcessDescription* getProcessDescription() override
+    {
+        fault();
+        return Quorivane_AudioMan::getProcessDescription();
+    }
+    std::int32_t getNumParametersOfKind(std::int32_t kind) override
+    {
+        fault();
+        return Quorivane_AudioMan::getNumParametersOfKind(kind);
+    }
+    GS_InstanceRec* getInstanceRec() override
+    {
+        fault();
+        return Quorivane_AudioMan::getInstanceRec();
+    }
+
+private:
+    static void fault()
+    {
+        if (armed) throw std::runtime_error("engine fault");
+    }
+};
+
+GS_AudioMan* makeThrowingEngine(std::uint32_t pluginID)
+{
+    return new ThrowingEngine(pluginID);
+}
+
+const GS_VST3_Construction kThrowing{&makeThrowingEngine};
+
+// Runs `action` with the engine's faults armed on this thread.
+template <typename Action>
+auto armed(Action&& action)
+{
+    ThrowingEngine::armed = true;
+    struct Disarm {
+        ~Disarm() { ThrowingEngine::armed = false; }
+    } disarm;
+    return action();
+}
+
+struct GuardCase {
+    const char* entry;
+    std::function<std::int64_t(Vst3Rig&)> call;
+    std::int64_t failure;
+};
+
+// Each entry answers its failure value, logs what was thrown, and answers as before once the
+// engine stops throwing.
+TEST(Vst3EntryGuard, AnEngineThatThrowsGetsTheInterfacesFailureValue)
+{
+    SpeakerArrangement stereo = SpeakerArr::kStereo;
+    const std::vector<GuardCase> cases = {
+        {"setActive", [](Vst3Rig& rig) { return rig.component()->setActive(1); }, kInternalError},
+        {"setProcessing", [](Vst3Rig& rig) { return rig.audio()->setProcessing(1); }, kInternalError},
+        {"setBusArrangements",
+         [&](Vst3Rig& rig) { return rig.audio()->setBusArrangements(&stereo, 1, &stereo, 1); }, kInternalError},
+        {"getParameterCount", [](Vst3Rig& rig) { return rig.controller()->getParameterCount(); }, 0},
+        {"getParameterInfo",
+         [](Vst3Rig& rig) {
+             ParameterInfo info{};
+             return rig.controller()->getParameterInfo(0, info);
+         },
+         kInternalError},
+        {"getProgramName",
+         [](Vst3Rig& rig) {
+             String128 name{};
+             return static_cast<IUnitInfo&>(rig.processor()).getProgramName(0, 0, name);
+         },
+         kInternalError},
+    };
+    Vst3Rig rig(u"Test Host", true, kThrowing);
+    for (const GuardCase& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const std::int64_t working = c.call(rig);
+        ASSERT_NE(working, c.failure) << "the case must fail only by the fault";
+        std::int64_t answer = 0;
+        const std::string log = captureLog([&] { answer = armed([&] { return c.call(rig); }); });
+        EXPECT_EQ(answer, c.failure);
+        EXPECT_NE(log.find(std::string("ALERT! VST 3 ") + c.entry + " failed: engine fault"), std::string::npos)
+            << log;
+        EXPECT_EQ(c.call(rig), working);
+    }
+}
+
+// The pieces the log hands on, with the thread that handed each.
+std::mutex piecesLock;
+std::vector<std::pair<pid_t, std::string>> pieces;
+
+void recordPiece(const char* piece, std::size_t length)
+{
+    const std::lock_guard guard(piecesLock);
+    pieces.emplace_back(::gettid(), std::string(piece, length));
+}
+
+// A block that throws on the audio thread is answered with silence and kResultOk; its log line
+// waits in the log's queue for the main thread (the audio thread never writes it), and the next
+// block renders again.
+TEST(Vst3EntryGuard, ABlockThatThrowsIsSilence)
+{
+    Vst3Rig rig(u"Test Host", true, kThrowing);
+    std::fill(rig.outputLeft.begin(), rig.outputLeft.end(), 0.5f);
+    std::fill(rig.outputRight.begin(), rig.outputRight.end(), 0.5f);
+
+    pieces.clear();
+    GS_STD::setLogSink(&recordPiece);
+    pid_t audioThread = 0;
+    tresult answer = kInternalError;
+    std::thread audio([&] {
+        audioThread = ::gettid();
+        answer = armed([&] { return rig.block(64); });
+    });
+    audio.join();
+    GS_STD::drainLog();
+    GS_STD::setLogSink(gs::test::logcapture::settle() ? &gs::test::logcapture::writePiece : nullptr);
+
+    EXPECT_EQ(answer, kResultOk);
+    EXPECT_TRUE(std::all_of(rig.outputLeft.begin(), rig.outputLeft.begin() + 64, [](float s) { return s == 0.0f; }));
+    EXPECT_TRUE(std::all_of(rig.outputRight.begin(), rig.outputRight.begin() + 64, [](float s) { return s == 0.0f; }));
+    std::string drained;
+    for (const auto& [thread, text] : pieces) {
+        EXPECT_NE(thread, audioThread) << "the audio thread wrote: " << text;
+        if (thread == ::gettid()) drained += text;
+    }
+    EXPECT_NE(drained.find("ALERT! VST 3 process failed: engine fault"), std::string::npos) << drained;
+
+    // The next block sounds: an impulse comes out dry within the engine's latency.
+    rig.inputLeft[0] = 1.0f;
+    rig.inputRight[0] = 1.0f;
+    EXPECT_EQ(rig.block(64), kResultOk);
+    EXPECT_TRUE(std::any_of(rig.outputLeft.begin(), rig.outputLeft.begin() + 64, [](float s) { return s != 0.0f; }));
+}
+
+}  // namespace
