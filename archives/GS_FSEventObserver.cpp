@@ -249,10 +249,12 @@ std::vector<FileEvent> classifyEvents(const std::vector<fsevents::RawEvent>& raw
                                ? 1
                                : 0;
         }
+        // Created and removed in one batch: deleted and written again, or new and deleted again.
+        // Which came last is not recorded, so what is there now decides; dropping the event
+        // would leave a listener without the new file, or holding the one that went.
         constexpr std::uint32_t kCreatedAndRemoved = fsevents::kItemCreated | fsevents::kItemRemoved;
-        if ((flags & fsevents::kItemIsSymlink) && (flags & kCreatedAndRemoved) == kCreatedAndRemoved)
+        if ((flags & kCreatedAndRemoved) == kCreatedAndRemoved)
             flags &= entryExists(event.path) ? ~fsevents::kItemRemoved : ~fsevents::kItemCreated;
-        if ((flags & kCreatedAndRemoved) == kCreatedAndRemoved) continue;
 
         FileEvent made;
         made.isFolder = isFolder;
