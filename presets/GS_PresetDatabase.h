@@ -179,8 +179,9 @@ public:
     bool timerTick() override;
     // A batch of file-system events. Only the holder of the lock file applies them, and only in
     // state Ready; otherwise they are logged as blocked and a rescan is owed. Paths outside the
-    // root folders are ignored (a move out of them is a removal). No listener call lets an
-    // exception escape: a failure is logged and a rescan is owed.
+    // root folders are ignored (a move out of them is a removal). A file created where a row is
+    // is read again as a changed one. No listener call lets an exception escape: a failure is
+    // logged and a rescan is owed.
     void beginEvents() override;
     void endEvents(bool rescan) override;
     void fileCreated(const std::string& path, int kind) override;

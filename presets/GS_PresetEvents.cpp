@@ -94,10 +94,13 @@ bool passedOver(const boost::filesystem::path& path, Database::Impl::SkippedFile
 void Database::Impl::fileAppeared(const boost::filesystem::path& path)
 {
     if (databaseFolder(rootFolders, path.parent_path()).empty()) return;
+    // A new file where a row is: written again after a deletion the database did not see (both
+    // in one batch of the observer), or already read by a scan. Read again like a changed file,
+    // so the row describes what is there now and keeps its identifier and marks.
+    if (findPresetIdForFile(path).second) return fileChanged(path);
     if (formatFromExtension(path.string()) != 0 && passedOver(path, eventSkips)) return;
     const std::int32_t type = determinteTypeFromFile(path, expectedProduct()).type;
     if (type != GS_Clipboard::MainModulePreset && type != GS_Clipboard::HostPreset) return;
-    if (findPresetIdForFile(path).second) return;
     // The row and its tags in one commit, not one per tag.
     GS_Sqlite::Transaction transaction(connection);
     const bool inserted = insertPresetInFolder(path.parent_path(), path.stem().string(), path.extension().string()).second;
@@ -147,10 +150,7 @@ void Database::Impl::fileFollowed(const std::string& oldPath, const std::string&
         presetListChanged = true;
     }
     if (formatFromExtension(to.string()) == 0 || !isVisibleFileName(to)) return;
-    if (findPresetIdForFile(to).second)
-        fileChanged(to);
-    else
-        fileAppeared(to);
+    fileAppeared(to);
 }
 
 void Database::Impl::folderFollowed(const std::string& oldPath, const std::string& newPath)

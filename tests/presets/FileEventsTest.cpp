@@ -63,6 +63,13 @@ TEST_F(FileEvents, PresetFilesAreFollowedRowByRow)
         IDs tags;
     };
     const Step steps[] = {
+        {"a file deleted and written again within one batch arrives created and is read again under its ID",
+         [&] {
+             bfs::remove(pad);
+             preset("Pads/Pad.qvp", text("Description:\n'again'"));
+             impl->fileCreated(pad, 0);
+         },
+         "Pad", "/User/Pads", true, {2}},
         {"a changed file is read again under its ID and keeps its mark",
          [&] {
              preset("Pads/Pad.qvp", text("Categories:\n'Bass:Sub'"));
@@ -144,6 +151,37 @@ TEST_F(FileEvents, AReplacingWriteArrivesAsOneRenameAndUpdatesTheRowOnce)
     EXPECT_EQ(column("SELECT desc FROM presets WHERE name=?1;", "Pad"), "new words");
     EXPECT_EQ(impl->getFavourite(id), std::optional<std::int32_t>(1));
     EXPECT_EQ(count("SELECT dbcc FROM globals;"), counter + 1) << "one deletion and one insertion, counted once";
+}
+
+// A file deleted and written again between two batches of the observer arrives as one event
+// flagged both created and removed; what is on disk when the batch is read decides it. A file a
+// scan gave no row (it was empty then, as one that was gone) gets its row; one that has a row is
+// read again under its identifier and keeps its mark; one gone again loses its row.
+TEST_F(FileEvents, FilesDeletedAndWrittenAgainWithinOneBatchEndAsOnDisk)
+{
+    const bfs::path missed = preset("Pads/Missed.qvp", "");
+    const bfs::path kept = preset("Pads/Kept.qvp", text("Description:\n'old words'"));
+    const bfs::path gone = preset("Pads/Gone.qvp", text("Description:\n'gone'"));
+    makeReady();
+    ASSERT_EQ(impl->startScan(false, false, 0), 0);
+    ASSERT_TRUE(tickUntilReady());
+    ASSERT_NE(impl->observer, nullptr);
+    ASSERT_EQ(idOf("Missed"), -1);
+    const std::int64_t id = idOf("Kept");
+    impl->setFavourite(id, 1);
+
+    for (const bfs::path& path : {missed, kept, gone}) bfs::remove(path);
+    preset("Pads/Missed.qvp", text("Description:\n'found'"));
+    preset("Pads/Kept.qvp", text("Description:\n'new words'"));
+    preset("Pads/Gone.qvp", text("Description:\n'back for a moment'"));
+    bfs::remove(gone);
+    deliverEvents();
+    EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(column("SELECT desc FROM presets WHERE name=?1;", "Missed"), "found");
+    EXPECT_EQ(idOf("Kept"), id);
+    EXPECT_EQ(column("SELECT desc FROM presets WHERE name=?1;", "Kept"), "new words");
+    EXPECT_EQ(impl->getFavourite(id), std::optional<std::int32_t>(1));
+    EXPECT_EQ(idOf("Gone"), -1);
 }
 
 TEST_F(FileEvents, FoldersCreatedAndRemoved)
