@@ -424,6 +424,44 @@ TEST_F(PresetScan, FilesGoneOrEmptiedAfterTheListingAreCountedNotLoggedEach)
     EXPECT_TRUE(contains(rescan, "\n1 preset files were empty during the scan")) << "counted afresh: " << rescan;
 }
 
+// A folder churned while it is scanned and watched, the observer's batches delivered by hand:
+// each round deletes every file, scans while they are gone (every other round), writes most of
+// them again and only then delivers the batch, so that a file deleted and written again arrives
+// as one event. Rows and files agree after every round, each row read from the last write.
+TEST_F(PresetScan, AChurnedFolderEndsEveryRoundWithOneRowPerFile)
+{
+    constexpr int kFiles = 60;
+    const auto pathOf = [this](int i) { return root / "Churn" / fmt::format("Preset {}.qvp", i); };
+    const auto write = [this](int i, int round) {
+        preset(fmt::format("Churn/Preset {}.qvp", i),
+               fmt::format("/*@Meta\nDescription:\n'round {}'\n*/\n#GS=Quorivane\n#cm=main\n", round));
+    };
+    bfs::create_directories(root / "Churn");
+    for (int i = 0; i < kFiles; ++i) write(i, 0);
+    makeReady();
+    ASSERT_EQ(impl->startScan(false, false, 0), 0);
+    ASSERT_TRUE(tickUntilReady());
+    ASSERT_EQ(rows(), kFiles);
+    for (int round = 1; round <= 6; ++round) {
+        for (int i = 0; i < kFiles; ++i) bfs::remove(pathOf(i));
+        if (round % 2 == 1) {
+            ASSERT_EQ(impl->startScan(false, false, 0), 0);
+            ASSERT_TRUE(tickUntilReady());
+            ASSERT_EQ(rows(), 0) << "round " << round << ": the scan found the folder empty";
+        }
+        int files = 0;
+        for (int i = 0; i < kFiles; ++i)
+            if ((i + round) % 3 != 0) {
+                write(i, round);
+                ++files;
+            }
+        deliverEvents();
+        EXPECT_EQ(rows(), files) << "round " << round;
+        EXPECT_EQ(count(fmt::format("SELECT COUNT(*) FROM presets WHERE desc='round {}';", round)), files)
+            << "round " << round;
+    }
+}
+
 TEST_F(PresetScan, FirstChangeToRebuildingIsNotReportedAndMissingRootsAreSkippedSilently)
 {
     impl->addRootFolder("/Gone", (folder / "missing").string());
