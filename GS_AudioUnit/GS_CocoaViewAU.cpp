@@ -4,7 +4,7 @@
 
 #include "GS_AudioUnit/GS_AU_EngineLink.h"
 #include "GS_AudioUnit/GS_AU_View_Interface.h"
-#include "GS_Files/GS_EditorFiles.h"
+#include "GS_View/Controls/common/GS_EditorInstall.h"
 #include "GS_View/Host/GS_CocoaView.h"
 #include "GS_View/Host/GS_Cocoa_ViewMan.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
@@ -79,8 +79,9 @@ void GS_Quorivane_Coco2View::setAU(AudioUnit unit)
     auto* bridge = new GS_CocoaViewInterface(this, unit);
     Cocoa_ViewInterface = bridge;
     isResponsibleToFreeViewInterface = true;
-    // The editor opens its preset lists as it starts.
-    installEditorFiles();
+    // The GUI Script names its controls by type, and the editor opens its preset lists as it
+    // starts: both are in place before the view manager registers them.
+    installEditor();
     Cocoa_ViewMan = new GS_Cocoa_ViewMan(bridge, nullptr, this, this);
     isResponsibleToFreeViewMan = true;
 

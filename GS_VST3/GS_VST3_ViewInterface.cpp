@@ -3,8 +3,7 @@
 #include "GS_View/Host/GS_CocoaView.h"
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_VST3/GS_VST3_Processor.h"
-#include "GS_View/Controls/common/GS_ControlFactories.h"
-#include "GS_Files/GS_EditorFiles.h"
+#include "GS_View/Controls/common/GS_EditorInstall.h"
 #include "GS_View/Host/GS_Cocoa_ViewMan.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_Exception.h"
@@ -207,8 +206,7 @@ tresult GS_VST3_ViewInterface::attachTo(void* parent, FIDString type)
     attachedState = true;
     // The GUI Script names its controls by type: their classes must be known before it loads,
     // as must the preset lists its preset views open.
-    installControlFactories();
-    installEditorFiles();
+    installEditor();
     GS_ProcessDescription description{};
     getProcessDescription(description);
     cocoaView = new GS_Quorivane_Coco2View(ak::Rect{0, 0, kInitialViewSize, kInitialViewSize});

@@ -6,9 +6,9 @@
 // The lists themselves (ModulePresetList) and the process's preset manager live in gs_files,
 // which sits above this library and calls into it; this library must not call up. So
 // ModulePresetList implements this interface, and gs_files installs its maker with
-// installEditorFiles() in every program that shows an editor with presets, beside
-// installControlFactories(). Without a maker the editor opens no list and behaves as a
-// plug-in without presets (openPresetManager logs what it did not open).
+// installEditorFiles(), which installEditor() calls in every program that shows an editor
+// with presets. Without a maker the editor opens no list and behaves as a plug-in without
+// presets (openPresetManager logs what it did not open).
 //
 // THREADS: the editor's thread, except setPendingPreset (any thread).
 

@@ -185,7 +185,7 @@ void GS_Graphic::setProperty(const char* propertyName, std::int32_t, const char*
         const float h = floatOfText(value);
         if (h > 0) setHeight(h);
     } else if (std::strcmp(propertyName, "scalable") == 0) {
-        setScalable(std::strcmp(value, "yes") == 0);
+        setScalable(scriptSaysYes(value));
     }
     applyPropertyRows(this, propertyName, value);
 }
@@ -235,7 +235,7 @@ bool applyPropertyRows(iView_PropertyInterface* object, const char* name, const 
             return true;
         }
         if (row.kind == GS_PropertyKind::kBool) {
-            *static_cast<bool*>(row.member) = std::strcmp(value, "YES") == 0;
+            *static_cast<bool*>(row.member) = scriptSaysYes(value);
             return true;
         }
     }

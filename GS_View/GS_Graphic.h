@@ -85,8 +85,9 @@ void writePropertyRecords(std::FILE* file, iView_PropertyInterface* object, GS_P
 // Sets the property rows of `object` named `name` from the text `value`, in table order: float
 // rows read it with "%f" and text rows copy it (cut to their capacity), and the walk goes on;
 // the first integer, enumeration or bool row takes it and ends the walk, and the answer is
-// then true. An enumeration takes the entry of that name, else the whole text as a number,
-// else -1; a result outside the row's range becomes its default.
+// then true. A bool row reads a yes/no value in any case (scriptSaysYes). An enumeration takes
+// the entry of that name, else the whole text as a number, else -1; a result outside the row's
+// range becomes its default.
 bool applyPropertyRows(iView_PropertyInterface* object, const char* name, const char* value);
 
 class GS_PngGraphic : public GS_Graphic {

@@ -2,9 +2,9 @@
 // What the view manager asks of the receiver of sound sets dragged onto the editor. That
 // receiver (GS_ArchiveReceiver) installs into the preset database and tells the preset lists,
 // so it lives in gs_files, above this library; gs_files installs its answers here with
-// installEditorFiles() in every program that shows an editor with presets, beside
-// installControlFactories(). Without them a drag of sound sets gets no receiver, as in a
-// plug-in without presets.
+// installEditorFiles(), which installEditor() calls in every program that shows an editor
+// with presets. Without them a drag of sound sets gets no receiver, as in a plug-in without
+// presets.
 //
 // THREADS: the editor's thread.
 

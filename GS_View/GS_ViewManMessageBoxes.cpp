@@ -19,7 +19,8 @@ constexpr std::int32_t kBlockerZLayer = 40;
 
 // The layouts. Bounds are relative to the parent; the box pane's parent is replaced by the
 // blocker pane's name when the layout is injected. The labels' texts are placeholders that
-// init replaces.
+// init replaces. Every layout wraps its message within the message label: a message
+// longer than a line would otherwise be cut at the label's edge.
 constexpr char kOneButtonLayout[] = R"(
 CONTROL type='Pane' name='ModalMessageBoxPane' bounds='168.00 98.00 290.00 220.00' parent='*placeholder*'
 PROPERTY control='ModalMessageBoxPane' name='colours' id='0' value='grey40'
@@ -73,6 +74,7 @@ PROPERTY control='ModalMessageMessageLabel' name='colours' id='1' value='orange'
 PROPERTY control='ModalMessageMessageLabel' name='FontSize' id='0' value='12.00'
 PROPERTY control='ModalMessageMessageLabel' name='FontAlignment' id='0' value='left'
 PROPERTY control='ModalMessageMessageLabel' name='FontVAlignment' id='0' value='top'
+PROPERTY control='ModalMessageMessageLabel' name='fitTextToRect' id='0' value='YES'
 PROPERTY control='ModalMessageMessageLabel' name='labeltext' id='0' value='this is an important message'
 CONTROL type='Button On-Off' name='ModalMessageAbortButton' bounds='10.00 180.00 160.00 30.00' parent='ModalMessageBoxPane'
 PROPERTY control='ModalMessageAbortButton' name='colours' id='0' value='orange'

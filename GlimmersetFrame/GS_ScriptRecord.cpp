@@ -139,6 +139,18 @@ std::int32_t readNumbers(GS_ScriptRecord& record, const char* value, const char*
     return found;
 }
 
+// `value` is `word` (given in small letters) in any mix of cases.
+bool equalsWordIgnoringCase(const char* value, std::string_view word)
+{
+    if (value == nullptr) return false;
+    for (const char w : word) {
+        char c = *value++;
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != w) return false;
+    }
+    return *value == '\0';
+}
+
 }  // namespace
 
 void readScriptRecord(std::int32_t& position, const char* text, std::int32_t end, GS_ScriptRecord& record)
@@ -228,3 +240,7 @@ const char* getScriptAttribute(GS_ScriptRecord& record, std::int32_t row, std::i
     if (count != nullptr) *count = found;
     return value;
 }
+
+bool scriptSaysYes(const char* value) { return equalsWordIgnoringCase(value, "yes"); }
+
+bool scriptSaysNo(const char* value) { return equalsWordIgnoringCase(value, "no"); }

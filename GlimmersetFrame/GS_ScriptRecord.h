@@ -65,6 +65,13 @@ void readScriptRecord(std::int32_t& position, const char* text, std::int32_t end
 // [any thread but audio]
 const char* getScriptAttribute(GS_ScriptRecord& record, std::int32_t row, std::int32_t* count);
 
+// Whether a yes/no value of a script says yes, or says no. Scripts, ours and those written by
+// hand, spell these values in capitals and in small letters alike ("YES", "yes", "Yes"), so
+// every reader of such a value asks here and the case plays no part. Null or any other text
+// says neither. [any thread but audio]
+bool scriptSaysYes(const char* value);
+bool scriptSaysNo(const char* value);
+
 // Whose setting a property record sets: PROPERTY records name a control, GR_PROPERTY records a
 // graphic.
 enum class GS_PropertyOwner { kControl, kGraphic };

@@ -4,8 +4,7 @@
 // graph 1024 pixels wide (power of 1023 bins, interpolated and maximum levels, labels and
 // points); budget 0.05 floor. Both in floors (bench/SurfaceFloor.h).
 
-#include "GS_View/Controls/common/GS_ControlFactories.h"
-#include "GS_Files/GS_EditorFiles.h"
+#include "GS_View/Controls/common/GS_EditorInstall.h"
 #include "GS_View/Controls/graphs/GS_View_DataGraph.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ViewMan.h"
@@ -53,8 +52,7 @@ struct GraphBench {
     GraphBench(std::int32_t port, std::int32_t type, float bytes, GS_Rect bounds)
         : parameter(blockParameter(0, type, bytes))
     {
-        installControlFactories();
-        installEditorFiles();
+        installEditor();
         viewMan = std::make_unique<GS_ViewMan>(&view, nullptr, nullptr);
         viewMan->registerControlTypes();
         view.blocks.emplace_back(static_cast<std::size_t>(bytes));

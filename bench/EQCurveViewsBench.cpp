@@ -6,8 +6,7 @@
 //   into a software context of its size: at most 0.3 at 221 × 117 and 1 at 884 × 468.
 // The log goes where scripts/demo.sh sends it.
 
-#include "GS_View/Controls/common/GS_ControlFactories.h"
-#include "GS_Files/GS_EditorFiles.h"
+#include "GS_View/Controls/common/GS_EditorInstall.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ViewControl.h"
@@ -25,8 +24,7 @@ namespace {
 struct EQScene {
     EQScene(const char* type, float w, float h)
     {
-        installControlFactories();
-        installEditorFiles();
+        installEditor();
         viewMan = std::make_unique<GS_ViewMan>(&view, nullptr, nullptr);
         viewMan->registerControlTypes();
         GS_Rect at{0, 0, w, h};

@@ -10,8 +10,7 @@
 // paints through its offscreen buffer, kept between frames and not. The start reads and writes its folders in a
 // temporary home, never the user's.
 
-#include "GS_View/Controls/common/GS_ControlFactories.h"
-#include "GS_Files/GS_EditorFiles.h"
+#include "GS_View/Controls/common/GS_EditorInstall.h"
 #include "GS_View/Controls/panes/GS_View_Rack.h"
 #include "GS_View/GS_CG_Context.h"
 #include "GS_View/GS_ViewControl.h"
@@ -67,8 +66,7 @@ enum class RootPainting { direct, cached, uncached };
 struct Editor {
     explicit Editor(float scale, RootPainting painting = RootPainting::direct)
     {
-        installControlFactories();
-        installEditorFiles();
+        installEditor();
         engine = gs::bench::makeBenchEngine("VST");
         view = std::make_unique<EngineView>(engine.get());
         viewMan = std::make_unique<OffscreenViewMan>(view.get(), scale);
@@ -205,8 +203,7 @@ BENCHMARK(BM_BR1_RackLayoutStep32Units)->Unit(benchmark::kMicrosecond);
 struct StartRig {
     StartRig()
     {
-        installControlFactories();
-        installEditorFiles();
+        installEditor();
         engine = gs::bench::makeBenchEngine("VST");
     }
     // A view manager as the bridge makes it, started; over an interface of its own.

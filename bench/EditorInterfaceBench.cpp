@@ -2,8 +2,7 @@
 // show, each walking the parameter's connection entries and updating the knobs (B8, budget
 // 2 ms). Reported in floors beside one full-surface source-over pass (bench/SurfaceFloor.h).
 
-#include "GS_View/Controls/common/GS_ControlFactories.h"
-#include "GS_Files/GS_EditorFiles.h"
+#include "GS_View/Controls/common/GS_EditorInstall.h"
 #include "GS_View/Controls/panes/GS_Containers.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
@@ -23,8 +22,7 @@ using gs::bench::EngineView;
 
 void BM_B8_HostAutomationIntoEightKnobs(benchmark::State& state)
 {
-    installControlFactories();
-    installEditorFiles();
+    installEditor();
     auto engine = gs::bench::makeBenchEngine("VST");
     EngineView view(engine.get());
     auto viewMan = std::make_unique<GS_ViewMan>(&view, nullptr, nullptr);

@@ -12,8 +12,7 @@
 //   it paints meets it, so a small change costs the whole pane.
 // The log goes where scripts/demo.sh sends it; the filters' per-paint lines are counted there.
 
-#include "GS_View/Controls/common/GS_ControlFactories.h"
-#include "GS_Files/GS_EditorFiles.h"
+#include "GS_View/Controls/common/GS_EditorInstall.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ViewMan.h"
 #include "bench/support/SurfaceFloor.h"
@@ -33,8 +32,7 @@ namespace {
 struct FilteredPane {
     FilteredPane(int w, int h) : width(static_cast<float>(w)), height(static_cast<float>(h))
     {
-        installControlFactories();
-        installEditorFiles();
+        installEditor();
         viewMan = std::make_unique<GS_ViewMan>(&view, nullptr, nullptr);
         viewMan->registerControlTypes();
         GS_Rect all{0, 0, width, height};

@@ -7,8 +7,7 @@
 //   runs it), reported beside reading the same file's bytes: "vs_bytes" is the reload's cost
 //   as a multiple of the plain read.
 
-#include "GS_View/Controls/common/GS_ControlFactories.h"
-#include "GS_Files/GS_EditorFiles.h"
+#include "GS_View/Controls/common/GS_EditorInstall.h"
 #include "GS_View/Controls/tables/GS_View_MidiAssignMenu.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ViewMan.h"
@@ -36,8 +35,7 @@ using gs::bench::EngineView;
 struct MidiAssignTableRig {
     explicit MidiAssignTableRig(std::int32_t entries)
     {
-        installControlFactories();
-        installEditorFiles();
+        installEditor();
         engine = gs::bench::makeBenchEngine("VST");
         view = std::make_unique<EngineView>(engine.get());
         viewMan = std::make_unique<GS_ViewMan>(view.get(), nullptr, nullptr);

@@ -4,8 +4,7 @@
 // compared, nothing is sent and nothing repainted. Budget about 0.1 floor
 // (bench/SurfaceFloor.h).
 
-#include "GS_View/Controls/common/GS_ControlFactories.h"
-#include "GS_Files/GS_EditorFiles.h"
+#include "GS_View/Controls/common/GS_EditorInstall.h"
 #include "GS_View/Controls/text/GS_View_ModAssigner.h"
 #include "GS_View/Controls/common/GS_View_ModClient.h"
 #include "GS_View/GS_Context.h"
@@ -108,8 +107,7 @@ private:
 
 void BM_MOD1_DepthWatchTickUnchanged(benchmark::State& state)
 {
-    installControlFactories();
-    installEditorFiles();
+    installEditor();
     DepthWatchView view;
     auto viewMan = std::make_unique<GS_ViewMan>(&view, nullptr, nullptr);
     viewMan->registerControlTypes();

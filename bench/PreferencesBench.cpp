@@ -5,8 +5,7 @@
 //   small part of one full-surface pass: the pane is drawn whole when a value changes.
 // - Showing the pane: the rows rebuilt from the store, sorted under their headers.
 
-#include "GS_View/Controls/common/GS_ControlFactories.h"
-#include "GS_Files/GS_EditorFiles.h"
+#include "GS_View/Controls/common/GS_EditorInstall.h"
 #include "GS_View/Controls/tables/GS_View_PreferencesMenu.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ViewMan.h"
@@ -27,8 +26,7 @@ using gs::bench::EngineView;
 struct PreferencesPaneRig {
     PreferencesPaneRig()
     {
-        installControlFactories();
-        installEditorFiles();
+        installEditor();
         engine = gs::bench::makeBenchEngine("VST");
         view = std::make_unique<EngineView>(engine.get());
         viewMan = std::make_unique<GS_ViewMan>(view.get(), nullptr, nullptr);

@@ -4,8 +4,7 @@
 // Budget: at most 0.5 floors (one small control costs well under the whole editor's redraw).
 // The segment selector's paint of 32 fading cells rides along for scale.
 
-#include "GS_View/Controls/common/GS_ControlFactories.h"
-#include "GS_Files/GS_EditorFiles.h"
+#include "GS_View/Controls/common/GS_EditorInstall.h"
 #include "GS_View/Controls/curves/GS_View_SegmentEnvelope.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
@@ -22,8 +21,7 @@ namespace {
 struct SegmentScene {
     explicit SegmentScene(const char* type)
     {
-        installControlFactories();
-        installEditorFiles();
+        installEditor();
         viewMan = std::make_unique<GS_ViewMan>(&view, nullptr, nullptr);
         viewMan->registerControlTypes();
         GS_Rect at{0, 0, 512, 128};

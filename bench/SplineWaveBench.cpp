@@ -6,8 +6,7 @@
 // editor's own steps alone, without rasterising its 255 strokes and 256 dots.
 // The log goes where scripts/demo.sh sends it; the editor's construction self-test lands there.
 
-#include "GS_View/Controls/common/GS_ControlFactories.h"
-#include "GS_Files/GS_EditorFiles.h"
+#include "GS_View/Controls/common/GS_EditorInstall.h"
 #include "GS_View/Controls/curves/GS_UnorderedSplineEditor.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ViewMan.h"
@@ -27,8 +26,7 @@ constexpr int kHeight = 120;
 struct SplineEditorScene {
     SplineEditorScene()
     {
-        installControlFactories();
-        installEditorFiles();
+        installEditor();
         viewMan = std::make_unique<GS_ViewMan>(&view, nullptr, nullptr);
         viewMan->registerControlTypes();
         GS_Rect all{0, 0, static_cast<float>(kWidth), static_cast<float>(kHeight)};

@@ -3,8 +3,7 @@
 // scroll bar and tool bar; budget 2 floors (bench/SurfaceFloor.h). The layout and the colours
 // are settled before timing, as they are between a table's frames.
 
-#include "GS_View/Controls/common/GS_ControlFactories.h"
-#include "GS_Files/GS_EditorFiles.h"
+#include "GS_View/Controls/common/GS_EditorInstall.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ViewMan.h"
 #include "bench/support/SurfaceFloor.h"
@@ -19,8 +18,7 @@ namespace {
 
 void BM_BT1_TableOf70Rows(benchmark::State& state)
 {
-    installControlFactories();
-    installEditorFiles();
+    installEditor();
     gs::test::TestViewInterface view(nullptr);
     auto viewMan = std::make_unique<GS_ViewMan>(&view, nullptr, nullptr);
     viewMan->registerControlTypes();

@@ -10,8 +10,7 @@
 // resolveOverlaps walks every inner segment of every other wire (budget 1 floor). All in floors
 // (bench/SurfaceFloor.h).
 
-#include "GS_View/Controls/common/GS_ControlFactories.h"
-#include "GS_Files/GS_EditorFiles.h"
+#include "GS_View/Controls/common/GS_EditorInstall.h"
 #include "GS_View/Controls/panes/GS_RootView.h"
 #include "GS_View/Controls/wires/GS_View_WireIn.h"
 #include "GS_View/Controls/wires/GS_View_WireOut.h"
@@ -182,8 +181,7 @@ public:
     WireBenchEditor(const std::vector<vec2>& from, const std::vector<vec2>& to)
         : view(static_cast<std::int32_t>(from.size()), static_cast<std::int32_t>(from.size()))
     {
-        installControlFactories();
-        installEditorFiles();
+        installEditor();
         viewMan = std::make_unique<GS_ViewMan>(&view, nullptr, nullptr);
         viewMan->registerControlTypes();
         GS_Rect all{0, 0, gs::bench::kSurfaceWidth, gs::bench::kSurfaceHeight};

@@ -5,8 +5,7 @@
 #include "GS_View/Host/GS_CocoaView.h"
 #include "GS_VST/common/GS_VST_View_Interface.h"
 #include "GS_VST/common/GS_VST_base.h"
-#include "GS_View/Controls/common/GS_ControlFactories.h"
-#include "GS_Files/GS_EditorFiles.h"
+#include "GS_View/Controls/common/GS_EditorInstall.h"
 #include "GS_View/Host/GS_Cocoa_ViewMan.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
@@ -110,8 +109,7 @@ bool GS_VST_Editor::open(void* parent)
     view = new GS_Quorivane_Coco2View(ui::Rect{0, 0, kInitialViewSize, kInitialViewSize});
     // The control types and the preset lists are in place before the first view manager
     // registers them.
-    installControlFactories();
-    installEditorFiles();
+    installEditor();
     viewMan = std::make_unique<GS_Cocoa_ViewMan>(viewInterface.get(), nullptr, this, view);
     // The editor keeps ownership of the view manager.
     view->setViewMan(viewMan.get(), false);

@@ -3,8 +3,7 @@
 // temporary home, for the benchmarks of the editor in its host view and of showing it.
 
 #include "GS_View/Host/GS_CocoaView.h"
-#include "GS_View/Controls/common/GS_ControlFactories.h"
-#include "GS_Files/GS_EditorFiles.h"
+#include "GS_View/Controls/common/GS_EditorInstall.h"
 #include "GS_View/Host/GS_Cocoa_ViewMan.h"
 #include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
@@ -27,8 +26,7 @@ class HostedEditor {
 public:
     HostedEditor(double backingScale, bool productSkin)
     {
-        installControlFactories();
-        installEditorFiles();
+        installEditor();
         engine = std::make_unique<Quorivane_AudioMan>(kQuorivanePluginID);
         engine->setHostName("Bench");
         engine->setPluginAPI("VST");

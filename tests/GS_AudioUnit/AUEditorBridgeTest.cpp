@@ -112,8 +112,7 @@ protected:
     void bind()
     {
         bridge = std::make_unique<TestBridge>(host->instance());
-        installControlFactories();
-        installEditorFiles();
+        installEditor();
         viewMan = std::make_unique<HeadlessViewMan>(bridge.get());
         viewMan->registerControlTypes();
     }

@@ -20,7 +20,9 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestProbe.h"
 
+#include <cstdio>
 #include <memory>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -345,6 +347,46 @@ TEST_F(AUEditorView, RandomModelDrawsANewCodeThatTheLabelShows)
     EXPECT_STREQ(label->getText(), after.c_str());
     captureLog([&] { harness->advance(0.5); });
     EXPECT_EQ(bridge()->getParameterValue(rnd->ParamID, false), 0);
+}
+
+// A host that opens only the Audio Unit view, in a process where nothing installed anything
+// for an editor before: the view installs what its editor needs itself, and the product
+// skin's knobs are there as knobs.
+GS_CHILD_SCENARIO(auViewInAProcessThatInstalledNothing)
+{
+    if (GS_View_ControlsRegistrar::installedFactory("Knob") != nullptr) return 1;
+    const std::string skin = productScript();
+    std::vector<std::string> knobs;
+    const std::regex knobRecord("CONTROL type='Knob' name='([^']*)'");
+    for (auto it = std::sregex_iterator(skin.begin(), skin.end(), knobRecord); it != std::sregex_iterator(); ++it)
+        knobs.push_back((*it)[1]);
+    if (knobs.empty()) return 2;
+
+    EditorHarness harness;
+    if (!harness.sandbox().ready()) return 3;
+    harness.sandbox().writeScript("Quorivane.txt", skin);
+    AUEditorHost host(harness);
+    const std::string log = host.open(gs::auhost::effectDescription(), &GlimmersetAUFactory);
+    if (!host.isOpen()) {
+        std::fprintf(stderr, "not open:\n%s", log.c_str());
+        return 4;
+    }
+    int result = 0;
+    for (const std::string& name : knobs) {
+        GS_ViewControl* knob = host.control(name.c_str());
+        if (knob == nullptr || std::string(knob->getTypeName()) != "Knob") {
+            std::fprintf(stderr, "no knob %s\n%s", name.c_str(), log.c_str());
+            result = 5;
+        }
+    }
+    host.close();
+    return result;
+}
+
+TEST(AUEditorViewAlone, OpensWithTheSkinsKnobsInAProcessThatInstalledNothing)
+{
+    const ChildResult result = runChild("auViewInAProcessThatInstalledNothing");
+    EXPECT_EQ(result.exitCode, 0) << result.err;
 }
 
 }  // namespace

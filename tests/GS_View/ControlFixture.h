@@ -7,8 +7,7 @@
 //
 // THREADS: the test's thread, which is the editor's thread.
 
-#include "GS_View/Controls/common/GS_ControlFactories.h"
-#include "GS_Files/GS_EditorFiles.h"
+#include "GS_View/Controls/common/GS_EditorInstall.h"
 #include "GS_View/Controls/common/GS_View_ModClient.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Menu.h"
@@ -90,8 +89,7 @@ protected:
     void start()
     {
         if (viewMan) return;
-        installControlFactories();
-        installEditorFiles();
+        installEditor();
         captureLog([&] {
             viewMan = std::make_unique<ViewMan>(view.get());
             viewMan->registerControlTypes();

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -169,7 +170,11 @@ TEST_F(ControlScriptTest, RecordsSetRowsAndSlotsAndTheRestReachesPropertyChanged
     p->setProperty("Slot", 0, "0");
     p->setProperty("Caption", 0, "a long caption");  // cut to the row's buffer
     EXPECT_STREQ(p->caption, "a long ");
-    p->setProperty("Shadow", 0, "yes");  // only "YES" is true
+    p->setProperty("Shadow", 0, "no");
+    EXPECT_FALSE(p->shadow);
+    p->setProperty("Shadow", 0, "yes");  // in any case
+    EXPECT_TRUE(p->shadow);
+    p->setProperty("Shadow", 0, "on");  // only yes is true
     EXPECT_FALSE(p->shadow);
 
     p->setProperty("colours", 1, "red");
@@ -188,6 +193,43 @@ TEST_F(ControlScriptTest, RecordsSetRowsAndSlotsAndTheRestReachesPropertyChanged
     p->setEditMode(true);
     p->setProperty("prototype", 0, "Other");
     EXPECT_EQ(p->getPrototype(), other);
+}
+
+// A yes/no value is read in any case, by the base's bool rows and by every control's own
+// keys alike: scripts, ours and hand-written ones, spell them both ways. Whether the control
+// writes the key back shows what it took.
+TEST_F(ControlScriptTest, YesAndNoAreReadInAnyCase)
+{
+    const struct {
+        const char* type;
+        const char* key;
+        bool writtenAfterYes;  // after no it is the other way round
+    } keys[] = {
+        {"Label", "fitTextToRect", true},  {"Label", "user edit", false},  // a bool row of the base
+        {"TextInput", "fitTextToRect", true}, {"Pane", "movable", true},   {"Rack", "allowSwapping", false},
+        {"Knob", "touchSelect", false},    {"Button On-Off", "PushOnly", true}, {"LayerSelector", "skipselected", true},
+        {"ControlLink", "isMidiLearnable", false}, {"Scale4", "scaleVal", true},
+    };
+    const struct {
+        const char* value;
+        bool yes;
+    } spellings[] = {{"yes", true}, {"YES", true}, {"Yes", true}, {"yEs", true},
+                     {"no", false}, {"NO", false}, {"No", false}, {"nO", false}};
+    for (const auto& k : keys)
+        for (const auto& spelling : spellings) {
+            SCOPED_TRACE(std::string(k.type) + " " + k.key + "='" + spelling.value + "'");
+            GS_Rect rect{0, 0, 40, 20};
+            std::unique_ptr<GS_ViewControl> control;
+            gs::test::captureLog([&] {
+                control.reset(viewMan->createControl(k.type, &rect));
+                if (control != nullptr) control->setProperty(k.key, 0, spelling.value);
+            });
+            ASSERT_NE(control, nullptr);
+            const std::string records = gs::test::written(control.get());
+            EXPECT_EQ(records.find(std::string("name='") + k.key + "'") != std::string::npos,
+                      spelling.yes == k.writtenAfterYes)
+                << records;
+        }
 }
 
 TEST_F(ControlScriptTest, ControlRecordCarriesRelativeBoundsSlotsAndTheBaseParameterOfEachPort)

@@ -10,6 +10,7 @@
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_Files/GS_ArchiveReceiver.h"
+#include "GS_Files/GS_EditorFiles.h"
 #include "archives/GS_FileArchive.h"
 #include "presets/GS_PresetDatabase.h"
 #include "presets/GS_PresetFileKinds.h"

@@ -133,8 +133,7 @@ protected:
     // A view manager as the bridge makes it: the description copied in, the folders set.
     std::unique_ptr<StartViewMan> makeEditor(GS_View_Interface* over = nullptr)
     {
-        installControlFactories();
-        installEditorFiles();
+        installEditor();
         std::unique_ptr<StartViewMan> made;
         captureLog([&] {
             made = std::make_unique<StartViewMan>(over != nullptr ? over : view.get());
@@ -579,8 +578,7 @@ GS_CHILD_SCENARIO(lastEditorTearsDownTheProcessState)
 {
     gs::test::EditorSandbox sandbox;
     sandbox.writeScript("Quorivane.txt", "CONTROL type='Pane' name='MainPane' bounds='0 0 1200 600' parent='root'\n");
-    installControlFactories();
-    installEditorFiles();
+    installEditor();
     Quorivane_AudioMan engine(kQuorivanePluginID);
     engine.setHostName("TestHost");
     engine.setPluginAPI("VST");

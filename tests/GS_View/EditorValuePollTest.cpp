@@ -71,8 +71,7 @@ protected:
         module->add("Smooth", "Smooth", k_float, 0, 1, 0, GS_ParamFlags::smoothed);
         module->add("Wide", "Wide", k_float, -1000, 1000, 0, GS_ParamFlags::meta);
         module->add("Level", "Level", k_meter, 0, 1, 0);
-        installControlFactories();
-        installEditorFiles();
+        installEditor();
         captureLog([&] {
             rig->engage();
             rig->blocks(1);  // ends the set-up's immediate sets

@@ -108,7 +108,8 @@ TEST(Graphic, PropertyRecordsAreRead)
         float width;
     };
     const Case cases[] = {
-        {"scalable", "YES", false, 256}, {"scalable", "yes", true, 256}, {"width", "0", true, 256},
+        {"scalable", "no", false, 256},  {"scalable", "YES", true, 256},  {"scalable", "on", false, 256},
+        {"scalable", "yes", true, 256},  {"width", "0", true, 256},
         {"width", "abc", true, 256},     {"width", "12.5", true, 12.5f},
     };
     for (const Case& c : cases) {

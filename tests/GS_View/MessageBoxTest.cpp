@@ -3,6 +3,7 @@
 // editor and of the basic controls.
 #include "GS_View/Controls/knobs_buttons/GS_View_Button.h"
 #include "GS_View/Controls/text/GS_View_InitPlugiStateMessageBox.h"
+#include "GS_View/Controls/text/GS_View_Label.h"
 #include "GS_View/GS_Commands.h"
 #include "GS_View/GS_ModalMessageBox.h"
 #include "GS_View/GS_ViewControl.h"
@@ -10,11 +11,14 @@
 #include "tests/GS_View/HeadlessViewMan.h"
 #include "tests/GS_View/ViewTestRig.h"
 #include "tests/support/GS_TestSupport.h"
+#include "tests/support/HarnessedProduct.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -344,6 +348,91 @@ TEST_F(MessageBoxes, TheEditorsBoxes)
     press("ModalMessageConfirmButton");
     EXPECT_EQ(inits, 1);
     EXPECT_FALSE(shown("ModalMessageBlockerPane"));
+}
+
+// The product's editor in the harness, which draws text as the host's window shows it, over a
+// skin of one white pane that also names the colours of the three-button layout.
+class MessageBoxText : public testing::Test, protected gs::test::HarnessedProduct {
+protected:
+    void SetUp() override
+    {
+        startProduct();
+        harness->sandbox().writeScript("Quorivane.txt",
+                                       "COLOUR name='defaultBackground' rgba='d8d8d8ff'\n"
+                                       "COLOUR name='defaultBorder' rgba='808080ff'\n"
+                                       "COLOUR name='defaultText' rgba='101010ff'\n"
+                                       "CONTROL type='Pane' name='Main' bounds='0 0 700 500' parent='root' "
+                                       "layerMask='ffffffff'\n"
+                                       "PROPERTY control='Main' name='colours' id='0' value='white'\n");
+        harness->open(editorInterface.get(), *engine->getProcessDescription());
+    }
+    void TearDown() override { stopProduct(); }
+
+    // One tick of the editor brings up the next box and draws it; the window shows it.
+    void frame()
+    {
+        captureLog([&] {
+            harness->viewMan()->timerTick();
+            harness->displayIfNeeded();
+        });
+    }
+    // Whether the pixel at (x, y) is text on `background`: any channel clearly apart.
+    bool ink(float x, float y, std::uint32_t background) const
+    {
+        const std::uint32_t p = harness->probe(x, y);
+        for (int shift : {0, 8, 16})
+            if (std::abs(static_cast<int>((p >> shift) & 0xff) - static_cast<int>((background >> shift) & 0xff)) > 48)
+                return true;
+        return false;
+    }
+};
+
+// Submit Code with no code tells the user why in a message wider than its label. Each layout
+// wraps it: the lines it takes all lie within the label, and the drawn text reaches down into
+// the last of them, where a cut message would stop at its first line's edge.
+TEST_F(MessageBoxText, TheNoModelCodeMessageWrapsWholeInEveryLayout)
+{
+    GS_ViewMan* viewMan = harness->viewMan();
+    captureLog([&] { viewMan->executeCommand(code("_pst"), nullptr); });
+    GS_View_IModalMessageBox* told = viewMan->getFrontModalMessageBox();
+    ASSERT_NE(told, nullptr);
+    ASSERT_STREQ(told->getHeadline(), "No model code");
+    const std::string message = told->getMessage();
+
+    for (const Style* style : {&Style::oneButton, &Style::twoButtons, &Style::threeButtons}) {
+        SCOPED_TRACE(style->hasDisagreeButton ? 3 : style->hasAbortButton ? 2 : 1);
+        if (style != &Style::oneButton)
+            viewMan->queueModalMessageBox(new GS_View_PlainMessageBox("No model code", message.c_str(), "OK", style, viewMan));
+        frame();
+        auto* label = dynamic_cast<GS_View_Label*>(harness->control("ModalMessageMessageLabel"));
+        ASSERT_NE(label, nullptr);
+        ASSERT_EQ(label->getLabelText(), message);
+        EXPECT_TRUE(label->fitsTextToRect());
+
+        const GS_Rect r = *label->getBounds();
+        const float advance = std::floor(label->getFontSize() * 1.5f);
+        const float used = label->getTextHeight() - 10;
+        const auto lines = static_cast<int>(std::lround(used / advance));
+        EXPECT_GE(lines, 2);
+        EXPECT_LE(used, r.height - advance / 2) << "a line beyond the label's foot would be cut off";
+
+        // The rows of the label that hold text, against the box beside the label.
+        const std::uint32_t background = harness->probe(r.x - 4, r.y + 1);
+        float first = -1, last = -1;
+        for (float y = r.y + 0.5f; y < r.y + r.height; ++y)
+            for (float x = r.x + 0.5f; x < r.x + r.width; ++x)
+                if (ink(x, y, background)) {
+                    if (first < 0) first = y;
+                    last = y;
+                    break;
+                }
+        ASSERT_GE(first, 0.0f) << "no text drawn";
+        EXPECT_LT(first, r.y + advance);
+        EXPECT_GE(last, r.y + advance * static_cast<float>(lines - 1)) << "the last line holds text";
+        EXPECT_LT(last, r.y + advance * static_cast<float>(lines) + 2);
+
+        captureLog([&] { viewMan->executeCommand(code("mmCC"), nullptr); });
+    }
 }
 
 // A button's "ActionID" is eight hexadecimal digits at most; anything else keeps the code.

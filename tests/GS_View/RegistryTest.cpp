@@ -1,7 +1,6 @@
 #include "GS_View/Controls/text/GS_View_Label.h"
 #include "GS_View/Controls/knobs_buttons/GS_View_Knob.h"
-#include "GS_View/Controls/common/GS_ControlFactories.h"
-#include "GS_Files/GS_EditorFiles.h"
+#include "GS_View/Controls/common/GS_EditorInstall.h"
 #include "GS_View/Controls/panes/GS_Containers.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_ControlsRegistrar.h"
@@ -35,8 +34,7 @@ std::int32_t countOf(const std::string& text, const std::string& line)
 // The first editor of a process creates the registrar; a second one finds everything there.
 GS_CHILD_SCENARIO(registrarFirstAndSecondEditor)
 {
-    installControlFactories();
-    installEditorFiles();
+    installEditor();
     gs::test::FakeView view;
     GS_ViewMan* first = nullptr;
     std::string log = captureLog([&] {
@@ -216,8 +214,7 @@ TEST(ViewManRegistries, SuspendingTopLevelControlsNestsAndRedrawsOnChange)
     EXPECT_EQ(vm->getTopLevelSuspension(), 0);
 
     // The GUI scale: the root's size times the scale, message kViewResized and one redraw.
-    installControlFactories();
-    installEditorFiles();
+    installEditor();
     captureLog([&] { vm->registerControlTypes(); });
     auto* root = new GS_View_Pane(vm.get(), {0, 0, 400, 300});
     vm->addControl(root, nullptr);

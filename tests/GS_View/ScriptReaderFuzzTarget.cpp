@@ -18,8 +18,7 @@
 
 #include "tests/GS_View/ScriptReaderFuzzView.h"
 
-#include "GS_View/Controls/common/GS_ControlFactories.h"
-#include "GS_Files/GS_EditorFiles.h"
+#include "GS_View/Controls/common/GS_EditorInstall.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_ViewControl.h"
@@ -147,8 +146,7 @@ struct FuzzView {
     bool used = false;
     FuzzView()
     {
-        installControlFactories();
-        installEditorFiles();
+        installEditor();
         viewMan = new GuiScriptFuzzView(&view);
     }
     ~FuzzView()

@@ -14,8 +14,7 @@
 // colour words, a graphic that records its draws, rectangle comparison, the text a control
 // writes into a GUI Script and the preferences file of a product.
 
-#include "GS_View/Controls/common/GS_ControlFactories.h"
-#include "GS_Files/GS_EditorFiles.h"
+#include "GS_View/Controls/common/GS_EditorInstall.h"
 #include "GS_View/GS_Geometry.h"
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_ViewControl.h"
@@ -168,8 +167,7 @@ private:
 template <class ViewMan, class... Args>
 std::unique_ptr<ViewMan> makeViewManOf(Args&&... args)
 {
-    installControlFactories();
-    installEditorFiles();
+    installEditor();
     std::unique_ptr<ViewMan> viewMan;
     captureLog([&] {
         viewMan = std::make_unique<ViewMan>(std::forward<Args>(args)...);

@@ -176,4 +176,23 @@ TEST(ScriptRecord, PropertyRecordsAsScriptsHoldThem)
               propertyRecord(GS_PropertyOwner::kGraphic, "Stack", "Parent", 2, "Folder"));
 }
 
+// Yes and no in any case; anything else, a near miss included, is neither.
+TEST(ScriptRecord, YesAndNoValues)
+{
+    const struct {
+        const char* value;
+        bool yes;
+        bool no;
+    } cases[] = {
+        {"yes", true, false}, {"YES", true, false}, {"Yes", true, false}, {"no", false, true},  {"NO", false, true},
+        {"nO", false, true},  {"ye", false, false}, {"yess", false, false}, {" yes", false, false},
+        {"no ", false, false}, {"none", false, false}, {"1", false, false}, {"", false, false},
+        {nullptr, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(scriptSaysYes(c.value), c.yes) << (c.value != nullptr ? c.value : "null");
+        EXPECT_EQ(scriptSaysNo(c.value), c.no) << (c.value != nullptr ? c.value : "null");
+    }
+}
+
 }  // namespace

@@ -2,8 +2,6 @@
 #include "tests/support/EditorHarnessAU.h"
 
 #include "GS_View/Host/GS_CocoaView.h"
-#include "GS_View/Controls/common/GS_ControlFactories.h"
-#include "GS_Files/GS_EditorFiles.h"
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_GuiObject.h"
 #include "GS_View/GS_ViewControl.h"
@@ -38,8 +36,8 @@ GS_View_Interface* AUEditorHost::bridge() const { return view_ != nullptr ? view
 std::string AUEditorHost::open(const AudioComponentDescription& description, AudioComponentFactoryFunction factory)
 {
     if (isOpen() || unit_ != nullptr) close();
-    installControlFactories();
-    installEditorFiles();
+    // Nothing is installed here: the view the factory makes installs what its editor needs, as
+    // it must in a host that opens only this face of the plug-in.
     return captureLog([&] {
         // The host finds the component by its description (among others of the same one).
         const AudioComponent registered = AudioComponentRegister(&description, "Test: Editor host", 1, factory);

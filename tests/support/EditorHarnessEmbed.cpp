@@ -1,8 +1,7 @@
 // Embedding the editor's host view as the VST paths do, and taking it down again as the VST 2
 // editor closes it: out of the window, unbound, released, then the view manager's turn.
 #include "GS_View/Host/GS_CocoaView.h"
-#include "GS_View/Controls/common/GS_ControlFactories.h"
-#include "GS_Files/GS_EditorFiles.h"
+#include "GS_View/Controls/common/GS_EditorInstall.h"
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "tests/support/EditorHarness.h"
@@ -16,8 +15,7 @@ std::string EditorHarness::open(GS_View_Interface* editorInterface, const GS_Pro
                                 const std::function<void(HarnessViewMan&)>& beforeEmbed)
 {
     if (isOpen()) close();
-    installControlFactories();
-    installEditorFiles();
+    installEditor();
     return captureLog([&] {
         editorInterface_ = editorInterface;
         view_ = new GS_Quorivane_Coco2View(ak::Rect{0, 0, 480, 480});

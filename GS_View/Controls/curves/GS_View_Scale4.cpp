@@ -74,7 +74,7 @@ void GS_View_Scale4::outputControl(std::FILE* file)
 void GS_View_Scale4::setProperty(const char* name, std::int32_t index, const char* value)
 {
     GS_ViewControl::setProperty(name, index, value);
-    if (name != nullptr && value != nullptr && std::strcmp(name, "scaleVal") == 0 && std::strcmp(value, "YES") == 0)
+    if (name != nullptr && value != nullptr && std::strcmp(name, "scaleVal") == 0 && scriptSaysYes(value))
         velocityMode = 1;
 }
 

@@ -180,7 +180,7 @@ void GS_View_Button::setProperty(const char* key, std::int32_t index, const char
     } else if (std::strcmp(key, "ActionID") == 0) {
         parseActionId(text, actionID);
     } else if (std::strcmp(key, "PushOnly") == 0) {
-        pushOnly = std::strcmp(text, "Yes") == 0 ? 1 : 0;
+        pushOnly = scriptSaysYes(text) ? 1 : 0;
     } else if (std::strcmp(key, "buttonAction") == 0) {
         setButtonActionProperty(text);
     }

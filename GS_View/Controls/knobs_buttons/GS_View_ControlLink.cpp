@@ -130,7 +130,7 @@ void GS_View_ControlLink::setProperty(const char* key, std::int32_t index, const
                 GS_STD::printf("WOOOPS... %s wants %s %s, but it doesn't exist...\n", getName(), key, text);
             }
             if (!setLinkedControl(first ? 1 : 2, found)) setLinkedControl(first ? 1 : 2, nullptr);
-        } else if (std::strcmp(key, "isMidiLearnable") == 0 && std::strcmp(text, "no") == 0) {
+        } else if (std::strcmp(key, "isMidiLearnable") == 0 && scriptSaysNo(text)) {
             midiLearnable = false;
         }
     }

@@ -125,7 +125,7 @@ void GS_View_Knob::setProperty(const char* key, std::int32_t index, const char* 
     if (key == nullptr || value == nullptr) return;
     float number = 0;
     if (std::strcmp(key, "touchSelect") == 0) {
-        if (std::strcmp(value, "NO") == 0) touchSelect = false;
+        if (scriptSaysNo(value)) touchSelect = false;
     } else if (std::strcmp(key, "quantize") == 0) {
         if (GS_STD::SScanf(value, "%f", &number) != 1) return;
         quantiseStep = number;

@@ -29,8 +29,6 @@ constexpr std::int32_t kVerticalItem = 2;
 constexpr std::int32_t kScrollingItem = 3;
 constexpr std::int32_t kSetDefaultViewItem = 1;
 
-bool isSelectorYes(const char* value) { return value != nullptr && std::strcmp(value, "yes") == 0; }
-
 }  // namespace
 
 GS_View_LayerSelector::GS_View_LayerSelector(GS_ViewMan* owner, const GS_Rect& rect)
@@ -408,13 +406,13 @@ void GS_View_LayerSelector::setProperty(const char* key, std::int32_t index, con
         if (GS_ViewControl* pane = LayerSelectionExtension::findScriptClient(viewMan, getName(), index, text))
             setClientPane(pane, index);
     } else if (std::strcmp(key, "skipselected") == 0) {
-        skipSelected = isSelectorYes(text);
+        skipSelected = scriptSaysYes(text);
     } else if (std::strcmp(key, "vertical") == 0) {
-        vertical = isSelectorYes(text);
+        vertical = scriptSaysYes(text);
     } else if (std::strcmp(key, "scrolling") == 0) {
-        scrolling = isSelectorYes(text);
+        scrolling = scriptSaysYes(text);
     } else if (std::strcmp(key, "throughMidiLearn") == 0) {
-        throughMidiLearn = isSelectorYes(text);
+        throughMidiLearn = scriptSaysYes(text);
     }
 }
 

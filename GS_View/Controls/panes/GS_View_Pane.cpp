@@ -594,8 +594,8 @@ void GS_View_Pane::setProperty(const char* key, std::int32_t index, const char* 
         }
         return;
     }
-    const bool yes = std::strcmp(value, "YES") == 0;
-    const bool no = std::strcmp(value, "NO") == 0;
+    const bool yes = scriptSaysYes(value);
+    const bool no = scriptSaysNo(value);
     const struct {
         const char* key;
         bool* flag;

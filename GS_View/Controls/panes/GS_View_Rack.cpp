@@ -460,11 +460,11 @@ void GS_View_Rack::setProperty(const char* key, std::int32_t index, const char* 
         unitNames[index] = FixedString32(text);
         if (numLayers < index + 1) numLayers = static_cast<std::uint8_t>(index + 1);
     } else if (std::strcmp(key, "movable") == 0) {
-        if (std::strcmp(text, "YES") == 0) movable = true;
+        if (scriptSaysYes(text)) movable = true;
     } else if (std::strcmp(key, "hideOnInit") == 0) {
-        if (std::strcmp(text, "YES") == 0) hideOnInit = true;
+        if (scriptSaysYes(text)) hideOnInit = true;
     } else if (std::strcmp(key, "allowSwapping") == 0) {
-        if (std::strcmp(text, "NO") == 0) allowSwapping = false;
+        if (scriptSaysNo(text)) allowSwapping = false;
     }
 }
 

@@ -608,7 +608,7 @@ void GS_View_Label::setProperty(const char* name, std::int32_t index, const char
 {
     GS_FontControl::setProperty(name, index, value);
     if (name == nullptr || value == nullptr) return;
-    const bool yes = std::strcmp(value, "yes") == 0;
+    const bool yes = scriptSaysYes(value);
     if (std::strcmp(name, "labeltext") == 0) {
         if (textFixed) return;
         dropTextCaches();

@@ -212,7 +212,7 @@ void GS_View_TextInput::setProperty(const char* name, std::int32_t index, const 
     if (std::strcmp(name, "labeltext") == 0)
         setText(value);
     else if (std::strcmp(name, "fitTextToRect") == 0)
-        fitTextToRect = fitTextToRect || std::strcmp(value, "yes") == 0;
+        fitTextToRect = fitTextToRect || scriptSaysYes(value);
     else
         GS_TextControlEditing::readTextScriptKey(*this, name, value);
 }

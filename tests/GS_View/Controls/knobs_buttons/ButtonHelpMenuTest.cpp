@@ -43,8 +43,7 @@ class ButtonHelpMenuTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        installControlFactories();
-        installEditorFiles();
+        installEditor();
         captureLog([&] {
             viewMan = std::make_unique<HelpViewMan>(&view);
             viewMan->registerControlTypes();

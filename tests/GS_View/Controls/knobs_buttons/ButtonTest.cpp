@@ -711,8 +711,8 @@ TEST_F(ButtonTest, GuiScriptRoundTrip)
         {"a slave", {{"master", "Boss"}}, "\nPROPERTY control='B' name='master' id='1' value='Boss'"},
         {"lower-case hexadecimal is written upper-case", {{"ActionID", "5f776562"}},
          "\nPROPERTY control='B' name='ActionID' id='1' value='5F776562'"},
-        {"PushOnly is exactly Yes", {{"PushOnly", "yes"}}, ""},
-        {"PushOnly YES is not Yes", {{"PushOnly", "YES"}}, ""},
+        {"PushOnly in any case", {{"PushOnly", "YES"}}, "\nPROPERTY control='B' name='PushOnly' id='1' value='Yes'"},
+        {"PushOnly only by yes", {{"PushOnly", "on"}}, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);

@@ -464,7 +464,7 @@ TEST_F(EncoderTest, SmallControlsDrawOnlyWhatFits)
 
 // --- properties and the GUI Script ----------------------------------------------------------------
 
-// One property, "Pad Mode", written only when set and read as set only from "YES".
+// One property, "Pad Mode", written only when set and read as set only from yes (in any case).
 TEST_F(EncoderTest, PadModeRoundTrip)
 {
     start();
@@ -485,7 +485,7 @@ TEST_F(EncoderTest, PadModeRoundTrip)
     const struct {
         const char* value;
         bool set;
-    } cases[] = {{"YES", true}, {"NO", false}, {"yes", false}, {"1", false}, {"", false}};
+    } cases[] = {{"YES", true}, {"NO", false}, {"yes", true}, {"1", false}, {"", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         captureLog([&] {
@@ -529,8 +529,7 @@ protected:
     {
         module = fake.addModule("FDN");
         button = fake.addParameter(module, "Btn", "Button", k_int, 0, 1, 0);
-        installControlFactories();
-        installEditorFiles();
+        installEditor();
         captureLog([&] {
             view = new GS_Quorivane_Coco2View({0, 0, 400, 300});
             viewMan = std::make_unique<GS_Cocoa_ViewMan>(&fake, nullptr, nullptr, view);

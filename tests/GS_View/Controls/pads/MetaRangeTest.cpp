@@ -38,8 +38,7 @@ protected:
             engine->setMatrixSize(8, 8);
             engine->engage();
         });
-        installControlFactories();
-        installEditorFiles();
+        installEditor();
         view = std::make_unique<gs::test::InProcessView>(engine.get());
         captureLog([&] {
             viewMan = std::make_unique<gs::test::EditorRootsViewMan>(view.get());

@@ -423,8 +423,7 @@ protected:
     }
     void openEditor()
     {
-        installControlFactories();
-        installEditorFiles();
+        installEditor();
         view = std::make_unique<gs::test::InProcessView>(engine.get());
         captureLog([&] {
             viewMan = std::make_unique<gs::test::EditorRootsViewMan>(view.get());

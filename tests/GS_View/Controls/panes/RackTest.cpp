@@ -241,7 +241,7 @@ TEST_F(RackTest, ScriptRecordsRoundTripAndBadIdsAreRefused)
         r->setProperty("layer", 32, "Far");
         r->setProperty("layer", -1, "Neg");
         r->setProperty("allowSwapping", 0, "NO");
-        r->setProperty("hideOnInit", 0, "yes");
+        r->setProperty("hideOnInit", 0, "on");
     });
     EXPECT_TRUE(contains(logged, "Rack: layer id 32 refused"));
     EXPECT_TRUE(contains(logged, "Rack: layer id -1 refused"));
@@ -252,7 +252,7 @@ TEST_F(RackTest, ScriptRecordsRoundTripAndBadIdsAreRefused)
           "name='layer' id='4' value='RackUnit 5'", "name='layer' id='5' value='Six'",
           "\nPROPERTY control='Rack' name='allowSwapping' id='0' value='NO'"})
         EXPECT_TRUE(contains(out, line)) << line;
-    EXPECT_FALSE(contains(out, "hideOnInit")) << "only YES sets it";
+    EXPECT_FALSE(contains(out, "hideOnInit")) << "only yes sets it";
     EXPECT_FALSE(contains(out, "id='6'"));
 }
 

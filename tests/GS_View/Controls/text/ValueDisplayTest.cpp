@@ -420,8 +420,7 @@ TEST(ValueDisplaySkin, EveryKnobShowsItsValueWithItsUnitAndFollowsTheEngine)
     ASSERT_TRUE(sandbox.ready());
     sandbox.writeScript("Quorivane.txt",
                         gs::test::productScript());
-    installControlFactories();
-    installEditorFiles();
+    installEditor();
     std::unique_ptr<Quorivane_AudioMan> engine;
     std::unique_ptr<gs::test::InProcessView> view;
     std::unique_ptr<gs::test::HeadlessViewMan> viewMan;

@@ -879,8 +879,7 @@ protected:
     void openEditor(std::int64_t seed)
     {
         GS_View_WireIn::wireCreationSeed = seed;
-        installControlFactories();
-        installEditorFiles();
+        installEditor();
         view = std::make_unique<gs::test::InProcessView>(engine.get());
         captureLog([&] {
             viewMan = std::make_unique<gs::test::EditorRootsViewMan>(view.get());
