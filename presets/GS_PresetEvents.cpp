@@ -113,7 +113,9 @@ void Database::Impl::fileAppeared(const boost::filesystem::path& path)
 void Database::Impl::fileChanged(const boost::filesystem::path& path)
 {
     const auto [presetID, found] = findPresetIdForFile(path);
-    if (!found) return;
+    // A file without a row was new and unreadable when it appeared (created empty, its contents
+    // written after): this write is the first one that can give it a row.
+    if (!found) return fileAppeared(path);
     // The row stays: a removal or the file's next write follows.
     if (passedOver(path, eventSkips)) return;
     // Both or neither: a file that cannot be read now (half written, broken header) keeps its

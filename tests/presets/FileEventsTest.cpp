@@ -108,6 +108,14 @@ TEST_F(FileEvents, PresetFilesAreFollowedRowByRow)
              impl->fileRemoved(pathOf("Bass/Low.fxp"), 0);
          },
          "", "", false, {}},
+        {"a file created empty gets its row from the write that follows",
+         [&] {
+             preset("Bass/New.qvp", "");
+             impl->fileCreated(pathOf("Bass/New.qvp"), 0);
+             preset("Bass/New.qvp", text("Description:\n'new'"));
+             impl->fileModified(pathOf("Bass/New.qvp"), 0);
+         },
+         "New", "/User/Bass", false, {}},
     };
     for (const Step& step : steps) {
         batch(step.change);
