@@ -25,12 +25,20 @@ set(thirdPartyLinks
     "libgig=PkgConfig::GIG" "libzip=PkgConfig::LIBZIP" "zlib=ZLIB::ZLIB" "libplist=PkgConfig::PLIST"
     "libpng=PNG::PNG" "FreeType=Freetype::Freetype" "HarfBuzz=PkgConfig::HARFBUZZ"
     "fontconfig=PkgConfig::FONTCONFIG" "lcms2=PkgConfig::LCMS2" "XCB=PkgConfig::XCB" "XCB=PkgConfig::XCB_XTEST")
+# splitAtFirst(<text> <separator> <before> <after>): the text on either side of the separator's
+# first place in it.
+function(splitAtFirst text separator before after)
+    string(FIND "${text}" "${separator}" at)
+    string(SUBSTRING "${text}" 0 ${at} head)
+    math(EXPR at "${at} + 1")
+    string(SUBSTRING "${text}" ${at} -1 tail)
+    set(${before} "${head}" PARENT_SCOPE)
+    set(${after} "${tail}" PARENT_SCOPE)
+endfunction()
+
 set(thirdPartyNames "")
 foreach(pair ${thirdPartyLinks})
-    string(FIND "${pair}" "=" at)
-    string(SUBSTRING "${pair}" 0 ${at} name)
-    math(EXPR at "${at} + 1")
-    string(SUBSTRING "${pair}" ${at} -1 link)
+    splitAtFirst("${pair}" "=" name link)
     set("THIRD_PARTY_${link}" "${name}")
     list(APPEND thirdPartyNames "${name}")
 endforeach()
@@ -167,10 +175,7 @@ file(STRINGS "${GRAPH}" graphLines)
 set(builtLibraries "")
 foreach(line ${graphLines})
     # "<library>: <link> <link> …"; a third-party link may hold "::" itself.
-    string(FIND "${line}" ":" at)
-    string(SUBSTRING "${line}" 0 ${at} library)
-    math(EXPR at "${at} + 1")
-    string(SUBSTRING "${line}" ${at} -1 links)
+    splitAtFirst("${line}" ":" library links)
     string(STRIP "${links}" links)
     string(REPLACE " " ";" links "${links}")
     list(APPEND builtLibraries ${library})
