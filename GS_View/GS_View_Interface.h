@@ -20,13 +20,14 @@
 // controls through a flat table of 8 ports per parameter.
 //
 // THREADS: the editor's thread (the host's main thread), which is the thread that called
-// buildParameterConnections. Exception: extern_setParameter and requestParameterRefresh may be
-// entered on any thread (VST 3 process, VST 2 setParameter, MIDI program changes): off the
-// editor's thread they only raise a per-parameter atomic flag (or the refresh-all flag),
-// without allocating, locking or logging, and the editor's next tick re-reads those parameters
-// from the engine (applyPendingParameterChanges). processInterComMessages holds the
-// process-wide InterCom mutex only while it copies the messages out, never while it hands
-// them on, so receivers may send and the engine may post meanwhile.
+// buildParameterConnections. Exception: extern_setParameter, requestParameterRefresh and
+// presentPresetChanged may be entered on any thread (VST 3 process, VST 2 setParameter, MIDI
+// program changes): off the editor's thread they only raise an atomic flag (per parameter, the
+// refresh-all flag or the preset's), without allocating, locking or logging, and the editor's
+// next tick re-reads those parameters from the engine and follows the preset
+// (applyPendingParameterChanges). processInterComMessages holds the process-wide InterCom
+// mutex only while it copies the messages out, never while it hands them on, so receivers may
+// send and the engine may post meanwhile.
 
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_IParameterProvider.h"
