@@ -1,6 +1,7 @@
 #include "archives/GS_FSEventObserver.h"
 
 #include "GlimmersetFrame/GS_STD.h"
+#include "platform/folders/FolderLinks.h"
 #include "platform/machine/MonotonicClock.h"
 #include "platform/runloop/RunLoop.h"
 
@@ -164,10 +165,13 @@ LinkWalk getSymLinkPathsAndUpdateMapping(const std::vector<std::string>& paths, 
     LinkWalk walk;
     std::deque<Queued> queue;
     std::error_code error;
+    std::vector<std::string> realRoots;
     for (const std::string& path : paths)
         if (fs::is_directory(path, error)) {
             const bool isLink = fs::is_symlink(path, error);
             if (!error) queue.push_back({path, {}, 0, isLink});
+            const fs::path realRoot = fs::canonical(path, error);
+            if (!error) realRoots.push_back(realRoot.string());
         }
     std::unordered_set<std::string> seen;
     while (!queue.empty() && walk.error.empty()) {
@@ -179,6 +183,11 @@ LinkWalk getSymLinkPathsAndUpdateMapping(const std::vector<std::string>& paths, 
             walk.error = fmt::format("{}: {}", folder.path, error.message());
             break;
         }
+        // The preset walk's rule: no link back into or above an observed tree (its folders are
+        // watched where they are), none into the kernel's file systems.
+        if (folder.isLink && next.depth > 0 &&
+            gs::plat::judgeFolderLink(folder.realPath, realRoots) != gs::plat::FolderLink::Follow)
+            continue;
         folder.seenBefore = !seen.insert(folder.realPath).second;
         if (folder.isLink && !folder.seenBefore) mapping.emplace_back(folder.realPath, folder.path);
         const bool enter = !folder.seenBefore;

@@ -391,8 +391,9 @@ public:
     bool rebuildFolderCacheInSlices(bool restart);
     // Adds a node for `folder` below `parent` and walks it in the file system's order; with
     // scanFiles, appends every preset file found to pendingFiles. A folder linked twice is walked
-    // once; folders without the owner-read bit are skipped. Stops when abortScan is set. The caller
-    // holds `mutex`.
+    // once; a link to a root folder, into one or above one, or into a kernel file system is not
+    // followed and is counted in scanLinksLeftOut; folders without the owner-read bit are
+    // skipped. Stops when abortScan is set. The caller holds `mutex`.
     void scanDirectory(FolderCacheNode& parent, const boost::filesystem::path& folder, const std::string& dbPath,
                        const std::string& rootFsPath, const std::string& rootDbPath, bool scanFiles,
                        const FolderCacheNode& loopGuard);
@@ -537,6 +538,7 @@ public:
     FolderCacheNode mainFolderCache;
     std::vector<PendingFile> pendingFiles;
     SkippedFiles scanSkips;  // of the scan under way; only its thread touches it while it runs
+    int scanLinksLeftOut = 0;  // the same: links its walk did not follow
     std::atomic<bool> abortScan{false};
     std::atomic<bool> scanRunning{false};
     std::atomic<std::int64_t> owedScanMark{-1};  // a mark setScanMark could not write, or -1

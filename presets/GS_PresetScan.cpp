@@ -386,6 +386,7 @@ void Database::Impl::scanPresets(int schemaOrigin, bool profile, bool slow, int 
     if (pendingFiles.capacity() < 30000) pendingFiles.reserve(30000);
     pendingFiles.clear();
     scanSkips = {};
+    scanLinksLeftOut = 0;
     mainFolderCache.children.clear();
 
     for (const auto& [rootDbPath, rootFsPath] : rootFolders) {
@@ -404,6 +405,10 @@ void Database::Impl::scanPresets(int schemaOrigin, bool profile, bool slow, int 
         }
         if (abortScan) return endScanAborted(scan);
     }
+    if (scanLinksLeftOut > 0)
+        GS_STD::printf("%d linked folders were left out of the scan: they lead into a preset folder or above one, "
+                       "or into a kernel file system (such as /proc).",
+                       scanLinksLeftOut);
 
     mainFolderCacheReady = true;
     saveFolderCache(mainFolderCache, scan, profile);

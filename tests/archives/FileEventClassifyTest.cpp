@@ -192,6 +192,9 @@ TEST(FileEventClassify, LinkWalk)
     fs::create_directory_symlink(outside, root / "Linked");
     fs::create_directory_symlink(root, root / "A" / "Back");
     fs::create_directory_symlink(root / "missing", root / "Broken");
+    // Not followed: above the observed tree (it holds the tree again), into a kernel file system.
+    fs::create_directory_symlink(root.parent_path(), root / "A" / "Up");
+    if (fs::is_directory("/proc/sys")) fs::create_directory_symlink("/proc/sys", root / "Kernel");
     GS_FilesystemObserver::detail::SymlinkMapping mapping;
     const auto walk = GS_FilesystemObserver::detail::getSymLinkPathsAndUpdateMapping({root.string()}, mapping);
     EXPECT_EQ(walk.error, "");

@@ -424,6 +424,38 @@ TEST_F(PresetScan, FilesGoneOrEmptiedAfterTheListingAreCountedNotLoggedEach)
     EXPECT_TRUE(contains(rescan, "\n1 preset files were empty during the scan")) << "counted afresh: " << rescan;
 }
 
+// Links in a preset folder that lead back to it or above it (a shortcut to the home folder), or
+// into a kernel file system, are not followed: every preset gets one row, and one line of the
+// scan says how many links were left out. A link to a folder beside the preset folder, whose name
+// only begins like the preset folder's, is followed.
+TEST_F(PresetScan, LinksBackUpOrIntoTheKernelAreLeftOutWithOneLine)
+{
+    bfs::create_directories(root / "Loops");
+    bfs::create_directories(folder / "Presets 2");
+    for (int i = 0; i < 20; ++i) preset(fmt::format("Loops/Loop {}.qvp", i), "/*@Meta\n*/\n");
+    gs::test::writeFile((folder / "Presets 2" / "Beside.qvp").string(), "/*@Meta\n*/\n");
+    bfs::create_directory_symlink(folder, root / "Loops" / "home");
+    bfs::create_directory_symlink(folder / "Presets 2", root / "Loops" / "beside");
+    int leftOut = 1;
+    for (const char* kernel : {"/proc/sys", "/sys/fs"})
+        if (bfs::is_directory(kernel)) {
+            bfs::create_directory_symlink(kernel, root / "Loops" / bfs::path(kernel).filename());
+            ++leftOut;
+        }
+    makeReady();
+    const std::string log = gs::test::captureLog([&] {
+        ASSERT_EQ(impl->startScan(false, false, 0), 0);
+        ASSERT_TRUE(tickUntilReady());
+    });
+    EXPECT_EQ(rows(), 21);
+    EXPECT_EQ(column("SELECT path FROM presets WHERE name=?1;", "Beside"), "/User/Loops/beside");
+    const std::string line = fmt::format("{} linked folders were left out of the scan: they lead into a preset folder or "
+                                         "above one, or into a kernel file system (such as /proc).\n",
+                                         leftOut);
+    EXPECT_TRUE(contains(log, line)) << log;
+    EXPECT_EQ(log.find("linked folders"), log.rfind("linked folders")) << "one line: " << log;
+}
+
 // A folder churned while it is scanned and watched, the observer's batches delivered by hand:
 // each round deletes every file, scans while they are gone (every other round), writes most of
 // them again and only then delivers the batch, so that a file deleted and written again arrives
