@@ -8,8 +8,9 @@
 // - ".DS_Store" and the hidden temporary files of replacing writes are left out, except the
 //   rename that puts such a file in place;
 // - a new file that is still empty is not reported, nor one found gone when its batch is read
-//   (its removal comes in the next batch; counted in one line per batch); a creation and a
-//   modification of one path arrive as the creation;
+//   (its removal comes in the next batch) or found a folder; those gone, those replaced by
+//   folders and those written and empty again are counted, in one line each per batch; a
+//   creation and a modification of one path arrive as the creation;
 // - a path both created and removed within one batch (deleted and made again, or made and
 //   deleted again) arrives as created when it exists when the batch is read, else as removed;
 // - renames are paired: one departure and one arrival in one folder give fileRenamed, pairs
