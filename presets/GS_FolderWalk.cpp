@@ -232,12 +232,19 @@ std::optional<Database::Impl::PendingFile> Database::Impl::describePresetFile(co
     const bool found = ::stat(file.c_str(), &status) == 0;
     const bool missing = !found && (errno == ENOENT || errno == ENOTDIR);
     if (!found && !missing) throw std::runtime_error(std::string("cannot read the file's status: ") + std::strerror(errno));
-    if (!missing && !S_ISREG(status.st_mode)) throw std::runtime_error("not a regular file");
+    if (!missing && !S_ISREG(status.st_mode)) {
+        // Listed as a file, a folder now: the walk of a folder that changes meets many.
+        if (skipped == nullptr || !S_ISDIR(status.st_mode)) throw std::runtime_error("not a regular file");
+        ++skipped->replaced;
+        return std::nullopt;
+    }
     if (missing || status.st_size == 0) {
-        if (skipped != nullptr)
-            ++(missing ? skipped->vanished : skipped->empty);
-        else
+        if (skipped == nullptr)
             GS_STD::printf("scanPresetFile: skipping preset file %s with byte size 0.", file.string().c_str());
+        else if (missing)
+            ++skipped->vanished;
+        else
+            skipped->noteEmpty(file);
         return std::nullopt;
     }
     if (file.filename() == "default.qvp") return std::nullopt;
