@@ -1,6 +1,7 @@
 #include "archives/GS_FSEventObserver.h"
 
 #include "GlimmersetFrame/GS_STD.h"
+#include "platform/folders/FolderLinks.h"
 #include "platform/machine/MonotonicClock.h"
 #include "platform/runloop/RunLoop.h"
 
@@ -164,10 +165,13 @@ LinkWalk getSymLinkPathsAndUpdateMapping(const std::vector<std::string>& paths, 
     LinkWalk walk;
     std::deque<Queued> queue;
     std::error_code error;
+    std::vector<std::string> realRoots;
     for (const std::string& path : paths)
         if (fs::is_directory(path, error)) {
             const bool isLink = fs::is_symlink(path, error);
             if (!error) queue.push_back({path, {}, 0, isLink});
+            const fs::path realRoot = fs::canonical(path, error);
+            if (!error) realRoots.push_back(realRoot.string());
         }
     std::unordered_set<std::string> seen;
     while (!queue.empty() && walk.error.empty()) {
@@ -179,6 +183,11 @@ LinkWalk getSymLinkPathsAndUpdateMapping(const std::vector<std::string>& paths, 
             walk.error = fmt::format("{}: {}", folder.path, error.message());
             break;
         }
+        // The preset walk's rule: no link back into or above an observed tree (its folders are
+        // watched where they are), none into the kernel's file systems.
+        if (folder.isLink && next.depth > 0 &&
+            gs::plat::judgeFolderLink(folder.realPath, realRoots) != gs::plat::FolderLink::Follow)
+            continue;
         folder.seenBefore = !seen.insert(folder.realPath).second;
         if (folder.isLink && !folder.seenBefore) mapping.emplace_back(folder.realPath, folder.path);
         const bool enter = !folder.seenBefore;
@@ -219,9 +228,10 @@ std::vector<FileEvent> classifyEvents(const std::vector<fsevents::RawEvent>& raw
 {
     std::vector<FileEvent> events;
     events.reserve(raw.size());
-    // New files deleted again before their batch is read: a folder that changes fast has
-    // thousands of them, counted in one line.
-    int vanished = 0;
+    // New files deleted again before their batch is read, replaced by folders of the same name,
+    // or written and emptied again: a folder that changes fast has thousands of them, counted in
+    // a line each.
+    int vanished = 0, replaced = 0, emptied = 0;
     for (std::size_t index = 0; index < raw.size(); ++index) {
         const fsevents::RawEvent& event = raw[index];
         std::uint32_t flags = event.flags;
@@ -272,14 +282,17 @@ std::vector<FileEvent> classifyEvents(const std::vector<fsevents::RawEvent>& raw
                                                 mapped, std::strerror(errno)));
                     continue;
                 }
+                if (S_ISDIR(status.st_mode)) {
+                    ++replaced;
+                    continue;
+                }
                 if (!S_ISREG(status.st_mode)) {
                     logObserverLine(fmt::format("possible problem observing '{}': error accessing file size - '{}'.",
                                                 mapped, std::strerror(ENOTSUP)));
                     continue;
                 }
                 if (status.st_size == 0) {
-                    if (flags & fsevents::kItemModified)
-                        logObserverLine(fmt::format("possible problem observing '{}': file created and modified.", mapped));
+                    if (flags & fsevents::kItemModified) ++emptied;
                     continue;
                 }
             }
@@ -303,6 +316,9 @@ std::vector<FileEvent> classifyEvents(const std::vector<fsevents::RawEvent>& raw
         events.push_back(std::move(made));
     }
     if (vanished > 0) logObserverLine(fmt::format("{} new files went away before they were observed.", vanished));
+    if (replaced > 0) logObserverLine(fmt::format("{} new files were replaced by folders before they were observed.", replaced));
+    if (emptied > 0)
+        logObserverLine(fmt::format("possible problem observing {} new files: written to, and empty when observed.", emptied));
     pairRenames(events, rescan);
     std::unordered_set<std::string> created;
     for (const FileEvent& event : events)

@@ -1,6 +1,7 @@
 #include "presets/GS_FolderWalk.h"
 
 #include "GlimmersetFrame/GS_STD.h"
+#include "platform/folders/FolderLinks.h"
 #include "platform/machine/MonotonicClock.h"
 #include "presets/GS_PresetFileKinds.h"
 
@@ -17,11 +18,18 @@ namespace GS_Presets {
 
 namespace {
 
-bool holdsCanonical(const FolderCacheNode& node, const boost::filesystem::path& canonical)
+void addCanonicalPaths(const FolderCacheNode& node, std::unordered_set<std::string>& paths)
 {
-    if (node.canonicalPath == canonical) return true;
-    return std::any_of(node.children.begin(), node.children.end(),
-                       [&canonical](const FolderCacheNode& child) { return holdsCanonical(child, canonical); });
+    if (!node.canonicalPath.empty()) paths.insert(node.canonicalPath.string());
+    for (const FolderCacheNode& child : node.children) addCanonicalPaths(child, paths);
+}
+
+void addCanonicalRoot(const boost::filesystem::path& folder, std::vector<std::string>& roots)
+{
+    boost::system::error_code error;
+    const boost::filesystem::path canonical = boost::filesystem::canonical(boost::filesystem::absolute(folder), error);
+    if (!error && std::find(roots.begin(), roots.end(), canonical.string()) == roots.end())
+        roots.push_back(canonical.string());
 }
 
 bool isCollectedExtension(const std::string& extension)
@@ -106,36 +114,56 @@ void Database::Impl::scanDirectory(FolderCacheNode& parent, const boost::filesys
     FolderWalk walk(*this, scanFiles, loopGuard);
     walk.enter(parent, folder, dbPath, rootFsPath, rootDbPath);
     walk.advance();
+    scanLinksLeftOut += walk.linksLeftOut();
 }
 
 // --- the walk ---------------------------------------------------------------------------------
+
+Database::Impl::FolderWalk::FolderWalk(Impl& impl, bool scanFiles, const FolderCacheNode& loopGuard)
+    : impl(impl), scanFiles(scanFiles)
+{
+    addCanonicalPaths(loopGuard, walked);
+    for (const auto& root : impl.rootFolders) addCanonicalRoot(root.second, canonicalRoots);
+}
 
 void Database::Impl::FolderWalk::enter(FolderCacheNode& parent, const boost::filesystem::path& folder,
                                        const std::string& dbPath, const std::string& rootFs, const std::string& rootDb)
 {
     rootFsPath = rootFs;
     rootDbPath = rootDb;
-    descend(parent, folder, dbPath, false);
+    addCanonicalRoot(folder, canonicalRoots);
+    descend(parent, folder, dbPath, Reached::AsRoot);
 }
 
 void Database::Impl::FolderWalk::descend(FolderCacheNode& parent, const boost::filesystem::path& folder,
-                                         const std::string& dbPath, bool belowLink)
+                                         const std::string& dbPath, Reached reached)
 {
     namespace bfs = boost::filesystem;
     boost::system::error_code error;
     const bfs::path canonical = bfs::canonical(folder, error);
     if (error) return;
     const bool link = bfs::is_symlink(bfs::symlink_status(folder, error));
-    if (link && holdsCanonical(loopGuard, canonical)) return;
+    // A link back to a root folder or above one would list the presets again under a second
+    // name (a link to the home folder holds the preset folder itself), and one into /proc leads
+    // through every process's folders to new names on every run.
+    if (link && reached != Reached::AsRoot &&
+        gs::plat::judgeFolderLink(canonical.string(), canonicalRoots) != gs::plat::FolderLink::Follow) {
+        ++leftOut;
+        return;
+    }
+    // What links lead to is walked once, under the name the walk met first.
+    const bool viaLink = link || reached == Reached::BelowLink;
+    if (viaLink && walked.count(canonical.string()) != 0) return;
     const bfs::file_status status = bfs::status(folder, error);
     if (error || (status.permissions() & bfs::owner_read) == 0) return;
 
     parent.children.push_back({folder, dbPath, canonical, {}});
-    if (!link && !belowLink) unlinked.push_back(folder.string());
+    walked.insert(canonical.string());
+    if (!viaLink) unlinked.push_back(folder.string());
     std::error_code listingError;
     std::filesystem::directory_iterator entry(folder.native(), listingError);
     if (listingError) return;
-    frames.push_back({&parent.children.back(), std::move(entry), {}, link || belowLink});
+    frames.push_back({&parent.children.back(), std::move(entry), {}, viaLink});
 }
 
 bool Database::Impl::FolderWalk::advance(std::uint64_t deadline)
@@ -174,7 +202,8 @@ bool Database::Impl::FolderWalk::advance(std::uint64_t deadline)
             if (scanFiles && regular) {
                 impl.collectPresetFile(path, rootFsPath, rootDbPath);
             } else if (directory) {
-                descend(node, path, joinDbPath(node.dbPath, path.filename().string()), frame.viaLink);
+                descend(node, path, joinDbPath(node.dbPath, path.filename().string()),
+                        frame.viaLink ? Reached::BelowLink : Reached::Plainly);
             }
         } catch (const std::exception& failure) {
             endFolder(depth, failure);
@@ -203,12 +232,19 @@ std::optional<Database::Impl::PendingFile> Database::Impl::describePresetFile(co
     const bool found = ::stat(file.c_str(), &status) == 0;
     const bool missing = !found && (errno == ENOENT || errno == ENOTDIR);
     if (!found && !missing) throw std::runtime_error(std::string("cannot read the file's status: ") + std::strerror(errno));
-    if (!missing && !S_ISREG(status.st_mode)) throw std::runtime_error("not a regular file");
+    if (!missing && !S_ISREG(status.st_mode)) {
+        // Listed as a file, a folder now: the walk of a folder that changes meets many.
+        if (skipped == nullptr || !S_ISDIR(status.st_mode)) throw std::runtime_error("not a regular file");
+        ++skipped->replaced;
+        return std::nullopt;
+    }
     if (missing || status.st_size == 0) {
-        if (skipped != nullptr)
-            ++(missing ? skipped->vanished : skipped->empty);
-        else
+        if (skipped == nullptr)
             GS_STD::printf("scanPresetFile: skipping preset file %s with byte size 0.", file.string().c_str());
+        else if (missing)
+            ++skipped->vanished;
+        else
+            skipped->noteEmpty(file);
         return std::nullopt;
     }
     if (file.filename() == "default.qvp") return std::nullopt;

@@ -15,6 +15,7 @@
 #include <limits>
 #include <string>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 
 namespace GS_Presets {
@@ -23,15 +24,15 @@ class Database::Impl::FolderWalk {
 public:
     static constexpr std::uint64_t noDeadline = std::numeric_limits<std::uint64_t>::max();
 
-    // Walks below nodes of the tree whose root is `loopGuard`; with scanFiles, every preset file
-    // found is appended to the Impl's pendingFiles.
-    FolderWalk(Impl& impl, bool scanFiles, const FolderCacheNode& loopGuard)
-        : impl(impl), scanFiles(scanFiles), loopGuard(loopGuard)
-    {
-    }
+    // Walks below nodes of the tree whose root is `loopGuard` (the folders already in it are not
+    // walked again through links); with scanFiles, every preset file found is appended to the
+    // Impl's pendingFiles.
+    FolderWalk(Impl& impl, bool scanFiles, const FolderCacheNode& loopGuard);
 
-    // Adds a node for `folder` below `parent` (unless it is a link to a folder already walked, or
-    // unreadable) and walks it next; its files belong to the root (rootFsPath, rootDbPath).
+    // Adds a node for the root folder `folder` below `parent` (unless it is unreadable) and walks
+    // it next; its files belong to the root (rootFsPath, rootDbPath). Below it, a link is
+    // followed only to a folder outside and beside every root folder, on a file system of the
+    // user's (gs::plat::judgeFolderLink), and a folder reached through links only once.
     void enter(FolderCacheNode& parent, const boost::filesystem::path& folder, const std::string& dbPath,
                const std::string& rootFsPath, const std::string& rootDbPath);
     // Walks the entries in the file system's order until none is left (true) or, after an entry,
@@ -39,6 +40,9 @@ public:
     bool advance(std::uint64_t deadline = noDeadline);
     // The directory entries looked at so far.
     std::uint64_t entries() const { return entryCount; }
+    // The links not followed because they lead into or above a root folder, or into a kernel
+    // file system.
+    int linksLeftOut() const { return leftOut; }
     // The folders entered so far that were reached without following a link: what a watch of
     // the same trees that never follows links watches.
     const std::vector<std::string>& unlinkedFolders() const { return unlinked; }
@@ -53,17 +57,21 @@ private:
         bool viaLink;             // this folder or one above it is a link
     };
 
+    // How the walk reached a folder.
+    enum class Reached { AsRoot, Plainly, BelowLink };
     void descend(FolderCacheNode& parent, const boost::filesystem::path& folder, const std::string& dbPath,
-                 bool belowLink);
+                 Reached reached);
     void endFolder(std::size_t depth, const std::exception& failure);
 
     Impl& impl;
     const bool scanFiles;
-    const FolderCacheNode& loopGuard;
     std::string rootFsPath, rootDbPath;
+    std::vector<std::string> canonicalRoots;     // of every root folder of the Impl and of enter
+    std::unordered_set<std::string> walked;      // canonical paths of the folders walked so far
     std::vector<Frame> frames;
     std::vector<std::string> unlinked;
     std::uint64_t entryCount = 0;
+    int leftOut = 0;
 };
 
 // A rebuild of the folder cache under way on the main thread. Its tree is built aside: the

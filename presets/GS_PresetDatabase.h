@@ -258,9 +258,10 @@ public:
         int files = 0;
     };
     // The scan's parse of pendingFiles on `scan`: each record is filled from its file's meta
-    // header. A file that cannot be read gets format 0 (no row) and its error line; one deleted
-    // since the listing or still empty gets format 0 and is only counted in scanSkips, told with
-    // the unknown tags at the end. [scan thread]
+    // header. A file that cannot be read, deleted since the listing, replaced by a folder or
+    // still empty gets format 0 (no row) and is noted in scanSkips, told in a line per kind with
+    // the unknown tags at the end (the unreadable ones and those still empty then named, a few
+    // of each). [scan thread]
     void parsePendingFiles(GS_Sqlite::Database& scan, bool profile, ScanStatistics& statistics);
 
     // --- preset rows ---
@@ -288,11 +289,23 @@ public:
         std::vector<std::int64_t> tagIDs;
     };
     // Preset files passed over because they were deleted between being found and being read,
-    // or were still empty (being written): a folder that changes fast would otherwise give a log
-    // line per file. Told in one line each per scan, or per batch of file-system events.
+    // replaced by folders, or were still empty (being written): a folder that changes fast would
+    // otherwise give a log line per file. Told in one line each per scan, or per batch of
+    // file-system events. A scan also keeps the paths of the empty files and of those it could
+    // not read, so that its lines can name a few of them (a save that failed half-way leaves an
+    // empty file the user has to find).
     struct SkippedFiles {
         int vanished = 0;
+        int replaced = 0;
         int empty = 0;
+        std::vector<boost::filesystem::path> emptyPaths;  // scan only
+        std::vector<std::string> unreadable;               // scan only: "'path' (why)"
+
+        void noteEmpty(const boost::filesystem::path& file)
+        {
+            ++empty;
+            emptyPaths.push_back(file);
+        }
     };
     // (presetID, inserted): presetID counts only when a row was written.
     using Insertion = std::pair<std::int64_t, bool>;
@@ -391,8 +404,9 @@ public:
     bool rebuildFolderCacheInSlices(bool restart);
     // Adds a node for `folder` below `parent` and walks it in the file system's order; with
     // scanFiles, appends every preset file found to pendingFiles. A folder linked twice is walked
-    // once; folders without the owner-read bit are skipped. Stops when abortScan is set. The caller
-    // holds `mutex`.
+    // once; a link to a root folder, into one or above one, or into a kernel file system is not
+    // followed and is counted in scanLinksLeftOut; folders without the owner-read bit are
+    // skipped. Stops when abortScan is set. The caller holds `mutex`.
     void scanDirectory(FolderCacheNode& parent, const boost::filesystem::path& folder, const std::string& dbPath,
                        const std::string& rootFsPath, const std::string& rootDbPath, bool scanFiles,
                        const FolderCacheNode& loopGuard);
@@ -537,6 +551,7 @@ public:
     FolderCacheNode mainFolderCache;
     std::vector<PendingFile> pendingFiles;
     SkippedFiles scanSkips;  // of the scan under way; only its thread touches it while it runs
+    int scanLinksLeftOut = 0;  // the same: links its walk did not follow
     std::atomic<bool> abortScan{false};
     std::atomic<bool> scanRunning{false};
     std::atomic<std::int64_t> owedScanMark{-1};  // a mark setScanMark could not write, or -1
@@ -633,8 +648,8 @@ private:
     // `mutex`.
     void storeFolderCache(const std::vector<std::string>& walked);
     // The pending record of a preset file below a root, or none (with the skip's log line) for a
-    // missing, empty, "default.qvp" or unknown file; with `skipped`, a missing or empty file is
-    // counted there instead of logged. Throws when the file cannot be examined or lies outside
+    // missing, empty, "default.qvp" or unknown file; with `skipped`, a missing or empty file, or
+    // a folder in the file's place, is counted there instead of logged. Throws when the file cannot be examined or lies outside
     // the root.
     static std::optional<PendingFile> describePresetFile(const boost::filesystem::path& file,
                                                          const std::string& rootFsPath, const std::string& rootDbPath,

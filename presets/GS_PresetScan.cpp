@@ -21,6 +21,7 @@
 #include <sqlite3.h>
 
 #include <pthread.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <limits>
@@ -118,12 +119,45 @@ void reportDroppedTags(const std::map<std::string, int>& dropCounts)
         GS_STD::printf("Dropping %d more unknown tags, not listed.\n", static_cast<int>(dropCounts.size() - droppedTagLines));
 }
 
-// The files of a scan that went away or were empty, in a line each: a folder that changes while
-// it is scanned has thousands of them.
+// How many files a scan's line names: enough to find them, few enough that a folder of
+// thousands keeps the log short.
+constexpr std::size_t namedFiles = 3;
+
+// "'a', 'b', 'c' and 7 more", in the order of the names.
+std::string someNamed(std::vector<std::string> names)
+{
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (std::size_t i = 0; i < std::min(names.size(), namedFiles); ++i) text += (i == 0 ? "" : ", ") + names[i];
+    if (names.size() > namedFiles) text += fmt::format(" and {} more", names.size() - namedFiles);
+    return text;
+}
+
+bool isEmptyFile(const boost::filesystem::path& file)
+{
+    struct stat status {};
+    return ::stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0;
+}
+
+// The files of a scan that went away, became folders, were empty or could not be read, in a
+// line each: a folder that changes while it is scanned has thousands of them. Files still empty
+// at the end (a save that failed half-way) are named, a few of them, and so are those that could
+// not be read; a file only caught while it was being written is counted, not named.
 void reportSkippedFiles(const Database::Impl::SkippedFiles& skipped)
 {
     if (skipped.vanished > 0) GS_STD::printf("%d preset files went away during the scan.", skipped.vanished);
-    if (skipped.empty > 0) GS_STD::printf("%d preset files were empty during the scan and got no rows.", skipped.empty);
+    if (skipped.replaced > 0) GS_STD::printf("%d preset files were replaced by folders during the scan.", skipped.replaced);
+    if (skipped.empty > 0) {
+        std::vector<std::string> stillEmpty;
+        for (const boost::filesystem::path& file : skipped.emptyPaths)
+            if (isEmptyFile(file)) stillEmpty.push_back("'" + file.string() + "'");
+        std::string line = fmt::format("{} preset files were empty during the scan and got no rows.", skipped.empty);
+        if (!stillEmpty.empty()) line += " Still empty: " + someNamed(std::move(stillEmpty)) + ".";
+        logLine(line);
+    }
+    if (!skipped.unreadable.empty())
+        logLine(fmt::format("ERROR: {} preset files could not be read during the scan and got no rows: {}.",
+                            skipped.unreadable.size(), someNamed(skipped.unreadable)));
 }
 
 // The scan's own connection: the same file with the same settings and the tags database.
@@ -386,6 +420,7 @@ void Database::Impl::scanPresets(int schemaOrigin, bool profile, bool slow, int 
     if (pendingFiles.capacity() < 30000) pendingFiles.reserve(30000);
     pendingFiles.clear();
     scanSkips = {};
+    scanLinksLeftOut = 0;
     mainFolderCache.children.clear();
 
     for (const auto& [rootDbPath, rootFsPath] : rootFolders) {
@@ -404,6 +439,10 @@ void Database::Impl::scanPresets(int schemaOrigin, bool profile, bool slow, int 
         }
         if (abortScan) return endScanAborted(scan);
     }
+    if (scanLinksLeftOut > 0)
+        GS_STD::printf("%d linked folders were left out of the scan: they lead into a preset folder or above one, "
+                       "or into a kernel file system (such as /proc).",
+                       scanLinksLeftOut);
 
     mainFolderCacheReady = true;
     saveFolderCache(mainFolderCache, scan, profile);
@@ -477,11 +516,20 @@ void Database::Impl::parsePendingFiles(GS_Sqlite::Database& scan, bool profile, 
                 const Clock::time_point t0 = Clock::now();
                 const bool read =
                     gs::plat::readRegularFile(file.fsPath.string(), GS_FileView::kPresetFileCap, contents, refusal);
-                if (!read && refusal != gs::plat::RegularFile::kNotFound) throw std::runtime_error(refusal);
-                if (!read || contents.empty()) {
+                if (!read && refusal != gs::plat::RegularFile::kNotFound) {
+                    boost::system::error_code statusError;
+                    if (!boost::filesystem::is_directory(boost::filesystem::symlink_status(file.fsPath, statusError)))
+                        throw std::runtime_error(refusal);
+                    // A folder in its place since the listing: no error, and no row.
+                    ++scanSkips.replaced;
+                    file.format = 0;
+                } else if (!read || contents.empty()) {
                     // Deleted since the listing, or not written yet: no error, and no row. A
                     // file still being written is read by its next event or the next scan.
-                    ++(read ? scanSkips.empty : scanSkips.vanished);
+                    if (read)
+                        scanSkips.noteEmpty(file.fsPath);
+                    else
+                        ++scanSkips.vanished;
                     file.format = 0;
                 } else {
                     const Clock::time_point t1 = Clock::now();
@@ -501,7 +549,7 @@ void Database::Impl::parsePendingFiles(GS_Sqlite::Database& scan, bool profile, 
                     ++statistics.files;
                 }
             } catch (const std::exception& error) {
-                logLine(fmt::format("ERROR: file not found during scan '{}' - {}", file.fsPath.string(), error.what()));
+                scanSkips.unreadable.push_back(fmt::format("'{}' ({})", file.fsPath.string(), error.what()));
                 file.format = 0;
             }
             ++parsed;

@@ -68,7 +68,7 @@ TEST(FileEventClassify, Batches)
         {"a new file", {{at("full.qvp"), ev::kItemCreated | kFile}}, {"created full.qvp"}, false, ""},
         {"a new empty file", {{at("empty.qvp"), ev::kItemCreated | kFile}}, {}, false, ""},
         {"a new empty file written", {{at("empty.qvp"), ev::kItemCreated | ev::kItemModified | kFile}}, {}, false,
-         "file created and modified."},
+         "possible problem observing 1 new files: written to, and empty when observed."},
         {"created, then modified", {{at("full.qvp"), ev::kItemCreated | kFile}, {at("full.qvp"), ev::kItemModified | kFile}},
          {"created full.qvp"}, false, ""},
         {"a new folder", {{at("Folder"), ev::kItemCreated | kDir}}, {"created Folder /"}, false, ""},
@@ -116,9 +116,10 @@ TEST(FileEventClassify, Batches)
     }
 }
 
-// A folder that changes fast: new files deleted again before their batch is read are counted in
-// one line per batch; a new file that is there but cannot be examined keeps its own line.
-TEST(FileEventClassify, NewFilesGoneAgainAreCountedPerBatch)
+// A folder that changes fast: new files deleted again before their batch is read, replaced by
+// folders of the same name, or written and emptied again are counted in one line per kind and
+// batch; a new file that is there but cannot be examined keeps its own line.
+TEST(FileEventClassify, NewFilesGoneReplacedOrEmptiedAreCountedPerBatch)
 {
     const fs::path rootPath = gs::test::makeTempDir("classify-gone");
     const std::string root = rootPath.string();
@@ -130,6 +131,16 @@ TEST(FileEventClassify, NewFilesGoneAgainAreCountedPerBatch)
         batch.push_back({root + "/gone " + std::to_string(i) + ".qvp", ev::kItemCreated | kFile});
     batch.push_back({root + "/Gone folder/x.qvp", ev::kItemCreated | kFile});
     batch.push_back({root + "/full.qvp/x.qvp", ev::kItemCreated | kFile});
+    for (int i = 0; i < 12; ++i) {
+        const std::string folder = root + "/folder " + std::to_string(i) + ".qvp";
+        fs::create_directory(folder);
+        batch.push_back({folder, ev::kItemCreated | ev::kItemModified | ev::kItemRemoved | kFile | kDir});
+    }
+    for (int i = 0; i < 15; ++i) {
+        const std::string emptied = root + "/emptied " + std::to_string(i) + ".qvp";
+        writeText(emptied, "");
+        batch.push_back({emptied, ev::kItemCreated | ev::kItemModified | kFile});
+    }
     batch.push_back({root + "/loop.qvp", ev::kItemCreated | kFile});
     batch.push_back({root + "/pipe.qvp", ev::kItemCreated | kFile});
     batch.push_back({root + "/full.qvp", ev::kItemCreated | kFile});
@@ -142,7 +153,9 @@ TEST(FileEventClassify, NewFilesGoneAgainAreCountedPerBatch)
     EXPECT_EQ(log, "possible problem observing '" + root + "/loop.qvp': error accessing file size - '" +
                        std::strerror(ELOOP) + "'.\n" + "possible problem observing '" + root +
                        "/pipe.qvp': error accessing file size - '" + std::strerror(ENOTSUP) + "'.\n" +
-                       "502 new files went away before they were observed.\n");
+                       "502 new files went away before they were observed.\n"
+                       "12 new files were replaced by folders before they were observed.\n"
+                       "possible problem observing 15 new files: written to, and empty when observed.\n");
 }
 
 TEST(FileEventClassify, FlagNames)
@@ -192,6 +205,9 @@ TEST(FileEventClassify, LinkWalk)
     fs::create_directory_symlink(outside, root / "Linked");
     fs::create_directory_symlink(root, root / "A" / "Back");
     fs::create_directory_symlink(root / "missing", root / "Broken");
+    // Not followed: above the observed tree (it holds the tree again), into a kernel file system.
+    fs::create_directory_symlink(root.parent_path(), root / "A" / "Up");
+    if (fs::is_directory("/proc/sys")) fs::create_directory_symlink("/proc/sys", root / "Kernel");
     GS_FilesystemObserver::detail::SymlinkMapping mapping;
     const auto walk = GS_FilesystemObserver::detail::getSymLinkPathsAndUpdateMapping({root.string()}, mapping);
     EXPECT_EQ(walk.error, "");

@@ -38,11 +38,22 @@ protected:
                                  "Pads/100%s {x}.vstpreset"})
             preset(name, "#cm=main\n");
         preset("Pads/Empty.qvp", "");
-        bfs::create_directory_symlink(root, root / "Pads" / "loop");  // an ancestor: walked once only
+        // Links the walk leaves out: to the root, above it (its presets again), into the kernel's
+        // file systems (told by their type; these two have no links of their own, so that a walk
+        // that follows them still ends).
+        bfs::create_directory_symlink(root, root / "Pads" / "loop");
+        bfs::create_directory_symlink(folder, root / "Pads" / "home");
+        for (const char* kernel : {"/proc/sys", "/sys/fs"})
+            if (bfs::is_directory(kernel)) {
+                bfs::create_directory_symlink(kernel, root / "Bass" / bfs::path(kernel).filename());
+                ++linksLeftOut;
+            }
         bfs::permissions(root / "Locked", bfs::perms(0300));
     }
 
     void TearDown() override { bfs::permissions(root / "Locked", bfs::perms(0700)); }
+
+    int linksLeftOut = 2;
 
     std::set<std::string> dbPaths(const GS_Presets::FolderCacheNode& node)
     {
@@ -70,7 +81,8 @@ TEST_F(FolderWalk, CollectsVisiblePresetFiles)
     EXPECT_NE(log.find("skipping scanning file " + (root / "Pads/x.nksf").string() + "\n"), std::string::npos) << log;
 
     EXPECT_EQ(dbPaths(top), (std::set<std::string>{"/", "/User", "/User/Pads", "/User/Bass", "/User/Bass/Sub", "/User/.hidden"}))
-        << "no node for the link to an ancestor nor for a folder the owner cannot read";
+        << "no node for the links nor for a folder the owner cannot read";
+    EXPECT_EQ(impl->scanLinksLeftOut, linksLeftOut) << "counted for the scan's one line";
     ASSERT_EQ(top.children.size(), 1u);
     EXPECT_EQ(top.children[0].canonicalPath, bfs::canonical(root));
 }

@@ -385,28 +385,43 @@ TEST_F(PresetScan, FolderCountsAfterAScanEqualCountingTheRows)
     EXPECT_EQ(count("SELECT COUNT(*) FROM presets WHERE name = 'Added';"), 1) << "the append-only scan ran";
 }
 
-// A folder that changes while it is scanned: files deleted or emptied between the listing and
-// the read get no rows and are counted in a line each, not logged one by one; a file that is
-// there but cannot be read keeps its error line. A later scan reads what was written meanwhile.
-TEST_F(PresetScan, FilesGoneOrEmptiedAfterTheListingAreCountedNotLoggedEach)
+// A folder that changes while it is scanned: files deleted, emptied or replaced by folders
+// between the listing and the read get no rows and are counted in a line per kind, not logged one
+// by one; the files still empty at the end and those that cannot be read are named, a few of
+// each, so that a user can find them. A later scan reads what was written meanwhile.
+TEST_F(PresetScan, FilesGoneOrEmptiedAfterTheListingAreCountedAndAFewNamed)
 {
     const std::string header = "/*@Meta\nCharacter:\n'Warm'\n*/\n";
     std::vector<bfs::path> pads;
     for (int i = 0; i < 300; ++i) pads.push_back(preset(fmt::format("Pads/Pad {}.qvp", i), header));
-    preset("Pads/Empty.qvp", "");
+    const bfs::path empty = preset("Pads/Empty.qvp", "");
+    const bfs::path filledLater = preset("Pads/Filled later.qvp", "");
+    std::vector<bfs::path> links;  // read as files by the walk, refused by the reader
+    for (int i = 0; i < 4; ++i) {
+        links.push_back(root / "Pads" / fmt::format("Link {}.qvp", i));
+        bfs::create_symlink(pads[299], links.back());
+    }
     GS_Presets::FolderCacheNode top;
     impl->scanDirectory(top, root, "/User", root.string(), "/User", true, top);
-    ASSERT_EQ(impl->pendingFiles.size(), 300u);
+    ASSERT_EQ(impl->pendingFiles.size(), 304u);
     for (int i = 0; i < 250; ++i) bfs::remove(pads[i]);
     for (int i = 250; i < 270; ++i) gs::test::writeFile(pads[i].string(), "");
     bfs::remove(pads[270]);
     bfs::create_directory(pads[270]);
+    gs::test::writeFile(filledLater.string(), header);
 
     GS_Presets::Database::Impl::ScanStatistics statistics;
     const std::string log = gs::test::captureLog([&] { impl->parsePendingFiles(impl->connection, false, statistics); });
-    EXPECT_EQ(log, "ERROR: file not found during scan '" + pads[270].string() + "' - not a regular file\n"
-                   "250 preset files went away during the scan.\n"
-                   "21 preset files were empty during the scan and got no rows.\n");
+    const auto named = [](const bfs::path& path, const char* why = nullptr) {
+        return "'" + path.string() + "'" + (why != nullptr ? std::string(" (") + why + ")" : "");
+    };
+    EXPECT_EQ(log, "250 preset files went away during the scan.\n"
+                   "1 preset files were replaced by folders during the scan.\n"
+                   "22 preset files were empty during the scan and got no rows. Still empty: " +
+                       named(empty) + ", " + named(pads[250]) + ", " + named(pads[251]) + " and 18 more.\n" +
+                       "ERROR: 4 preset files could not be read during the scan and got no rows: " +
+                       named(links[0], "a symbolic link") + ", " + named(links[1], "a symbolic link") + ", " +
+                       named(links[2], "a symbolic link") + " and 1 more.\n");
     EXPECT_EQ(std::count_if(impl->pendingFiles.begin(), impl->pendingFiles.end(),
                             [](const auto& file) { return file.format != 0; }),
               29);
@@ -419,9 +434,42 @@ TEST_F(PresetScan, FilesGoneOrEmptiedAfterTheListingAreCountedNotLoggedEach)
         ASSERT_EQ(impl->startScan(false, false, 0), 0);
         ASSERT_TRUE(tickUntilReady());
     });
-    EXPECT_EQ(rows(), 49);
+    EXPECT_EQ(rows(), 50);
     EXPECT_FALSE(contains(rescan, "went away")) << rescan;
-    EXPECT_TRUE(contains(rescan, "\n1 preset files were empty during the scan")) << "counted afresh: " << rescan;
+    EXPECT_TRUE(contains(rescan, "\n1 preset files were empty during the scan and got no rows. Still empty: " + named(empty) + ".\n"))
+        << "counted afresh: " << rescan;
+}
+
+// Links in a preset folder that lead back to it or above it (a shortcut to the home folder), or
+// into a kernel file system, are not followed: every preset gets one row, and one line of the
+// scan says how many links were left out. A link to a folder beside the preset folder, whose name
+// only begins like the preset folder's, is followed.
+TEST_F(PresetScan, LinksBackUpOrIntoTheKernelAreLeftOutWithOneLine)
+{
+    bfs::create_directories(root / "Loops");
+    bfs::create_directories(folder / "Presets 2");
+    for (int i = 0; i < 20; ++i) preset(fmt::format("Loops/Loop {}.qvp", i), "/*@Meta\n*/\n");
+    gs::test::writeFile((folder / "Presets 2" / "Beside.qvp").string(), "/*@Meta\n*/\n");
+    bfs::create_directory_symlink(folder, root / "Loops" / "home");
+    bfs::create_directory_symlink(folder / "Presets 2", root / "Loops" / "beside");
+    int leftOut = 1;
+    for (const char* kernel : {"/proc/sys", "/sys/fs"})
+        if (bfs::is_directory(kernel)) {
+            bfs::create_directory_symlink(kernel, root / "Loops" / bfs::path(kernel).filename());
+            ++leftOut;
+        }
+    makeReady();
+    const std::string log = gs::test::captureLog([&] {
+        ASSERT_EQ(impl->startScan(false, false, 0), 0);
+        ASSERT_TRUE(tickUntilReady());
+    });
+    EXPECT_EQ(rows(), 21);
+    EXPECT_EQ(column("SELECT path FROM presets WHERE name=?1;", "Beside"), "/User/Loops/beside");
+    const std::string line = fmt::format("{} linked folders were left out of the scan: they lead into a preset folder or "
+                                         "above one, or into a kernel file system (such as /proc).\n",
+                                         leftOut);
+    EXPECT_TRUE(contains(log, line)) << log;
+    EXPECT_EQ(log.find("linked folders"), log.rfind("linked folders")) << "one line: " << log;
 }
 
 // A folder churned while it is scanned and watched, the observer's batches delivered by hand:
