@@ -162,19 +162,29 @@ tresult GS_VST3_Processor::arrangeBusses(SpeakerArrangement* inputs, int32 numIn
     }
     if (inputs == nullptr) numIns = 0;
     if (outputs == nullptr) numOuts = 0;
-    if (numIns >= 1) inputArrangement = inputs[0];
-    if (numIns >= 2) sidechainArrangement = inputs[1];
-    if (numOuts >= 1) outputArrangement = outputs[0];
 
     const GS_ProcessDescription* description = engine->getProcessDescription();
     const auto inputBusses = static_cast<int32>(description->inputBusses);
     const auto outputBusses = static_cast<int32>(description->outputBusses);
     GS_STD::printf("GS_VST3_Processor::setBusArrangements %d %d vs %d %d", numIns, numOuts, inputBusses, outputBusses);
 
-    if (numIns == inputBusses && numOuts == outputBusses) return kResultTrue;
+    // Only the bus counts decide: hosts rely on any layout of the right counts being taken.
+    // The engine renders its own channels of it, and process writes silence on the others.
     const bool outputsFit = numOuts == 1 || numOuts == 2 || outputBusses == 0;
     const bool inputsFit = inputBusses == 0 ? numIns == 0 : numIns >= 0 && numIns <= 2;
-    return outputsFit && inputsFit ? kResultTrue : kResultFalse;
+    if (!(numIns == inputBusses && numOuts == outputBusses) && !(outputsFit && inputsFit)) return kResultFalse;
+
+    // What is taken is what the busses then report and what process reads.
+    if (numIns >= 1) inputArrangement = inputs[0];
+    if (numIns >= 2) sidechainArrangement = inputs[1];
+    if (numOuts >= 1) outputArrangement = outputs[0];
+    for (int32 i = 0; i < std::min(numIns, audioInputs.size()); ++i) {
+        static_cast<AudioBus*>(audioInputs.at(i))->setArrangement(inputs[i]);
+    }
+    if (numOuts >= 1 && audioOutputs.size() >= 1) {
+        static_cast<AudioBus*>(audioOutputs.at(0))->setArrangement(outputs[0]);
+    }
+    return kResultTrue;
 }
 
 tresult GS_VST3_Processor::canProcessSampleSize(int32 symbolicSampleSize)
@@ -243,12 +253,13 @@ tresult GS_VST3_Processor::process12001(ProcessData& data) noexcept
         rendered = true;
         return answer;
     });
-    // Whatever the failed block left in the outputs is not for the host's ears.
-    if (!rendered) silenceOutputs(data);
+    // Whatever the failed block left in the outputs is not for the host's ears, and a block
+    // without an engine (before initialize, after terminate) still owes the host its buffers.
+    if (!rendered || result == kNotInitialized) silenceOutputs(data);
     return result;
 }
 
-void GS_VST3_Processor::silenceOutputs(ProcessData& data) noexcept
+void GS_VST3_Processor::silenceOutputs(ProcessData& data, std::span<float* const> rendered) noexcept
 {
     if (data.outputs == nullptr || data.numSamples <= 0) return;
     const auto frames = static_cast<std::size_t>(data.numSamples);
@@ -256,7 +267,9 @@ void GS_VST3_Processor::silenceOutputs(ProcessData& data) noexcept
         AudioBusBuffers& bus = data.outputs[b];
         if (bus.channelBuffers32 == nullptr) continue;
         for (int32 c = 0; c < bus.numChannels; ++c) {
-            if (bus.channelBuffers32[c] != nullptr) std::fill_n(bus.channelBuffers32[c], frames, 0.0f);
+            float* channel = bus.channelBuffers32[c];
+            if (channel == nullptr || std::find(rendered.begin(), rendered.end(), channel) != rendered.end()) continue;
+            std::fill_n(channel, frames, 0.0f);
         }
     }
 }
@@ -394,8 +407,11 @@ void GS_VST3_Processor::processAudio(ProcessData& data)
         const AudioBusBuffers* output =
             data.numOutputs >= 1 && data.outputs != nullptr ? &data.outputs[0] : nullptr;
         // A bus without channels, or without buffers to write to, renders nothing this block;
-        // the queued changes wait for the next rendered one.
-        if (output == nullptr || output->numChannels < 1 || output->channelBuffers32 == nullptr) return;
+        // the queued changes wait for the next rendered one, and any other bus is silence.
+        if (output == nullptr || output->numChannels < 1 || output->channelBuffers32 == nullptr) {
+            silenceOutputs(data);
+            return;
+        }
         const AudioBusBuffers* input = data.numInputs >= 1 && data.inputs != nullptr ? &data.inputs[0] : nullptr;
         const int32 inputChannels = input != nullptr ? input->numChannels : 0;
         const GS_ProcessDescription& description = *engine->getProcessDescription();
@@ -435,6 +451,10 @@ void GS_VST3_Processor::processAudio(ProcessData& data)
         }
     }
     engine->render();
+    // The engine writes the channels of its own width; every other channel the host handed
+    // over (the rest of a surround bus, a further bus) is silence, not the host's old samples.
+    const auto renderedChannels = static_cast<std::size_t>(gs::render::hostChannels(*engine));
+    silenceOutputs(data, std::span<float* const>(record.outputs, renderedChannels));
     sendChangeQueue(data.outputParameterChanges);
 }
 

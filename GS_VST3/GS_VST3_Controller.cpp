@@ -127,6 +127,9 @@ tresult GS_VST3_Processor::getParamStringByValue(ParamID id, ParamValue value, S
 tresult GS_VST3_Processor::writeValueText(ParamID id, ParamValue value, String128 string)
 {
     if (string == nullptr) return kInvalidArgument;
+    // The text shows the value the host would set: a host may hand over any double, so it is
+    // brought into 0..1 (NaN as 0) and never printed as a number outside its range.
+    value = gs::host::normalizedForHost(value);
     if (isProgramId(id) || isProxyId(id)) {
         char text[16];
         GS_STD::sprintf(text, "%d", sevenBit(value));
@@ -158,30 +161,35 @@ tresult GS_VST3_Processor::getParamValueByString(ParamID id, TChar* string, Para
     return GS_guardEntry("VST 3 getParamValueByString", kInternalError, [&] { return readValueText(id, string, value); });
 }
 
+// A host stores what it is told here in its automation: a text that holds no number (or
+// "nan") is refused with the value untouched, and every number read is clamped into 0..1.
 tresult GS_VST3_Processor::readValueText(ParamID id, TChar* string, ParamValue& value)
 {
+    if (string == nullptr) return kInvalidArgument;
     if (isProgramId(id) || isProxyId(id)) {
         std::int64_t number = 0;
-        if (!readInteger(string, number)) return kInvalidArgument;
-        value = static_cast<double>(number) / 127.0;
+        if (!readInteger(string, number)) return kResultFalse;
+        value = gs::host::normalizedForHost(static_cast<double>(number) / 127.0);
         return kResultOk;
     }
     const GS_parameter* record = publishedRecord(id);
     if (record == nullptr) return kInvalidArgument;
-    const NoltParameter parameter(*record);
     ParamValue normalized = 0.0;
-    if (parameter.fromString(string, normalized)) value = normalized;
+    if (!NoltParameter(*record).fromString(string, normalized)) return kResultFalse;
+    value = normalized;
     return kResultOk;
 }
 
 ParamValue GS_VST3_Processor::normalizedParamToPlain(ParamID id, ParamValue value)
 {
     return GS_guardEntry<ParamValue>("VST 3 normalizedParamToPlain", 0.0, [&]() -> ParamValue {
-        if (isProgramId(id)) return std::min(127.0 * value, 127.0);
-        if (isProxyId(id)) return sevenBit(value);
+        // Any double a host hands over names a value of the parameter's range (NaN its start).
+        const ParamValue normalized = gs::host::normalizedForHost(value);
+        if (isProgramId(id)) return 127.0 * normalized;
+        if (isProxyId(id)) return sevenBit(normalized);
         const GS_parameter* record = publishedRecord(id);
         if (record == nullptr) return kNoRecord;
-        return toPlain(*record, value);
+        return toPlain(*record, normalized);
     });
 }
 

@@ -28,6 +28,7 @@
 #include "platform/vst3/PluginFactory.h"
 
 #include <cstdint>
+#include <span>
 
 class GS_AudioMan;
 class GS_VST3_ViewInterface;
@@ -102,6 +103,8 @@ public:
 
     // --- processor ---------------------------------------------------------------------------
     // [main thread]
+    // Takes any layout whose bus counts fit (getBusArrangement then answers it); a refused
+    // call changes nothing.
     tresult setBusArrangements(gs::vst3::SpeakerArrangement* inputs, int32 numIns,
                                gs::vst3::SpeakerArrangement* outputs, int32 numOuts) override;
     tresult canProcessSampleSize(int32 symbolicSampleSize) override;
@@ -111,8 +114,10 @@ public:
     uint32 getTailSamples() override;
     tresult setupProcessing(gs::vst3::ProcessSetup& setup) override;
     // One host block: parameter changes, events, transport, audio; restarts gathered during
-    // the block are sent after it. Allocates nothing. A block that throws is logged through
-    // the log's real-time queue and its outputs are zeroed. [audio thread]
+    // the block are sent after it. Allocates nothing. Every output channel the host hands over
+    // is written: the engine renders its own, the others are silence, and so is a block that
+    // is not rendered (no engine: kNotInitialized). A block that throws is logged through the
+    // log's real-time queue and its outputs are zeroed. [audio thread]
     tresult process(gs::vst3::ProcessData& data) override;
     // The same block function under the framework's revision name. [audio thread]
     tresult process12001(gs::vst3::ProcessData& data) noexcept;
@@ -200,8 +205,9 @@ private:
     // The queued engine changes as output parameter changes, then an empty queue.
     // [audio thread]
     void sendChangeQueue(gs::vst3::IParameterChanges* changes);
-    // Zeroes every output channel of the block. [audio thread]
-    static void silenceOutputs(gs::vst3::ProcessData& data) noexcept;
+    // Zeroes every output channel of the block but those in `rendered` (the engine's own, a
+    // buffer the host handed twice included). Allocates nothing. [audio thread]
+    static void silenceOutputs(gs::vst3::ProcessData& data, std::span<float* const> rendered = {}) noexcept;
 
     // The longer bodies of the host's calls; each entry runs its body inside GS_guardEntry, so
     // that nothing thrown reaches the host. [main thread]

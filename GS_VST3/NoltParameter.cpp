@@ -57,11 +57,12 @@ void NoltParameter::toString(ParamValue normalized, String128 string) const
 
 bool NoltParameter::fromString(const TChar* string, ParamValue& normalized) const
 {
-    if (string == nullptr) return false;
     char buffer[512];
     const std::string_view text = gs::vst3text::numberText(string, buffer, sizeof buffer);
     double plain = 0.0;
-    if (std::from_chars(text.data(), text.data() + text.size(), plain).ec != std::errc()) plain = 0.0;
+    if (std::from_chars(text.data(), text.data() + text.size(), plain).ec != std::errc() || std::isnan(plain)) {
+        return false;
+    }
     normalized = toNormalized(plain);
     return true;
 }

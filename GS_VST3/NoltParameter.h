@@ -18,7 +18,8 @@ public:
 
     // The plain value's text with two decimals, at most 32 characters.
     void toString(gs::vst3::ParamValue normalized, gs::vst3::String128 string) const override;
-    // A decimal number (0 when the text holds none); false only for no text at all.
+    // A decimal number at the start of the text, as its place in the range (0..1); false, with
+    // `normalized` untouched, for a text that holds no number, for "nan" and for no text.
     bool fromString(const gs::vst3::TChar* string, gs::vst3::ParamValue& normalized) const override;
     // The record's mapping (toPlain and toNormalized of GS_Parameter.h).
     gs::vst3::ParamValue toPlain(gs::vst3::ParamValue normalized) const override;

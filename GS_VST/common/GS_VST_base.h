@@ -5,6 +5,9 @@
 // one program's name and frames the engine's state as the program chunk. GS_VST_Edit
 // (GS_VST_edit.h) derives from it and is what the entry point creates.
 //
+// A host call whose pointer is null answers 0 and writes nothing; the one exception is the
+// editor's open, where no parent window means a headless editor.
+//
 // THREADS: creation, destruction, identity, pins, arrangements, programs, chunks, state
 // calls and pin connections arrive on the host's main thread; processReplacing, process and
 // processEvents on its audio thread; setParameter and getParameter on either. Engine

@@ -125,13 +125,12 @@ VstIntPtr GS_VST_Edit::vendorSpecific(VstInt32 code, VstIntPtr value, void* ptr,
 
     case kPropertyInfo:
         GS_STD::printf("nks::vse::PROPERTY_INFO");
-        if (!answered) return 0;
-        if (ptr != nullptr) {
-            if (property == kPropertyVersionA) writeInfo(ptr, 4, false);
-            if (property == kPropertyViewMode) writeInfo(ptr, 4, true);
-            if (property == kPropertyFlag) writeInfo(ptr, 1, false);
-            if (property == kPropertyNksVersion) writeInfo(ptr, 8, true);
-        }
+        // As for a get: no record to fill, no answer.
+        if (!answered || ptr == nullptr) return 0;
+        if (property == kPropertyVersionA) writeInfo(ptr, 4, false);
+        if (property == kPropertyViewMode) writeInfo(ptr, 4, true);
+        if (property == kPropertyFlag) writeInfo(ptr, 1, false);
+        if (property == kPropertyNksVersion) writeInfo(ptr, 8, true);
         return 1;
 
     case kPropertySet:

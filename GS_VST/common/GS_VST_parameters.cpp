@@ -186,7 +186,8 @@ bool GS_VST_base::getProgramNameIndexed(VstInt32, VstInt32, char* text)
 
 VstInt32 GS_VST_base::getChunk(void** data, bool isPreset)
 {
-    if (engine == nullptr) return 0;
+    // Without a place for the address the host would get a size and no bytes.
+    if (engine == nullptr || data == nullptr) return 0;
     std::int32_t size = 0;
     char* blob = nullptr;
     if (isPreset) {
@@ -198,7 +199,7 @@ VstInt32 GS_VST_base::getChunk(void** data, bool isPreset)
         GS_STD::sprintf(header, "#pgm=%s", name);
         blob = engine->getStateInfo(&size, 1, header);
     }
-    if (data != nullptr) *data = blob;
+    *data = blob;
     return blob != nullptr ? size : 0;
 }
 

@@ -1,6 +1,5 @@
 #include "platform/au/AUEffectBase.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace gs::auk {
@@ -110,11 +109,19 @@ OSStatus AUEffectBase::Render(AudioUnitRenderActionFlags& ioActionFlags, const A
 OSStatus AUEffectBase::ProcessBufferLists(AudioUnitRenderActionFlags&, const AudioBufferList& inBuffer,
                                           AudioBufferList& outBuffer, UInt32 frames)
 {
-    const UInt32 count = std::min(inBuffer.mNumberBuffers, outBuffer.mNumberBuffers);
-    for (UInt32 b = 0; b < count; ++b) {
-        const void* from = inBuffer.mBuffers[b].mData;
+    // Every output is written: each takes the input of its number, a single input feeds them
+    // all (mono into stereo), and one without an input is silence, not what it held before.
+    const UInt32 inputs = inBuffer.mNumberBuffers;
+    for (UInt32 b = 0; b < outBuffer.mNumberBuffers; ++b) {
         void* to = outBuffer.mBuffers[b].mData;
-        if (from != nullptr && to != nullptr && from != to) std::memmove(to, from, frames * sizeof(Float32));
+        if (to == nullptr) continue;
+        const UInt32 source = inputs == 1 ? 0 : b;
+        const void* from = source < inputs ? inBuffer.mBuffers[source].mData : nullptr;
+        if (from == nullptr) {
+            std::memset(to, 0, frames * sizeof(Float32));
+        } else if (from != to) {
+            std::memmove(to, from, frames * sizeof(Float32));
+        }
     }
     return noErr;
 }

@@ -37,7 +37,9 @@ public:
     OSStatus Render(AudioUnitRenderActionFlags& ioActionFlags, const AudioTimeStamp& timeStamp,
                     UInt32 frames) override;
 
-    // Processes the pulled input into the output; copies it in the kit. [render thread]
+    // Processes the pulled input into the output; in the kit (and in bypass) each output
+    // copies its input, a single input feeds every output, an output without one is silence.
+    // [render thread]
     virtual OSStatus ProcessBufferLists(AudioUnitRenderActionFlags& ioActionFlags, const AudioBufferList& inBuffer,
                                         AudioBufferList& outBuffer, UInt32 frames);
 

@@ -324,6 +324,14 @@ TEST_F(AURenderTest, BypassPassesTheInputWithoutTheEngine)
     EXPECT_EQ(out[0], ramp);
     EXPECT_EQ(out[1], ramp);
     EXPECT_EQ(spyOf(*host).capture.renders, 0);
+
+    // A mono input feeds both outputs of a mono-to-stereo unit: no output keeps what it held.
+    auto mono = prepared(1, 2);
+    ASSERT_EQ(mono->feedInput(0, {ramp}), noErr);
+    ASSERT_EQ(mono->write(kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0, UInt32{1}), noErr);
+    ASSERT_EQ(mono->renderBlock(64, out), noErr);
+    EXPECT_EQ(out[0], ramp);
+    EXPECT_EQ(out[1], ramp);
 }
 
 }  // namespace

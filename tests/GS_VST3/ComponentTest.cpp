@@ -118,39 +118,54 @@ TEST(Vst3Component, DeclaresStereoBussesAndMidiInput)
     EXPECT_EQ(component->getBusCount(kEvent, kInput), 0);
 }
 
-// Guards the bus-count rule of the arrangements and that only the counts decide.
+// Guards the bus-count rule of the arrangements: only the counts decide, a layout taken is the
+// one the busses then report (a surround output too), and a refused call changes nothing.
 TEST(Vst3Component, BusArrangementsByCount)
 {
     Vst3Rig rig;
+    constexpr SpeakerArrangement k51 = 0x3F;  // L R C Lfe Ls Rs
     struct Case {
         int32 inputs;
         int32 outputs;
+        SpeakerArrangement output;
         tresult expected;
     };
     const Case cases[] = {
-        {1, 1, kResultTrue}, {1, 2, kResultTrue}, {2, 1, kResultTrue}, {0, 1, kResultTrue},
-        {1, 3, kResultFalse}, {3, 1, kResultFalse}, {1, 0, kResultFalse},
+        {1, 1, SpeakerArr::kMono, kResultTrue}, {1, 2, SpeakerArr::kMono, kResultTrue},
+        {2, 1, SpeakerArr::kMono, kResultTrue}, {0, 1, SpeakerArr::kMono, kResultTrue},
+        {1, 1, k51, kResultTrue},               {1, 1, SpeakerArr::kEightSpeakers, kResultTrue},
+        {1, 3, SpeakerArr::kMono, kResultFalse}, {3, 1, SpeakerArr::kMono, kResultFalse},
+        {1, 0, SpeakerArr::kMono, kResultFalse},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.inputs) + " in, " + std::to_string(c.outputs) + " out");
-        SpeakerArrangement inputs[3] = {SpeakerArr::kStereo, SpeakerArr::kMono, SpeakerArr::kStereo};
-        SpeakerArrangement outputs[3] = {SpeakerArr::kMono, SpeakerArr::kStereo, SpeakerArr::kStereo};
+        SCOPED_TRACE(std::to_string(c.inputs) + " in, " + std::to_string(c.outputs) + " out of " +
+                     std::to_string(c.output));
+        SpeakerArrangement stereo[2] = {SpeakerArr::kStereo, SpeakerArr::kStereo};
+        captureLog([&] { ASSERT_EQ(rig.audio()->setBusArrangements(stereo, 2, stereo, 1), kResultTrue); });
+        SpeakerArrangement inputs[3] = {SpeakerArr::kMono, SpeakerArr::kMono, SpeakerArr::kMono};
+        SpeakerArrangement outputs[3] = {c.output, SpeakerArr::kStereo, SpeakerArr::kStereo};
         const std::string log = captureLog(
             [&] { EXPECT_EQ(rig.audio()->setBusArrangements(inputs, c.inputs, outputs, c.outputs), c.expected); });
         EXPECT_NE(log.find("GS_VST3_Processor::setBusArrangements " + std::to_string(c.inputs) + " " +
                            std::to_string(c.outputs) + " vs 1 1"),
                   std::string::npos)
             << log;
-        if (c.outputs >= 1) {
-            EXPECT_EQ(rig.processor().outputArrangement, SpeakerArr::kMono);
-        }
-        if (c.inputs >= 2) {
-            EXPECT_EQ(rig.processor().sidechainArrangement, SpeakerArr::kMono);
-        }
+        const bool taken = c.expected == kResultTrue;
+        const SpeakerArrangement output = taken && c.outputs >= 1 ? c.output : SpeakerArr::kStereo;
+        const SpeakerArrangement input = taken && c.inputs >= 1 ? SpeakerArr::kMono : SpeakerArr::kStereo;
+        EXPECT_EQ(rig.processor().outputArrangement, output);
+        EXPECT_EQ(rig.processor().inputArrangement, input);
+        EXPECT_EQ(rig.processor().sidechainArrangement,
+                  taken && c.inputs >= 2 ? SpeakerArr::kMono : SpeakerArr::kStereo);
+        SpeakerArrangement reported = 0;
+        EXPECT_EQ(rig.audio()->getBusArrangement(kOutput, 0, reported), kResultTrue);
+        EXPECT_EQ(reported, output);
+        EXPECT_EQ(rig.audio()->getBusArrangement(kInput, 0, reported), kResultTrue);
+        EXPECT_EQ(reported, input);
+        BusInfo info{};
+        ASSERT_EQ(rig.component()->getBusInfo(kAudio, kOutput, 0, info), kResultTrue);
+        EXPECT_EQ(info.channelCount, speakerCount(output));
     }
-    SpeakerArrangement arrangement = 0;
-    rig.audio()->getBusArrangement(kOutput, 0, arrangement);
-    EXPECT_EQ(arrangement, SpeakerArr::kStereo);
 
     Vst3Rig bare(u"Host", false);
     SpeakerArrangement stereo = SpeakerArr::kStereo;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -118,6 +119,12 @@ TEST(Vst3Controller, ConvertsValuesByIdKind)
         {"bypass id", c->getParamNormalized(400000), 0.0},
         {"unknown id", c->getParamNormalized(399999), 0.0},
         {"program beyond 127", c->plainParamToNormalized(400001, 300.0), 1.0},
+        // A host's double outside 0..1 names the nearest end of the range, NaN its start.
+        {"program to plain, below 0", c->normalizedParamToPlain(400001, -1.0), 0.0},
+        {"program to plain, NaN", c->normalizedParamToPlain(400001, std::nan("")), 0.0},
+        {"engine to plain, below 0", c->normalizedParamToPlain(feedback, -1.0), 0.0},
+        {"engine to plain, above 1", c->normalizedParamToPlain(feedback, 2.0), 100.0},
+        {"engine to plain, NaN", c->normalizedParamToPlain(feedback, std::nan("")), 0.0},
     };
     for (const Case& k : cases) EXPECT_NEAR(k.actual, k.expected, 1e-5) << k.name;
 
@@ -162,8 +169,12 @@ TEST(Vst3Controller, ValueTexts)
         ParamValue value;
         const char* expected;
     };
+    // Values outside 0..1 show as the nearest end of the range, NaN as its start: the text a
+    // host reads back names a value it can set.
     for (const Case& k : {Case{200000, 0.5, "64"}, Case{400001, 1.0, "127"}, Case{feedback, 0.25, "25.00"},
-                          Case{active, 1.0, "On"}, Case{active, 0.0, "Off"}}) {
+                          Case{active, 1.0, "On"}, Case{active, 0.0, "Off"}, Case{feedback, std::nan(""), "0.00"},
+                          Case{feedback, -1.0, "0.00"}, Case{feedback, 2.0, "100.00"}, Case{active, 2.0, "On"},
+                          Case{active, std::nan(""), "Off"}}) {
         ASSERT_EQ(c->getParamStringByValue(k.id, k.value, text), kResultOk) << k.id;
         EXPECT_EQ(asciiText(text), k.expected) << k.id;
     }
@@ -177,32 +188,49 @@ TEST(Vst3Controller, ValueTexts)
     EXPECT_EQ(asciiText(text), "3.00");
     record->maxValue = 1.0f;
 
+    // Guards that a text read back is a value in 0..1 (id kind x text): numbers are clamped, a
+    // text that holds no number (or "nan") is refused, no text at all is a bad argument; -1 is
+    // the value left untouched. The engine parameter runs from 0 to 100.
     struct TextCase {
         ParamID id;
-        std::u16string text;
+        const char16_t* text;  // null: no text
         tresult result;
         ParamValue expected;
     };
-    const TextCase texts[] = {
-        {400001, u"127", kResultOk, 1.0},
-        {200005, u" 64", kResultOk, 64.0 / 127.0},
-        {200005, u"loud", kInvalidArgument, -1.0},
+    std::vector<TextCase> texts = {
         {feedback, u"75", kResultOk, 0.75},
         {feedback, u"+12.5 %", kResultOk, 0.125},
-        {feedback, u"none", kResultOk, 0.0},
+        {feedback, u"0.5", kResultOk, 0.005},
+        {feedback, u"-5", kResultOk, 0.0},
+        {feedback, u"99999", kResultOk, 1.0},
+        {feedback, u"inf", kResultOk, 1.0},
+        {feedback, u"nan", kResultFalse, -1.0},
+        {feedback, u"", kResultFalse, -1.0},
+        {feedback, u"none", kResultFalse, -1.0},
+        {feedback, nullptr, kInvalidArgument, -1.0},
+        {400001, u"127", kResultOk, 1.0},
+        {200005, u" 64", kResultOk, 64.0 / 127.0},
+        {400000, u"0.5", kInvalidArgument, -1.0},  // the bypass: no text form
+        {400000, u"nan", kInvalidArgument, -1.0},
+        {400000, nullptr, kInvalidArgument, -1.0},
         {100000, u"1", kInvalidArgument, -1.0},
     };
+    // The program and a controller proxy read whole numbers of 0..127 alike.
+    for (const ParamID id : {ParamID{400001}, ParamID{200005}}) {
+        for (const TextCase& k : {TextCase{id, u"0.5", kResultOk, 0.0}, TextCase{id, u"-5", kResultOk, 0.0},
+                                  TextCase{id, u"99999", kResultOk, 1.0}, TextCase{id, u"nan", kResultFalse, -1.0},
+                                  TextCase{id, u"", kResultFalse, -1.0}, TextCase{id, u"loud", kResultFalse, -1.0},
+                                  TextCase{id, nullptr, kInvalidArgument, -1.0}}) {
+            texts.push_back(k);
+        }
+    }
     for (const TextCase& k : texts) {
-        SCOPED_TRACE(asciiText(k.text.c_str()));
-        std::u16string copy = k.text;
+        SCOPED_TRACE(std::to_string(k.id) + " " + (k.text != nullptr ? asciiText(k.text) : "(null)"));
+        std::u16string copy = k.text != nullptr ? k.text : u"";
         ParamValue value = -1.0;
-        EXPECT_EQ(c->getParamValueByString(k.id, copy.data(), value), k.result);
+        EXPECT_EQ(c->getParamValueByString(k.id, k.text != nullptr ? copy.data() : nullptr, value), k.result);
         EXPECT_NEAR(value, k.expected, 1e-9);
     }
-    ParamValue untouched = -1.0;
-    EXPECT_EQ(c->getParamValueByString(feedback, nullptr, untouched), kResultOk);
-    EXPECT_EQ(untouched, -1.0);
-    EXPECT_EQ(c->getParamValueByString(400001, nullptr, untouched), kInvalidArgument);
 }
 
 TEST(Vst3Controller, SetParamNormalizedReachesTheEngine)

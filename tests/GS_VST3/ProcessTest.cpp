@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -377,10 +378,93 @@ TEST(Vst3Process, RestartsWaitForAHandler)
     EXPECT_EQ(rig.processor().pendingRestartFlags, 0);
 }
 
-TEST(Vst3Process, NothingToDoBeforeInitialize)
+// A block without an engine (before initialize, after terminate) renders nothing, and the
+// host's buffers it was handed are silence, not what the host left in them.
+TEST(Vst3Process, BlocksWithoutAnEngineAreSilence)
 {
-    Vst3Rig rig(u"Host", false);
-    EXPECT_EQ(rig.block(64), kNotInitialized);
+    Vst3Rig before(u"Host", false);
+    Vst3Rig after;
+    captureLog([&] { after.component()->terminate(); });
+    for (Vst3Rig* rig : {&before, &after}) {
+        std::fill(rig->outputLeft.begin(), rig->outputLeft.end(), 7.0f);
+        std::fill(rig->outputRight.begin(), rig->outputRight.end(), 7.0f);
+        EXPECT_EQ(rig->block(64), kNotInitialized);
+        EXPECT_EQ(std::count(rig->outputLeft.begin(), rig->outputLeft.begin() + 64, 0.0f), 64);
+        EXPECT_EQ(std::count(rig->outputRight.begin(), rig->outputRight.begin() + 64, 0.0f), 64);
+        // Beyond the block the buffers are the host's own business.
+        EXPECT_EQ(rig->outputLeft[64], 7.0f);
+    }
+}
+
+// Guards that every output channel a host hands over is written, whatever the host left in
+// it: the engine renders its two, and the rest of a surround bus, a further bus and a bus the
+// block cannot render into are silence.
+TEST(Vst3Process, EveryOutputChannelIsWritten)
+{
+    constexpr SpeakerArrangement k51 = 0x3F;  // L R C Lfe Ls Rs
+    constexpr std::int32_t kFrames = 64;
+    struct Case {
+        const char* name;
+        SpeakerArrangement input;           // of input bus 0
+        SpeakerArrangement output;          // of output bus 0
+        std::vector<int32> outputChannels;  // per bus handed over
+    };
+    const Case cases[] = {
+        {"stereo in, 5.1 out", SpeakerArr::kStereo, k51, {6}},
+        {"stereo in, 7.1 out", SpeakerArr::kStereo, SpeakerArr::kEightSpeakers, {8}},
+        {"5.1 in and out", k51, k51, {6}},
+        {"stereo and a further bus", SpeakerArr::kStereo, SpeakerArr::kStereo, {2, 2}},
+        {"a main bus without channels and a further bus", SpeakerArr::kStereo, SpeakerArr::kStereo, {0, 2}},
+    };
+    Vst3Rig rig;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpeakerArrangement arrangements[2] = {c.input, c.output};
+        captureLog([&] {
+            ASSERT_EQ(rig.audio()->setBusArrangements(&arrangements[0], 1, &arrangements[1], 1), kResultTrue);
+        });
+        const auto inputCount = static_cast<std::size_t>(speakerCount(c.input));
+        std::vector<std::vector<float>> inputs(inputCount, std::vector<float>(kFrames, 0.25f));
+        std::vector<float*> inputPointers;
+        for (auto& channel : inputs) inputPointers.push_back(channel.data());
+        AudioBusBuffers input{};
+        input.numChannels = static_cast<int32>(inputCount);
+        input.channelBuffers32 = inputPointers.data();
+
+        std::vector<std::vector<std::vector<float>>> outputs;
+        std::vector<std::vector<float*>> outputPointers;
+        std::vector<AudioBusBuffers> busses;
+        for (const int32 channels : c.outputChannels) {
+            outputs.emplace_back(static_cast<std::size_t>(channels), std::vector<float>(kFrames, 7.0f));
+            outputPointers.emplace_back();
+            for (auto& channel : outputs.back()) outputPointers.back().push_back(channel.data());
+        }
+        for (std::size_t b = 0; b < outputs.size(); ++b) {
+            AudioBusBuffers bus{};
+            bus.numChannels = c.outputChannels[b];
+            bus.channelBuffers32 = outputPointers[b].data();
+            busses.push_back(bus);
+        }
+        ProcessData data{};
+        data.symbolicSampleSize = kSample32;
+        data.numSamples = kFrames;
+        data.numInputs = 1;
+        data.numOutputs = static_cast<int32>(busses.size());
+        data.inputs = &input;
+        data.outputs = busses.data();
+        EXPECT_EQ(rig.audio()->process(data), kResultOk);
+
+        for (std::size_t b = 0; b < outputs.size(); ++b) {
+            for (std::size_t channel = 0; channel < outputs[b].size(); ++channel) {
+                SCOPED_TRACE("bus " + std::to_string(b) + " channel " + std::to_string(channel));
+                const std::vector<float>& samples = outputs[b][channel];
+                EXPECT_EQ(std::count(samples.begin(), samples.end(), 7.0f), 0);
+                if (b > 0 || channel >= 2) {
+                    EXPECT_EQ(std::count(samples.begin(), samples.end(), 0.0f), kFrames);
+                }
+            }
+        }
+    }
 }
 
 // The audio thread never waits on a stream: while another thread holds the locks of both

@@ -275,7 +275,6 @@ TEST_F(VstEffect, PinProperties)
         EXPECT_STREQ(pin.shortLabel, c.shortLabel);
         EXPECT_EQ(pin.flags, kVstPinIsActive | kVstPinIsStereo);
     }
-    EXPECT_EQ(host.dispatch(kEffGetInputProperties, 0, 0, nullptr), 1) << "no record: answered, nothing written";
 }
 
 TEST_F(VstEffect, SideChainPinOfTwoInputBusses)
@@ -362,8 +361,65 @@ TEST_F(VstEffect, ArrangementsNeedBothSidesAndAskingMakesSurroundAware)
     output.numChannels = 2;
     EXPECT_EQ(host.dispatch(kEffSetSpeakerArrangement, 0, 0, &output), 0);
     EXPECT_FALSE(rigEffectOf(host)->surroundAware);
-    EXPECT_EQ(host.dispatch(kEffGetSpeakerArrangement, 0, 0, nullptr), 1);
+    VstSpeakerArrangement* kept[2] = {};
+    EXPECT_EQ(host.dispatch(kEffGetSpeakerArrangement, 0, reinterpret_cast<VstIntPtr>(&kept[0]), &kept[1]), 1);
     EXPECT_TRUE(rigEffectOf(host)->surroundAware);
+}
+
+// Guards, by opcode, that a call whose pointer is null writes nothing and answers 0: an answer
+// of 1 would tell the host it got (or gave) what never crossed. Asking for the arrangements
+// with nowhere to put them leaves the channel mapping alone.
+TEST_F(VstEffect, CallsWithNullPointersAnswer0)
+{
+    TestHost host;
+    ASSERT_TRUE(host.create(&rigEntry));
+    VstSpeakerArrangement arrangement{};
+    arrangement.numChannels = 2;
+    VstSpeakerArrangement* kept = nullptr;
+    const auto address = [](auto* pointer) { return reinterpret_cast<VstIntPtr>(pointer); };
+    struct Case {
+        const char* what;
+        VstInt32 opcode;
+        VstInt32 index;
+        VstIntPtr value;
+        void* ptr;
+    };
+    const Case cases[] = {
+        {"program name", kEffGetProgramName, 0, 0, nullptr},
+        {"set program name", kEffSetProgramName, 0, 0, nullptr},
+        {"parameter label", kEffGetParamLabel, 0, 0, nullptr},
+        {"parameter display", kEffGetParamDisplay, 0, 0, nullptr},
+        {"parameter name", kEffGetParamName, 0, 0, nullptr},
+        {"editor rectangle", kEffEditGetRect, 0, 0, nullptr},
+        {"bank chunk", kEffGetChunk, 0, 0, nullptr},
+        {"program chunk", kEffGetChunk, 1, 0, nullptr},
+        {"set chunk", kEffSetChunk, 0, 100, nullptr},
+        {"events", kEffProcessEvents, 0, 0, nullptr},
+        {"indexed program name", kEffGetProgramNameIndexed, 0, 0, nullptr},
+        {"input pin", kEffGetInputProperties, 0, 0, nullptr},
+        {"output pin", kEffGetOutputProperties, 0, 0, nullptr},
+        {"set arrangement, no input", kEffSetSpeakerArrangement, 0, 0, &arrangement},
+        {"set arrangement, no output", kEffSetSpeakerArrangement, 0, address(&arrangement), nullptr},
+        {"get arrangement", kEffGetSpeakerArrangement, 0, 0, nullptr},
+        {"get arrangement, no input place", kEffGetSpeakerArrangement, 0, 0, &kept},
+        {"get arrangement, no output place", kEffGetSpeakerArrangement, 0, address(&kept), nullptr},
+        {"effect name", kEffGetEffectName, 0, 0, nullptr},
+        {"vendor", kEffGetVendorString, 0, 0, nullptr},
+        {"product", kEffGetProductString, 0, 0, nullptr},
+        {"can do", kEffCanDo, 0, 0, nullptr},
+        {"next shell plug-in", kEffShellGetNextPlugin, 0, 0, nullptr},
+        {"NKS property get", kEffVendorSpecific, 0x4E49000C, 0, nullptr},
+        {"NKS property info", kEffVendorSpecific, 0x4E69000C, 0, nullptr},
+        {"NKS property set", kEffVendorSpecific, 0x6E69000D, 4, nullptr},
+    };
+    for (const Case& c : cases) {
+        kept = nullptr;
+        VstIntPtr answer = -1;
+        captureLog([&] { answer = host.dispatch(c.opcode, c.index, c.value, c.ptr); });
+        EXPECT_EQ(answer, 0) << c.what;
+        EXPECT_EQ(kept, nullptr) << c.what;
+    }
+    EXPECT_FALSE(rigEffectOf(host)->surroundAware);
 }
 
 // The type code of each bus width (beyond 18 channels: user-defined).
