@@ -264,5 +264,6 @@ public:
 
 // The module's factory with the product's one class: the first call makes it with the
 // caller's reference, later calls add one to the same factory; the factory goes when the
-// last is released. Null when it cannot be made. [the host's main thread, one thread at a time]
+// last is released. Null when it cannot be made. [any thread; the making and the last release
+// are serialised by one module lock]
 GS_VST3_EXPORT gs::vst3::IPluginFactory* GetPluginFactory();
