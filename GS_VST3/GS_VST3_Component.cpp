@@ -35,10 +35,8 @@ constexpr std::size_t kHostNameBytes = 256;
 void readHostName(FUnknown* context, char (&name)[kHostNameBytes])
 {
     GS_STD::sprintf(name, "%s", "Unknown");
-    if (context == nullptr) return;
-    void* object = nullptr;
-    if (context->queryInterface(IHostApplication::iid.data(), &object) != kResultOk || object == nullptr) return;
-    auto* application = static_cast<IHostApplication*>(object);
+    const Owned<IHostApplication> application = queryInterface<IHostApplication>(context);
+    if (!application) return;
     String128 wide{};
     if (application->getName(wide) == kResultOk) {
         wide[127] = 0;
@@ -46,7 +44,6 @@ void readHostName(FUnknown* context, char (&name)[kHostNameBytes])
         gs::vst3text::toUtf8(wide, 128, narrow, sizeof narrow);
         GS_STD::sprintf(name, "%s", narrow);
     }
-    application->release();
 }
 
 // The engine's channel of an event: a channel outside 0..15 would reach the engine's
