@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 using namespace gs::vst3;
 
@@ -235,7 +236,7 @@ tresult GS_VST3_Processor::process12001(ProcessData& data) noexcept
     // Inside the scope the guard's line is queued for the main thread, never written here.
     const GS_STD::RealTimeLogScope realTime;
     bool rendered = false;
-    const tresult result = GS_guardEntry("VST 3 process", kResultOk, [&] {
+    const tresult result = GS_guardEntry(blockFailures, "VST 3 process", kResultOk, [&] {
         const tresult answer = renderBlock(data);
         rendered = true;
         return answer;
@@ -268,9 +269,10 @@ tresult GS_VST3_Processor::renderBlock(ProcessData& data)
         processContext(data);
         processAudio(data);
     }
+    // The flags are taken before the host hears them: a handler that throws costs this block,
+    // not every block after it.
     if (componentHandler != nullptr && pendingRestartFlags != 0) {
-        componentHandler->restartComponent(pendingRestartFlags);
-        pendingRestartFlags = 0;
+        componentHandler->restartComponent(std::exchange(pendingRestartFlags, 0));
     }
     return kResultOk;
 }

@@ -16,13 +16,15 @@
 // throws is logged and answered with the interface's failure value: kInternalError for a
 // result code, 0 for a count or value, null for a view or an instance, the root unit for
 // getSelectedUnit and an infinite tail for getTailSamples. A block that throws is answered
-// with silence: its outputs zeroed and kResultOk.
+// with silence: its outputs zeroed and kResultOk; the same failure block after block is
+// logged once, and its count when it stops.
 //
 // THREADS: process (and the change listener it triggers) runs on the host's audio thread;
 // everything else on the host's main thread, except hostCallback, which runs on the thread
 // the engine notifies from. No lock is taken: the controller writes engine parameters,
 // controller values and the program directly (the engine guards its own structures).
 
+#include "GlimmersetFrame/GS_LogOnce.h"
 #include "GlimmersetFrame/GS_ParaMan.h"
 #include "platform/vst3/EditController.h"
 #include "platform/vst3/PluginFactory.h"
@@ -111,8 +113,9 @@ public:
     uint32 getTailSamples() override;
     tresult setupProcessing(gs::vst3::ProcessSetup& setup) override;
     // One host block: parameter changes, events, transport, audio; restarts gathered during
-    // the block are sent after it. Allocates nothing. A block that throws is logged through
-    // the log's real-time queue and its outputs are zeroed. [audio thread]
+    // the block are sent after it, once (a handler that throws is not asked again). Allocates
+    // nothing. A block that throws is logged through the log's real-time queue (the same
+    // failure again only counted) and its outputs are zeroed. [audio thread]
     tresult process(gs::vst3::ProcessData& data) override;
     // The same block function under the framework's revision name. [audio thread]
     tresult process12001(gs::vst3::ProcessData& data) noexcept;
@@ -190,6 +193,8 @@ public:
 private:
     GS_AudioMan* engine = nullptr;  // owned; reached from outside through getEngine
     GS_AudioMan* (*makeEngine)(std::uint32_t pluginID);  // null: the product's engine
+    // The failures of process: a run of identical ones is one line and its count. [audio thread]
+    GS_LogOnce blockFailures;
 
     // The block inside process's guard, and its four steps. [audio thread]
     tresult renderBlock(gs::vst3::ProcessData& data);

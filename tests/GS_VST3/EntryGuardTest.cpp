@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <numeric>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -193,6 +194,18 @@ public:
     IAttributeList* getAttributes() override { throw std::runtime_error("host fault"); }
 };
 
+class RefusingHandler : public gs::vst3host::ComponentHandler {
+public:
+    tresult restartComponent(int32) override { throw std::runtime_error("restart refused"); }
+};
+
+std::size_t occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
 struct LentObjectCase {
     const char* name;
     bool initialise;  // whether the rig initialises the instance before the call
@@ -234,6 +247,50 @@ TEST(Vst3EntryGuard, AHostObjectThatThrowsGetsEveryReferenceBack)
         EXPECT_EQ(answer, kInternalError);
         EXPECT_NE(log.find("failed: host fault"), std::string::npos) << log;
         EXPECT_EQ(object->getRefCount(), 1);
+    }
+}
+
+// A handler whose restartComponent throws costs the block that asked for the restart, not
+// every block after it; a failure repeated block after block is logged once, and its count
+// when it stops.
+TEST(Vst3EntryGuard, ARestartThatThrowsCostsOneBlock)
+{
+    constexpr int kBlocks = 20;
+    struct Case {
+        const char* name;
+        int asking;             // the first blocks each ask for a restart (a bank select)
+        const char* countLine;  // null: no count line
+    };
+    const Case cases[] = {
+        {"one restart asked for", 1, nullptr},
+        {"a restart asked for in each of five blocks", 5,
+         "ALERT! VST 3 process failed: restart refused repeated 4 times"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Vst3Rig rig;
+        const Owned<RefusingHandler> refusing(new RefusingHandler());
+        rig.controller()->setComponentHandler(refusing.get());
+        std::fill(rig.inputLeft.begin(), rig.inputLeft.end(), 0.25f);
+        std::fill(rig.inputRight.begin(), rig.inputRight.end(), 0.25f);
+        std::vector<int> silent;
+        const std::string log = captureLog([&] {
+            for (int b = 0; b < kBlocks; ++b) {
+                if (b < c.asking) rig.changes->add(GS_VST3_Processor::kControllerIdBase, 0, 0.0);
+                EXPECT_EQ(rig.block(64), kResultOk);
+                if (std::all_of(rig.outputLeft.begin(), rig.outputLeft.begin() + 64, [](float s) { return s == 0.0f; })) {
+                    silent.push_back(b);
+                }
+            }
+        });
+        std::vector<int> asked(static_cast<std::size_t>(c.asking));
+        std::iota(asked.begin(), asked.end(), 0);
+        EXPECT_EQ(silent, asked);
+        EXPECT_EQ(occurrences(log, "ALERT! VST 3 process failed"), c.countLine != nullptr ? 2u : 1u) << log;
+        EXPECT_EQ(occurrences(log, "ALERT! VST 3 process failed: restart refused\n"), 1u) << log;
+        if (c.countLine != nullptr) {
+            EXPECT_NE(log.find(c.countLine), std::string::npos) << log;
+        }
     }
 }
 
