@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 using namespace gs::vst3;
 
@@ -35,10 +36,8 @@ constexpr std::size_t kHostNameBytes = 256;
 void readHostName(FUnknown* context, char (&name)[kHostNameBytes])
 {
     GS_STD::sprintf(name, "%s", "Unknown");
-    if (context == nullptr) return;
-    void* object = nullptr;
-    if (context->queryInterface(IHostApplication::iid.data(), &object) != kResultOk || object == nullptr) return;
-    auto* application = static_cast<IHostApplication*>(object);
+    const Owned<IHostApplication> application = queryInterface<IHostApplication>(context);
+    if (!application) return;
     String128 wide{};
     if (application->getName(wide) == kResultOk) {
         wide[127] = 0;
@@ -46,7 +45,6 @@ void readHostName(FUnknown* context, char (&name)[kHostNameBytes])
         gs::vst3text::toUtf8(wide, 128, narrow, sizeof narrow);
         GS_STD::sprintf(name, "%s", narrow);
     }
-    application->release();
 }
 
 // The engine's channel of an event: a channel outside 0..15 would reach the engine's
@@ -248,7 +246,7 @@ tresult GS_VST3_Processor::process12001(ProcessData& data) noexcept
     // Inside the scope the guard's line is queued for the main thread, never written here.
     const GS_STD::RealTimeLogScope realTime;
     bool rendered = false;
-    const tresult result = GS_guardEntry("VST 3 process", kResultOk, [&] {
+    const tresult result = GS_guardEntry(blockFailures, "VST 3 process", kResultOk, [&] {
         const tresult answer = renderBlock(data);
         rendered = true;
         return answer;
@@ -284,9 +282,10 @@ tresult GS_VST3_Processor::renderBlock(ProcessData& data)
         processContext(data);
         processAudio(data);
     }
+    // The flags are taken before the host hears them: a handler that throws costs this block,
+    // not every block after it.
     if (componentHandler != nullptr && pendingRestartFlags != 0) {
-        componentHandler->restartComponent(pendingRestartFlags);
-        pendingRestartFlags = 0;
+        componentHandler->restartComponent(std::exchange(pendingRestartFlags, 0));
     }
     return kResultOk;
 }

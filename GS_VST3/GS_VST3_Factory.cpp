@@ -61,6 +61,9 @@ const PClassInfo2& classInfo()
 }
 
 class ModuleFactory;
+// Guards moduleFactory: a reference is added to the factory only while it cannot be going,
+// since its last release takes the same lock from the count's fall to the pointer's clearing.
+std::mutex factoryLock;
 ModuleFactory* moduleFactory = nullptr;
 
 // The module's one factory; when the host releases it for the last time the module forgets
@@ -68,7 +71,16 @@ ModuleFactory* moduleFactory = nullptr;
 class ModuleFactory : public CPluginFactory {
 public:
     using CPluginFactory::CPluginFactory;
-    ~ModuleFactory() override { moduleFactory = nullptr; }
+    ~ModuleFactory() override
+    {
+        if (moduleFactory == this) moduleFactory = nullptr;
+    }
+
+    uint32 release() override
+    {
+        const std::lock_guard guard(factoryLock);
+        return CPluginFactory::release();
+    }
 };
 
 }  // namespace
@@ -76,6 +88,7 @@ public:
 GS_VST3_EXPORT IPluginFactory* GetPluginFactory()
 {
     return GS_guardEntry<IPluginFactory*>("VST 3 GetPluginFactory", nullptr, []() -> IPluginFactory* {
+        const std::lock_guard guard(factoryLock);
         if (moduleFactory != nullptr) {
             moduleFactory->addRef();
             return moduleFactory;

@@ -16,13 +16,15 @@
 // throws is logged and answered with the interface's failure value: kInternalError for a
 // result code, 0 for a count or value, null for a view or an instance, the root unit for
 // getSelectedUnit and an infinite tail for getTailSamples. A block that throws is answered
-// with silence: its outputs zeroed and kResultOk.
+// with silence: its outputs zeroed and kResultOk; the same failure block after block is
+// logged once, and its count when it stops.
 //
 // THREADS: process (and the change listener it triggers) runs on the host's audio thread;
 // everything else on the host's main thread, except hostCallback, which runs on the thread
 // the engine notifies from. No lock is taken: the controller writes engine parameters,
 // controller values and the program directly (the engine guards its own structures).
 
+#include "GlimmersetFrame/GS_LogOnce.h"
 #include "GlimmersetFrame/GS_ParaMan.h"
 #include "platform/vst3/EditController.h"
 #include "platform/vst3/PluginFactory.h"
@@ -114,10 +116,11 @@ public:
     uint32 getTailSamples() override;
     tresult setupProcessing(gs::vst3::ProcessSetup& setup) override;
     // One host block: parameter changes, events, transport, audio; restarts gathered during
-    // the block are sent after it. Allocates nothing. Every output channel the host hands over
-    // is written: the engine renders its own, the others are silence, and so is a block that
-    // is not rendered (no engine: kNotInitialized). A block that throws is logged through the
-    // log's real-time queue and its outputs are zeroed. [audio thread]
+    // the block are sent after it, once (a handler that throws is not asked again). Allocates
+    // nothing. Every output channel the host hands over is written: the engine renders its own,
+    // the others are silence, and so is a block that is not rendered (no engine:
+    // kNotInitialized). A block that throws is logged through the log's real-time queue (the
+    // same failure again only counted) and its outputs are zeroed. [audio thread]
     tresult process(gs::vst3::ProcessData& data) override;
     // The same block function under the framework's revision name. [audio thread]
     tresult process12001(gs::vst3::ProcessData& data) noexcept;
@@ -195,6 +198,8 @@ public:
 private:
     GS_AudioMan* engine = nullptr;  // owned; reached from outside through getEngine
     GS_AudioMan* (*makeEngine)(std::uint32_t pluginID);  // null: the product's engine
+    // The failures of process: a run of identical ones is one line and its count. [audio thread]
+    GS_LogOnce blockFailures;
 
     // The block inside process's guard, and its four steps. [audio thread]
     tresult renderBlock(gs::vst3::ProcessData& data);
@@ -270,5 +275,6 @@ public:
 
 // The module's factory with the product's one class: the first call makes it with the
 // caller's reference, later calls add one to the same factory; the factory goes when the
-// last is released. Null when it cannot be made. [the host's main thread, one thread at a time]
+// last is released. Null when it cannot be made. [any thread; the making and the last release
+// are serialised by one module lock]
 GS_VST3_EXPORT gs::vst3::IPluginFactory* GetPluginFactory();

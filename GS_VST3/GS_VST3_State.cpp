@@ -72,18 +72,17 @@ std::int64_t bytesLeft(IBStream* stream)
 
 // What a host attached to a state stream, read before the state is applied.
 struct StreamAttributes {
-    IStreamAttributes* object = nullptr;  // one reference, released by the destructor
-    IAttributeList* list = nullptr;       // the object's
+    // One reference, let go of also when the host's object throws while it is read.
+    Owned<IStreamAttributes> object;
+    IAttributeList* list = nullptr;  // the object's
     bool hasStateType = false;
     char stateType[128 * 3] = {};
     bool hasPath = false;
     char path[kPathUnits * 3] = {};
 
-    explicit StreamAttributes(IBStream* stream)
+    explicit StreamAttributes(IBStream* stream) : object(queryInterface<IStreamAttributes>(stream))
     {
-        void* found = nullptr;
-        if (stream->queryInterface(IStreamAttributes::iid.data(), &found) != kResultOk || found == nullptr) return;
-        object = static_cast<IStreamAttributes*>(found);
+        if (!object) return;
         list = object->getAttributes();
         if (list == nullptr) return;
         String128 type{};
@@ -99,12 +98,6 @@ struct StreamAttributes {
             hasPath = true;
         }
     }
-    ~StreamAttributes()
-    {
-        if (object != nullptr) object->release();
-    }
-    StreamAttributes(const StreamAttributes&) = delete;
-    StreamAttributes& operator=(const StreamAttributes&) = delete;
 
     bool projectState() const { return hasStateType && std::string_view(stateType).starts_with("Project"); }
 };
@@ -218,7 +211,7 @@ tresult GS_VST3_Processor::readState(IBStream* stream)
 
     engine->setStateInfo(blob.get(), length, projectLoad);
 
-    if (attributes.object == nullptr) {
+    if (!attributes.object) {
         GS_STD::printf("No streamAttributes pointer");
     } else if (attributes.list == nullptr) {
         GS_STD::printf("No streamAttributes attributes");

@@ -249,14 +249,12 @@ tresult GS_VST3_ViewInterface::removed()
 
 bool GS_VST3_ViewInterface::takeHostRunLoop()
 {
-    void* loop = nullptr;
-    if (plugFrame == nullptr || plugFrame->queryInterface(IRunLoop::iid.data(), &loop) != kResultOk ||
-        loop == nullptr) {
+    hostRunLoop = gs::vst3::queryInterface<IRunLoop>(plugFrame);
+    if (!hostRunLoop) {
         GS_STD::printf("GS_VST3_ViewInterface::attached: the host's frame offers no run loop; "
                        "the editor cannot run in an X11 window without one");
         return false;
     }
-    hostRunLoop = static_cast<IRunLoop*>(loop);
     return true;
 }
 
@@ -316,7 +314,7 @@ void GS_VST3_ViewInterface::stopHostPump()
 {
     if (hostTimer == nullptr) return;
     auto* pump = static_cast<HostPump*>(hostTimer);
-    if (hostRunLoop != nullptr) {
+    if (hostRunLoop) {
         hostRunLoop->unregisterTimer(hostTimer);
         if (embedding != nullptr) hostRunLoop->unregisterEventHandler(pump);
     }
@@ -327,7 +325,7 @@ void GS_VST3_ViewInterface::stopHostPump()
 void GS_VST3_ViewInterface::releaseHostWindow()
 {
     stopHostPump();
-    if (hostRunLoop != nullptr) std::exchange(hostRunLoop, nullptr)->release();
+    hostRunLoop.reset();
     embedding.reset();
     if (embedWindow || embedScreen) {
         embedWindow.reset();

@@ -166,7 +166,7 @@ public:
     // The headless window of an X11 attach; null otherwise.
     gs::plat::appkit::Window* getEmbedWindow() const noexcept { return embedWindow.get(); }
     // The host's run loop while attached to an X11 window; null otherwise.
-    gs::vst3::IRunLoop* getHostRunLoop() const noexcept { return hostRunLoop; }
+    gs::vst3::IRunLoop* getHostRunLoop() const noexcept { return hostRunLoop.get(); }
     // One pass of the X11 embedding: events, drawing, showing; the host's loop calls it
     // through the view's pump. [host's GUI thread]
     void pumpEmbedding();
@@ -215,7 +215,7 @@ private:
     // An X11 attach only: the host's loop (one reference), our timer registered with it (one
     // reference of ours; the loop holds its own), and the headless screen and window the
     // editor is built into.
-    gs::vst3::IRunLoop* hostRunLoop = nullptr;
+    gs::vst3::Owned<gs::vst3::IRunLoop> hostRunLoop;
     gs::vst3::ITimerHandler* hostTimer = nullptr;
     std::unique_ptr<gs::plat::appkit::Screen> embedScreen;
     std::unique_ptr<gs::plat::appkit::Window> embedWindow;

@@ -1,5 +1,6 @@
 #include "GlimmersetFrame/GS_Exception.h"
 
+#include "GlimmersetFrame/GS_LogOnce.h"
 #include "GlimmersetFrame/GS_STD.h"
 
 #include <utility>
@@ -21,4 +22,18 @@ void GS_logEscapedException(const char* entry, const std::exception* error) noex
     } catch (...) {
         // The log itself failed; there is nothing left to tell.
     }
+}
+
+void GS_logEscapedException(GS_LogOnce& failures, const char* entry, const std::exception* error) noexcept
+{
+    if (error != nullptr) {
+        failures.logDistinct("ALERT! %s failed: %s", entry, error->what());
+    } else {
+        failures.logDistinct("ALERT! %s failed", entry);
+    }
+}
+
+void GS_endEscapedRun(GS_LogOnce& failures) noexcept
+{
+    failures.end();
 }

@@ -52,9 +52,16 @@ public:
     using GS_Exception::GS_Exception;
 };
 
+class GS_LogOnce;
+
 // Logs what escaped a host's call into a wrapper: "ALERT! <entry> failed: <what>". [any
 // thread; on the audio thread only inside a RealTimeLogScope, which queues the line]
 void GS_logEscapedException(const char* entry, const std::exception* error) noexcept;
+// The same line through `failures`: the same failure again is only counted. [the thread that
+// uses `failures`]
+void GS_logEscapedException(GS_LogOnce& failures, const char* entry, const std::exception* error) noexcept;
+// A call that did not fail: a run of identical failures ends with its count.
+void GS_endEscapedRun(GS_LogOnce& failures) noexcept;
 
 // The guard at a binary-interface entry: runs `body` and answers its result; whatever it
 // throws is logged and becomes `failure`, the interface's failure value. Nothing thrown ever
@@ -68,6 +75,25 @@ Result GS_guardEntry(const char* entry, Result failure, Body&& body) noexcept
         GS_logEscapedException(entry, &error);
     } catch (...) {
         GS_logEscapedException(entry, nullptr);
+    }
+    return failure;
+}
+
+// The guard at an entry a host calls over and over (a block function): as above, but a
+// failure identical to the one before it is counted rather than logged again, and the next
+// call that does not fail logs "<line> repeated N times". `failures` belongs to the entry's
+// object: its fixed buffer makes this allocation-free on the audio thread.
+template <typename Result, typename Body>
+Result GS_guardEntry(GS_LogOnce& failures, const char* entry, Result failure, Body&& body) noexcept
+{
+    try {
+        Result result = body();
+        GS_endEscapedRun(failures);
+        return result;
+    } catch (const std::exception& error) {
+        GS_logEscapedException(failures, entry, &error);
+    } catch (...) {
+        GS_logEscapedException(failures, entry, nullptr);
     }
     return failure;
 }

@@ -1,6 +1,7 @@
 #include "platform/vst3/Component.h"
 
 #include <bit>
+#include <utility>
 
 namespace gs::vst3 {
 
@@ -65,8 +66,8 @@ Component::Component() = default;
 Component::~Component()
 {
     removeAllBusses();
-    if (peerConnection != nullptr) peerConnection->release();
-    if (hostContext != nullptr) hostContext->release();
+    if (IConnectionPoint* peer = std::exchange(peerConnection, nullptr)) peer->release();
+    if (FUnknown* context = std::exchange(hostContext, nullptr)) context->release();
 }
 
 tresult Component::queryInterface(const TUID iid, void** object)
@@ -89,14 +90,12 @@ tresult Component::initialize(FUnknown* context)
 tresult Component::terminate()
 {
     removeAllBusses();
-    if (hostContext != nullptr) {
-        hostContext->release();
-        hostContext = nullptr;
-    }
-    if (peerConnection != nullptr) {
-        peerConnection->disconnect(this);
-        peerConnection->release();
-        peerConnection = nullptr;
+    if (FUnknown* context = std::exchange(hostContext, nullptr)) context->release();
+    // The peer is ours no longer before it hears of it: a peer that disconnects back (as
+    // connection proxies do), or this component connected to itself, finds nothing to drop.
+    if (IConnectionPoint* peer = std::exchange(peerConnection, nullptr)) {
+        peer->disconnect(this);
+        peer->release();
     }
     return kResultOk;
 }
@@ -113,8 +112,7 @@ tresult Component::connect(IConnectionPoint* other)
 tresult Component::disconnect(IConnectionPoint* other)
 {
     if (peerConnection == nullptr || other != peerConnection) return kResultFalse;
-    peerConnection->release();
-    peerConnection = nullptr;
+    std::exchange(peerConnection, nullptr)->release();
     return kResultOk;
 }
 

@@ -202,7 +202,8 @@ public:
     uint32 release() override { return FObject::release(); }
 
     // IPluginBase: keeps the context with a reference added; a second call answers
-    // kResultFalse. terminate removes every bus and lets go of the context and the peer.
+    // kResultFalse. terminate removes every bus and lets go of the context and the peer
+    // (disconnecting from it first; the peer may disconnect back, or be this component).
     tresult initialize(FUnknown* context) override;
     tresult terminate() override;
 

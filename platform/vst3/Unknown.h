@@ -1,7 +1,8 @@
 #pragma once
 // The base of the VST 3 binary interface: the scalar types every interface uses, the result
 // codes, 16-byte interface ids, FUnknown (interface lookup and reference counting) and
-// FObject, the reference-counted base that the plug-in's own objects build on.
+// FObject, the reference-counted base that the plug-in's own objects build on, and Owned,
+// the holder of one reference.
 //
 // Everything here is laid out exactly as a host expects: interfaces are classes of pure
 // virtual functions in the documented method order, records use natural alignment, strings
@@ -12,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace gs::vst3 {
 
@@ -142,6 +144,53 @@ bool answerInterface(const TUID iid, void** object, Object* target)
     *object = static_cast<Interface*>(target);
     target->addRef();
     return true;
+}
+
+// One reference to a counted object, released with the holder: a host's object that a call
+// asks for is let go of on every way out of the call, a throw included.
+template <typename T>
+class Owned {
+public:
+    Owned() = default;
+    // Takes over the reference `object` already carries.
+    explicit Owned(T* object) : pointer(object) {}
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+    Owned(Owned&& other) noexcept : pointer(std::exchange(other.pointer, nullptr)) {}
+    Owned& operator=(Owned&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            pointer = std::exchange(other.pointer, nullptr);
+        }
+        return *this;
+    }
+    ~Owned() { reset(); }
+
+    // Lets go of the reference; the holder is empty before the object hears of it.
+    void reset()
+    {
+        if (pointer != nullptr) std::exchange(pointer, nullptr)->release();
+    }
+    T* get() const noexcept { return pointer; }
+    T* operator->() const noexcept { return pointer; }
+    T& operator*() const noexcept { return *pointer; }
+    explicit operator bool() const noexcept { return pointer != nullptr; }
+
+private:
+    T* pointer = nullptr;
+};
+
+// Asks `unknown` for `Interface`; empty when it has none. [any thread]
+template <typename Interface>
+Owned<Interface> queryInterface(FUnknown* unknown)
+{
+    void* object = nullptr;
+    if (unknown == nullptr || unknown->queryInterface(Interface::iid.data(), &object) != kResultOk ||
+        object == nullptr) {
+        return {};
+    }
+    return Owned<Interface>(static_cast<Interface*>(object));
 }
 
 }  // namespace gs::vst3

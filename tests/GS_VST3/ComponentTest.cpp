@@ -118,6 +118,52 @@ TEST(Vst3Component, DeclaresStereoBussesAndMidiInput)
     EXPECT_EQ(component->getBusCount(kEvent, kInput), 0);
 }
 
+// A connection proxy as hosts place between two components: its disconnect tells the side it
+// was asked by to let go as well.
+class ProxyPeer : public FObject, public IConnectionPoint {
+public:
+    tresult queryInterface(const TUID iid, void** object) override
+    {
+        if (object == nullptr) return kInvalidArgument;
+        if (answerInterface<IConnectionPoint>(iid, object, this)) return kResultOk;
+        return FObject::queryInterface(iid, object);
+    }
+    uint32 addRef() override { return FObject::addRef(); }
+    uint32 release() override { return FObject::release(); }
+
+    tresult connect(IConnectionPoint*) override { return kResultOk; }
+    tresult disconnect(IConnectionPoint* other) override
+    {
+        if (other != nullptr) other->disconnect(this);
+        return kResultOk;
+    }
+    tresult notify(IMessage*) override { return kResultFalse; }
+};
+
+// A host that connects the component and terminates it without disconnecting first: each peer
+// is let go of once, whatever its disconnect calls back, and the component can still go.
+TEST(Vst3Component, TerminateWithoutDisconnectLetsGoOfThePeer)
+{
+    struct Case {
+        const char* name;
+        bool self;  // the component connected to itself
+    };
+    for (const Case c : {Case{"a proxy that disconnects back", false}, Case{"the component itself", true}}) {
+        SCOPED_TRACE(c.name);
+        Vst3Rig rig;
+        gs::vst3host::Owned<ProxyPeer> proxy(new ProxyPeer());
+        IConnectionPoint* peer = c.self ? static_cast<IConnectionPoint*>(&rig.processor()) : proxy.get();
+        ASSERT_EQ(rig.processor().connect(peer), kResultOk);
+        tresult answer = kInternalError;
+        captureLog([&] { answer = rig.component()->terminate(); });
+        EXPECT_EQ(answer, kResultOk);
+        EXPECT_EQ(rig.processor().getRefCount(), 1);
+        EXPECT_EQ(proxy->getRefCount(), 1);
+        // Nothing is left to let go of: a second disconnect finds no peer.
+        EXPECT_EQ(rig.processor().disconnect(peer), kResultFalse);
+    }
+}
+
 // Guards the bus-count rule of the arrangements: only the counts decide, a layout taken is the
 // one the busses then report (a surround output too), and a refused call changes nothing.
 TEST(Vst3Component, BusArrangementsByCount)

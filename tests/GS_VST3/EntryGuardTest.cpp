@@ -1,5 +1,6 @@
-// Nothing an engine throws reaches the host: each entry answers its interface's failure value
-// and logs the fault, a block that throws is answered with silence, and the object works on.
+// Nothing an engine or a host object throws reaches the host: each entry answers its
+// interface's failure value and logs the fault, a block that throws is answered with silence,
+// and the object works on, holding no reference the host's object lent it.
 
 #include "GS_VST3/GS_VST3_Processor.h"
 #include "GlimmersetFrame/GS_STD.h"
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <numeric>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -27,6 +29,7 @@ namespace {
 using namespace gs::vst3;
 using gs::test::captureLog;
 using gs::test::Vst3Rig;
+using gs::vst3host::Owned;
 
 // The product's engine; while `armed` on the calling thread, the first engine call of each
 // entry below throws.
@@ -176,6 +179,119 @@ TEST(Vst3EntryGuard, ABlockThatThrowsIsSilence)
     rig.inputRight[0] = 1.0f;
     EXPECT_EQ(rig.block(64), kResultOk);
     EXPECT_TRUE(std::any_of(rig.outputLeft.begin(), rig.outputLeft.begin() + 64, [](float s) { return s != 0.0f; }));
+}
+
+// The host objects below throw where a host's own code might.
+class ThrowingHostApplication : public gs::vst3host::HostApplication {
+public:
+    ThrowingHostApplication() : HostApplication(u"Thrower") {}
+    tresult getName(String128) override { throw std::runtime_error("host fault"); }
+};
+
+class ThrowingAttributesStream : public gs::vst3host::StateStream {
+public:
+    using StateStream::StateStream;
+    IAttributeList* getAttributes() override { throw std::runtime_error("host fault"); }
+};
+
+class RefusingHandler : public gs::vst3host::ComponentHandler {
+public:
+    tresult restartComponent(int32) override { throw std::runtime_error("restart refused"); }
+};
+
+std::size_t occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+struct LentObjectCase {
+    const char* name;
+    bool initialise;  // whether the rig initialises the instance before the call
+    std::function<FObject*(Vst3Rig&)> make;
+    std::function<tresult(Vst3Rig&, FObject&)> call;
+};
+
+// Whatever the wrapper asks a host's object for, it lets go of again, also when the object
+// throws in between: the object ends with only its owner's reference.
+TEST(Vst3EntryGuard, AHostObjectThatThrowsGetsEveryReferenceBack)
+{
+    const std::vector<LentObjectCase> cases = {
+        {"the host's name during initialize", false,
+         [](Vst3Rig&) -> FObject* { return new ThrowingHostApplication(); },
+         [](Vst3Rig& rig, FObject& host) {
+             const tresult answer = rig.component()->initialize(host.unknown());
+             rig.component()->terminate();
+             return answer;
+         }},
+        {"a state stream's attributes during setState", true,
+         [](Vst3Rig& rig) -> FObject* {
+             const Owned<MemoryStream> saved(new MemoryStream());
+             rig.component()->getState(saved.get());
+             auto* stream = new ThrowingAttributesStream(saved->bytes().data(),
+                                                         static_cast<int32>(saved->bytes().size()), 4096);
+             stream->attach({{"StateType", u"Project"}});
+             return stream;
+         },
+         [](Vst3Rig& rig, FObject& stream) {
+             return rig.component()->setState(static_cast<ThrowingAttributesStream*>(&stream));
+         }},
+    };
+    for (const LentObjectCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Vst3Rig rig(u"Test Host", c.initialise);
+        const Owned<FObject> object(c.make(rig));
+        tresult answer = kResultOk;
+        const std::string log = captureLog([&] { answer = c.call(rig, *object); });
+        EXPECT_EQ(answer, kInternalError);
+        EXPECT_NE(log.find("failed: host fault"), std::string::npos) << log;
+        EXPECT_EQ(object->getRefCount(), 1);
+    }
+}
+
+// A handler whose restartComponent throws costs the block that asked for the restart, not
+// every block after it; a failure repeated block after block is logged once, and its count
+// when it stops.
+TEST(Vst3EntryGuard, ARestartThatThrowsCostsOneBlock)
+{
+    constexpr int kBlocks = 20;
+    struct Case {
+        const char* name;
+        int asking;             // the first blocks each ask for a restart (a bank select)
+        const char* countLine;  // null: no count line
+    };
+    const Case cases[] = {
+        {"one restart asked for", 1, nullptr},
+        {"a restart asked for in each of five blocks", 5,
+         "ALERT! VST 3 process failed: restart refused repeated 4 times"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Vst3Rig rig;
+        const Owned<RefusingHandler> refusing(new RefusingHandler());
+        rig.controller()->setComponentHandler(refusing.get());
+        std::fill(rig.inputLeft.begin(), rig.inputLeft.end(), 0.25f);
+        std::fill(rig.inputRight.begin(), rig.inputRight.end(), 0.25f);
+        std::vector<int> silent;
+        const std::string log = captureLog([&] {
+            for (int b = 0; b < kBlocks; ++b) {
+                if (b < c.asking) rig.changes->add(GS_VST3_Processor::kControllerIdBase, 0, 0.0);
+                EXPECT_EQ(rig.block(64), kResultOk);
+                if (std::all_of(rig.outputLeft.begin(), rig.outputLeft.begin() + 64, [](float s) { return s == 0.0f; })) {
+                    silent.push_back(b);
+                }
+            }
+        });
+        std::vector<int> asked(static_cast<std::size_t>(c.asking));
+        std::iota(asked.begin(), asked.end(), 0);
+        EXPECT_EQ(silent, asked);
+        EXPECT_EQ(occurrences(log, "ALERT! VST 3 process failed"), c.countLine != nullptr ? 2u : 1u) << log;
+        EXPECT_EQ(occurrences(log, "ALERT! VST 3 process failed: restart refused\n"), 1u) << log;
+        if (c.countLine != nullptr) {
+            EXPECT_NE(log.find(c.countLine), std::string::npos) << log;
+        }
+    }
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // sets parameters, saves and loads the state, switches programs and toggles a module's
 // activity. Run under ThreadSanitizer (GS_SANITIZE=thread) this is the race check; in every
 // build it checks that the output stays finite and that the last values set are the ones
-// that hold once the threads are done.
+// that hold once the threads are done. And the module's factory, asked for and let go of by
+// several threads at once.
 
 #include "GS_VST3/GS_VST3_Processor.h"
 #include "GlimmersetFrame/GS_Parameter.h"
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <latch>
 #include <thread>
 #include <vector>
 
@@ -91,6 +93,36 @@ TEST(Vst3Threads, ProcessingWhileTheHostChangesEverything)
     EXPECT_NEAR(rig.controller()->getParamNormalized(feedback), 0.25, 1e-6);
     EXPECT_FLOAT_EQ(rig.value("FDN", "FB"), 25.0f);
     EXPECT_EQ(engine.getParameterValue(active, false), 1.0f);
+}
+
+// A host that scans on one thread while another asks again, or two hosts in one process: each
+// thread takes the factory and lets it go, so its last reference goes again and again while
+// other threads ask for it.
+TEST(Vst3Threads, TheFactoryFromSeveralThreadsAtOnce)
+{
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 400;
+    std::latch start(kThreads);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            start.arrive_and_wait();
+            for (int round = 0; round < kRounds; ++round) {
+                IPluginFactory* factory = GetPluginFactory();
+                if (factory == nullptr || factory->countClasses() != 1) ++wrong;
+                if (factory != nullptr) factory->release();
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+
+    // Every reference went: the next factory is a new one with only the caller's.
+    IPluginFactory* fresh = GetPluginFactory();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(static_cast<CPluginFactory*>(fresh)->getRefCount(), 1);
+    EXPECT_EQ(fresh->release(), 0u);
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 // the parameter changes and event list of a block, a stream's attribute list, and a state
 // stream that hands out its bytes a few at a time the way some hosts' streams do.
 //
-// Every object is reference counted like the plug-in's own (FObject); Owned<T> holds the
-// host's reference. The block objects (ParameterChanges, EventList) reserve their room up
+// Every object is reference counted like the plug-in's own (FObject); Owned<T>
+// (platform/vst3/Unknown.h) holds the host's reference. The block objects (ParameterChanges, EventList) reserve their room up
 // front so that filling and reading them inside a block allocates nothing.
 //
 // THREADS: one thread at a time; the test host drives everything from its main thread.
@@ -23,50 +23,9 @@
 
 namespace gs::vst3host {
 
-// One reference to a counted object, released with the holder.
-template <typename T>
-class Owned {
-public:
-    Owned() = default;
-    // Takes over the reference `object` already carries.
-    explicit Owned(T* object) : pointer(object) {}
-    Owned(const Owned&) = delete;
-    Owned& operator=(const Owned&) = delete;
-    Owned(Owned&& other) noexcept : pointer(std::exchange(other.pointer, nullptr)) {}
-    Owned& operator=(Owned&& other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            pointer = std::exchange(other.pointer, nullptr);
-        }
-        return *this;
-    }
-    ~Owned() { reset(); }
-
-    void reset()
-    {
-        if (pointer != nullptr) std::exchange(pointer, nullptr)->release();
-    }
-    T* get() const noexcept { return pointer; }
-    T* operator->() const noexcept { return pointer; }
-    T& operator*() const noexcept { return *pointer; }
-    explicit operator bool() const noexcept { return pointer != nullptr; }
-
-private:
-    T* pointer = nullptr;
-};
-
-// Asks `unknown` for `Interface`; empty when it has none.
-template <typename Interface>
-Owned<Interface> queryInterface(vst3::FUnknown* unknown)
-{
-    void* object = nullptr;
-    if (unknown == nullptr || unknown->queryInterface(Interface::iid.data(), &object) != vst3::kResultOk ||
-        object == nullptr) {
-        return {};
-    }
-    return Owned<Interface>(static_cast<Interface*>(object));
-}
+// The holder of one reference and the interface query that fills it, as the plug-in uses them.
+using vst3::Owned;
+using vst3::queryInterface;
 
 // A UTF-16 text of ASCII characters as narrow text; other units become '?'.
 std::string asciiText(const vst3::TChar* text);
