@@ -425,9 +425,9 @@ public:
     // --- saving presets (GS_PresetSave.cpp) ---
     // Writes the plug-in's state as preset `name` in the editor's save format (the editor
     // interface's preset flag) into `folder`, none: getDefaultSaveFolder. The saved name becomes
-    // the current preset and the engine's "PCore" "PFile" ("PFile" before the state is taken; a
-    // ".repatch" export only after it was written, and only in a list with a database), "PFold"
-    // the folder's database path; a failed write puts all three back as they were. A
+    // the current preset and the engine's "PCore" "PFile" before the state is taken (a ".repatch"
+    // export, a copy for another program, leaves both as they were), "PFold" the folder's
+    // database path; a failed write puts all three back as they were. A
     // host-format file is written with the seven meta texts empty; the engine keeps them. An NKS
     // file goes into the NKS preset folder, gets no database row and leaves "DFold" alone; a
     // failed one shows "Saving file failed". The folder object is not used once the database

@@ -13,6 +13,8 @@
 #include "platform/fsevents/OwnWrites.h"
 #include "presets/GS_Sqlite.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -190,7 +192,7 @@ bool ModulePresetList::moveToTrash(const std::vector<PresetListItem>& rows)
             GS_Sqlite::Transaction transaction(impl->connection);
             for (const std::int64_t presetID : trashedIDs)
                 if (!impl->deletePresetRows(presetID, false))
-                    GS_STD::printf("Move to Trash: the row of preset %lld stays", static_cast<long long>(presetID));
+                    GS_STD::printf("%s", fmt::format("Move to Trash: the row of preset {} stays", presetID).c_str());
             transaction.commit();
         } catch (const std::exception& error) {
             GS_STD::printf("Move to Trash: the rows of the trashed presets stay: %s", error.what());

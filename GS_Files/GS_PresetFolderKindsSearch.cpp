@@ -295,7 +295,7 @@ void PresetSearchItemFolder::performFolderAction(const std::string& action, cons
         try {
             if (!saved->insertItem(copy)) return;
         } catch (const std::exception& error) {
-            GS_STD::printf("Saving search %lld failed: %s\n", static_cast<long long>(item->ID), error.what());
+            GS_STD::printf("%s", fmt::format("Saving search {} failed: {}\n", item->ID, error.what()).c_str());
             return;
         }
         searches->removeItem(item->ID);

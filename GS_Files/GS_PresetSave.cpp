@@ -601,12 +601,15 @@ bool ModulePresetList::savePatch(const std::string& name, bool noQuestion, bool 
     } currentBack{*this, currentPresetName, currentPresetExtension, currentPresetID, hasPresetID};
 
     if (folderBack.parameter() != nullptr) setStringParameter(editor, folderBack.parameter(), folderPath.c_str());
-    if (target.format != kSaveJukeboxPatch) {
+    // A patch export is a copy for another program: the current preset, and the name the
+    // engine keeps for the project, stay what they were.
+    const bool becomesCurrent = target.format != kSaveJukeboxPatch;
+    if (becomesCurrent) {
         currentPresetName = name;
         currentPresetExtension = target.extension;
         hasPresetID = false;
+        sendPresetNameToAudioMan(currentPresetName.c_str(), currentPresetExtension.c_str());
     }
-    sendPresetNameToAudioMan(currentPresetName.c_str(), currentPresetExtension.c_str());
 
     bool written = false;
     {
@@ -654,14 +657,10 @@ bool ModulePresetList::savePatch(const std::string& name, bool noQuestion, bool 
         }
     }
     // The saved file becomes the current preset under its row's presetID: the list selects its
-    // row and every preset view shows its name. A patch export, left out when the current preset
-    // was named before the write, becomes current here, where the database hears of the file:
-    // only in a list with a database.
-    const bool becomesCurrent = !exportOnly && (target.format != kSaveJukeboxPatch || rows != nullptr);
-    // Whether the list's current preset names the saved file afterwards.
-    const bool namesSaved = target.format != kSaveJukeboxPatch || becomesCurrent;
-    if (becomesCurrent && savedRow.second) setCurrentPreset(name.c_str(), target.extension.c_str(), savedRow.first, true);
-    if (namesSaved) currentFolderPath = folderPath;
+    // row and every preset view shows its name.
+    const bool takesRow = becomesCurrent && !exportOnly;
+    if (takesRow && savedRow.second) setCurrentPreset(name.c_str(), target.extension.c_str(), savedRow.first, true);
+    if (becomesCurrent) currentFolderPath = folderPath;
 
     if (PresetFolder* selected = usableFolder(selectedFolderPath)) shownPresets = selected->getPresets();
     const bool shown = savedRow.second && std::any_of(shownPresets.begin(), shownPresets.end(), [&](const PresetListItem& item) {
@@ -674,13 +673,10 @@ bool ModulePresetList::savePatch(const std::string& name, bool noQuestion, bool 
         }
     tellEveryList([](ModulePresetList& list) { list.presetFoldersChanged(true); });
 
-    if (namesSaved) {
-        // Without a row the saved file is found among the shown rows by its name.
-        if (becomesCurrent && !savedRow.second) setCurrentPreset(name.c_str(), target.extension.c_str(), 0, false);
-        else if (!becomesCurrent) notifyPresetChanged(false);
-        // The engine keeps the current preset's name for the project; the export's was not sent
-        // before it was written.
-        if (target.format == kSaveJukeboxPatch) sendPresetNameToAudioMan(name.c_str(), target.extension.c_str());
+    if (becomesCurrent) {
+        // Without a row (no database) the saved file is found among the shown rows by its name.
+        if (takesRow && !savedRow.second) setCurrentPreset(name.c_str(), target.extension.c_str(), 0, false);
+        else if (!takesRow) notifyPresetChanged(false);
         viewMan->handlePresetNameChanged();
     }
     return true;

@@ -4,10 +4,13 @@
 #include "GS_View/GS_PathGeometry.h"
 
 #include "GlimmersetFrame/GS_STD.h"
+#include "platform/text/WordBreak.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -363,6 +366,7 @@ float GS_Context::drawTextWrapped(const char* text, const GS_Rect& r, std::int32
     const char* p = text;
     char line[128];
     const float s = getScale();
+    const auto tooWide = [&] { return getTextWidth(line) / s > r.width; };
     for (std::int32_t lines = 0; *p != '\0'; ++lines) {
         if (lines >= 2000) {
             GS_STD::printf("lots of iterations...");
@@ -371,18 +375,32 @@ float GS_Context::drawTextWrapped(const char* text, const GS_Rect& r, std::int32
         std::int32_t n = 0;
         std::int32_t lastSpace = -1;
         const char* next = nullptr;
+        // The line's first n characters are too wide: it ends at its last space, or, holding one
+        // word (a long path, a long name), inside the word, after a '/' where one lies, so that
+        // all of the word shows on this line and the next ones instead of running past the edge.
+        const auto endTooWideLine = [&] {
+            if (lastSpace >= 0) {
+                line[lastSpace] = '\0';
+                return p + lastSpace + 1;
+            }
+            // A head of the word is measured in place: the line cut short for a moment.
+            const auto headFits = [&](std::string_view head) {
+                const char kept = std::exchange(line[head.size()], '\0');
+                const bool fits = !tooWide();
+                line[head.size()] = kept;
+                return fits;
+            };
+            const std::size_t head = gs::plat::wordBreak(std::string_view(p, static_cast<std::size_t>(n)), headFits);
+            line[head] = '\0';
+            return p + head;
+        };
         for (;;) {
             const char ch = p[n];
             const bool isBreak = ch == '\0' || ch == '\t' || ch == '\n' || ch == '\r' || ch == ' ';
             if (isBreak) {
                 line[n] = '\0';
-                if (getTextWidth(line) / s > r.width) {
-                    if (lastSpace >= 0) {
-                        line[lastSpace] = '\0';
-                        next = p + lastSpace + 1;
-                    } else {
-                        next = p + n;
-                    }
+                if (tooWide()) {
+                    next = endTooWideLine();
                     break;
                 }
                 if (ch == '\0') {
@@ -397,6 +415,13 @@ float GS_Context::drawTextWrapped(const char* text, const GS_Rect& r, std::int32
                 if (ch == ' ') lastSpace = n;
             }
             if (n >= 127) {
+                line[n] = '\0';
+                if (tooWide()) {
+                    next = endTooWideLine();
+                    break;
+                }
+                // A full line ends between two characters, never inside one.
+                while (n > 1 && !gs::plat::startsCharacter(std::string_view(p, static_cast<std::size_t>(n) + 1), n)) --n;
                 line[n] = '\0';
                 next = p + n;
                 break;

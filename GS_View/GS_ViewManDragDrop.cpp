@@ -221,7 +221,7 @@ void GS_ViewMan::appendFileItems(const std::vector<std::filesystem::path>& paths
         if (group == groups.end()) group = groups.insert(groups.end(), Group{std::move(kind), {}});
         group->paths.push_back(path);
     }
-    if (repeated != 0) GS_STD::printf("clipboard items: %zu repeated paths taken once", repeated);
+    if (repeated != 0) GS_STD::printf("clipboard items: %d repeated paths taken once", repeated);
     for (Group& group : groups) {
         auto item = std::make_unique<GS_Clipboard::Item>();
         item->kind = GS_Clipboard::kFilePaths;

@@ -7,6 +7,7 @@
 #include "platform/graphics/Text.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/text/ListingOrder.h"
+#include "platform/text/WordBreak.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,11 +72,13 @@ std::int32_t lineHeightOf(const std::shared_ptr<const text::Font>& font, double 
 }
 
 // `text` in lines no wider than `width`: broken at its line breaks, and between words where a
-// line would grow too wide; a word wider than a line has a line of its own.
+// line would grow too wide; a word wider than a line of its own (a path) is broken inside, after
+// a '/' where one lies, so that all of it shows.
 std::vector<std::string> wrapped(std::string_view text, const std::shared_ptr<const text::Font>& font, double width)
 {
     std::vector<std::string> lines;
     if (text.empty()) return lines;
+    const auto fits = [&](std::string_view part) { return widthOf(part, font) <= width; };
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
@@ -84,15 +87,20 @@ std::vector<std::string> wrapped(std::string_view text, const std::shared_ptr<co
         std::size_t at = 0;
         while (at < paragraph.size()) {
             const std::size_t space = std::min(paragraph.find(' ', at), paragraph.size());
-            const std::string_view word = paragraph.substr(at, space - at);
+            std::string_view word = paragraph.substr(at, space - at);
             at = space + 1;
             if (word.empty()) continue;
             std::string longer = line.empty() ? std::string(word) : line + ' ' + std::string(word);
-            if (line.empty() || widthOf(longer, font) <= width) {
+            if (fits(longer)) {
                 line = std::move(longer);
                 continue;
             }
-            lines.push_back(std::move(line));
+            if (!line.empty()) lines.push_back(std::move(line));
+            while (!fits(word)) {
+                const std::size_t head = gs::plat::wordBreak(word, fits);
+                lines.emplace_back(word.substr(0, head));
+                word.remove_prefix(head);
+            }
             line = std::string(word);
         }
         lines.push_back(std::move(line));
@@ -433,8 +441,8 @@ AlertPlan planAlert(const Alert& alert, double scale, const PixelRect& over, con
     layout.area = {0, 0, width, height};
     centreOver(over, screen, layout.area);
     layout.buttons = buttonRow(plan.titles, scale, width - padding, height - padding - pixelsAt(scale, kButtonHeight));
-    layout.messageLines = plan.message.size();
-    layout.informativeLines = plan.informative.size();
+    layout.messageLines = plan.message;
+    layout.informativeLines = plan.informative;
     return plan;
 }
 

@@ -8,8 +8,10 @@
 // An alert is centred over the editor's window and kept on the screen: the style's mark, the
 // message in a larger font, the informative text wrapped below it (cut, ending in "…", where
 // the screen is too short for it all), and the buttons along the bottom, the first (the
-// default: lit, it takes Return) at the right and each next one left of the one before. A
-// button titled "Cancel" takes Escape; a click (press and release on it) answers its response.
+// default: lit, it takes Return) at the right and each next one left of the one before. Both
+// texts wrap between words, and inside a word too long for a line (a path: after a '/'), so
+// that all of it shows. A button titled "Cancel" takes Escape; a click (press and release on
+// it) answers its response.
 //
 // The open panel is centred the same way: its message, the folder shown, and a list of the
 // folder's entries: ".." (up) first, then folders, then files, each in the listing order of
@@ -32,7 +34,7 @@
 #include "platform/appkit/OpenPanel.h"
 #include "platform/x11/X11Presenter.h"
 
-#include <cstddef>
+#include <string>
 #include <vector>
 
 namespace gs::plat::appkit {
@@ -50,8 +52,8 @@ void detachX11Dialogs(const Window& window);
 struct X11AlertLayout {
     PixelRect area;                  // the popup, in root pixels
     std::vector<PixelRect> buttons;  // in the popup, in the order the buttons were added
-    std::size_t messageLines = 0;    // lines shown of each text
-    std::size_t informativeLines = 0;
+    std::vector<std::string> messageLines;  // the lines shown of each text
+    std::vector<std::string> informativeLines;
 };
 X11AlertLayout layOutX11Alert(const Alert& alert, double scale, const PixelRect& over, const PixelRect& screen);
 

@@ -86,12 +86,13 @@ void line(const char* text) { std::fprintf(stderr, "X11 drags: %s\n", text); }
 // Writes the file `promise` stands for at `file`, the place and name a direct-save target chose.
 // The promise writes into a folder, under a name of its own, and there asks about names that are
 // taken: it is given a hidden folder of its own beside the file, which it finds empty, and the one
-// thing it writes there is renamed to `file`, replacing what the target chose to replace. False,
+// thing it writes there is renamed to `file`, replacing what the target chose to replace. The
+// folder's name is short whatever the file's: any name the file system takes can be chosen. False,
 // with a line and nothing left behind, when that fails.
 bool saveDirectly(PasteboardItem& promise, const std::filesystem::path& file)
 {
     namespace fs = std::filesystem;
-    const fs::path staging = file.parent_path() / fsevents::replacementTemporaryName(file.filename().string());
+    const fs::path staging = file.parent_path() / fsevents::replacementTemporaryName("direct-save");
     if (::mkdir(staging.c_str(), 0700) != 0) {
         std::fprintf(stderr, "X11 drags: the promised file could not be written into '%s': %s\n",
                      file.parent_path().c_str(), std::strerror(errno));

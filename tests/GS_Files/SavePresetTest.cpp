@@ -530,9 +530,9 @@ TEST_F(SavePreset, LongNamesAreCutBetweenCharactersAndKeptComposed)
 // --- formats -------------------------------------------------------------------------------------
 
 // The preset flag chooses the file: the bridge's own format (written with the meta texts
-// empty, which the engine keeps), the native text, the patch export (which becomes the current
-// preset only through its database row). The product has no controller layout, so an NKS file
-// cannot be made.
+// empty, which the engine keeps), the native text, the patch export (a copy for another
+// program, which leaves the current preset and the engine's "PFile" alone, with a database as
+// without one). The product has no controller layout, so an NKS file cannot be made.
 TEST_F(SavePreset, ThePresetFlagChoosesTheFormat)
 {
     struct Case {
@@ -542,15 +542,16 @@ TEST_F(SavePreset, ThePresetFlagChoosesTheFormat)
         const char* file;
         const char* begins;  // what the file begins with
         const char* current;  // the current preset afterwards
+        const char* pfile;    // the engine's "PFile" afterwards
         int carriesMeta;      // whether the file holds the meta texts (-1: not looked at)
     } cases[] = {
-        {0, false, true, "Hall.fxp", "FXP:", "Hall", 0},
-        {1, false, true, "Hall.qvp", "", "Hall", 1},
-        {2, false, true, "Hall.qvp", "", "Hall", 1},
-        {1, true, true, "Hall.qvp", "", "Hall", 1},
-        {45, false, true, "Hall.repatch", "<?xml", "...", -1},
-        {45, true, true, "Hall.repatch", "<?xml", "Hall", -1},
-        {3, false, false, nullptr, nullptr, "...", -1},
+        {0, false, true, "Hall.fxp", "FXP:", "Hall", "Hall.fxp", 0},
+        {1, false, true, "Hall.qvp", "", "Hall", "Hall.qvp", 1},
+        {2, false, true, "Hall.qvp", "", "Hall", "Hall.qvp", 1},
+        {1, true, true, "Hall.qvp", "", "Hall", "Hall.qvp", 1},
+        {45, false, true, "Hall.repatch", "<?xml", "...", "Before.qvp", -1},
+        {45, true, true, "Hall.repatch", "<?xml", "...", "Before.qvp", -1},
+        {3, false, false, nullptr, nullptr, "...", "Before.qvp", -1},
     };
     for (const Case& c : cases) {
         fs::remove_all(user);
@@ -564,6 +565,8 @@ TEST_F(SavePreset, ThePresetFlagChoosesTheFormat)
             });
         }
         for (const GS_PresetMeta::Key& key : GS_PresetMeta::kKeys) setText(key.parameter, (std::string("My ") + key.parameter).c_str());
+        setText("PFile", "Before.qvp");
+        const std::string extensionBefore = list->getCurrentPresetExtension();
         const std::string label = "flag " + std::to_string(c.flag) + (c.withDatabase ? " with a database" : "");
         EXPECT_EQ(save("Hall", c.flag), c.saved) << label << "\n" << log;
         if (c.file != nullptr) {
@@ -584,18 +587,20 @@ TEST_F(SavePreset, ThePresetFlagChoosesTheFormat)
                 << label;
         }
         EXPECT_EQ(list->getCurrentPresetName(), c.current) << label;
+        EXPECT_EQ(text("PFile"), c.pfile) << label;
+        const bool current = std::string(c.current) == "Hall";
+        EXPECT_EQ(list->getCurrentPresetExtension(), current ? fs::path(c.file).extension().string() : extensionBefore)
+            << label;
         if (c.withDatabase) {
-            // The current preset is the saved file, under its row's presetID where the database
-            // keeps a row (it keeps none of patch exports), and the engine names it for the project.
+            // The current preset is the saved file under its row's presetID; the database keeps
+            // no row of a patch export.
             const std::string extension = fs::path(c.file).extension().string();
             const auto [id, found] = database->impl->findPresetId("Hall", extension, "/User");
             EXPECT_EQ(found, c.flag != 45) << label;
-            EXPECT_EQ(list->getCurrentPresetExtension(), extension) << label;
             EXPECT_EQ(list->hasCurrentPresetID(), found) << label;
             if (found) {
                 EXPECT_EQ(list->getCurrentPresetID(), id) << label;
             }
-            EXPECT_EQ(text("PFile"), c.file) << label;
         }
         for (const GS_PresetMeta::Key& key : GS_PresetMeta::kKeys)
             EXPECT_EQ(text(key.parameter), std::string("My ") + key.parameter) << label;

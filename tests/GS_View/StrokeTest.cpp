@@ -203,4 +203,36 @@ TEST(TextLayout, WrappingDrawsLineByLine)
     EXPECT_EQ(r.texts.size(), 2000u);
 }
 
+// A word too wide for a line of its own (a path in an alert) is broken so that all of it shows:
+// after its last '/' that fits, else after the last character that fits (never inside a UTF-8
+// sequence), at least one character a line; words before it still break at blanks. Ten units a
+// byte.
+TEST(TextLayout, AWordWiderThanItsLineIsBrokenInside)
+{
+    const std::string ae = "\xC3\xA4";  // two bytes
+    struct Case {
+        const char* why;
+        std::string text;
+        float width;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"a path breaks after a '/'", "/home/user/presets/x.qvp", 100, {"/home/", "user/", "presets/", "x.qvp"}},
+        {"a word without '/' anywhere", "abcdefghijklmnopqrstuvwxy", 100, {"abcdefghij", "klmnopqrst", "uvwxy"}},
+        {"the words before it first", "to abcdefghijklmno", 100, {"to", "abcdefghij", "klmno"}},
+        {"whole characters", ae + ae + ae + ae + ae + ae + ae + ae, 90, {ae + ae + ae + ae, ae + ae + ae + ae}},
+        {"longer than a full line", std::string(150, 'x'), 1000, {std::string(100, 'x'), std::string(50, 'x')}},
+        {"a character wider than the line", "WW", 5, {"W", "W"}},
+    };
+    for (const Case& c : cases) {
+        RecordingContext r;
+        r.setSize(100, 100);
+        const float used = r.drawTextWrapped(c.text.c_str(), {0, 0, c.width, 1000}, 0, 10);
+        std::vector<std::string> lines;
+        for (const RecordingContext::Text& t : r.texts) lines.push_back(t.text);
+        EXPECT_EQ(lines, c.lines) << c.why;
+        EXPECT_EQ(used, 10.0f * static_cast<float>(c.lines.size())) << c.why;
+    }
+}
+
 }  // namespace

@@ -20,6 +20,8 @@
 #include "GlimmersetFrame/GS_ScriptRecord.h"
 #include "GlimmersetFrame/GS_TextUtils.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -129,8 +131,9 @@ void GS_View_ModulationTable::buildSourceNames()
     if (widestSpan <= 0) return;
     // The count comes from a parameter record: bounded like every value-name table.
     if (widestSpan > kMaxSourceNames) {
-        GS_STD::printf("GS_View_ModulationTable: %lld source values are more than %d names, none kept",
-                       static_cast<long long>(widestSpan), kMaxSourceNames);
+        GS_STD::printf("%s", fmt::format("GS_View_ModulationTable: {} source values are more than {} names, none kept",
+                                         widestSpan, kMaxSourceNames)
+                                 .c_str());
         return;
     }
     const auto count = static_cast<std::int32_t>(widestSpan);

@@ -197,7 +197,7 @@ TEST_F(X11DialogsTest, AlertWithALongInformativeTextStaysOnScreen)
     ak::Alert alert = replaceAlert(informative);
     const ak::X11AlertLayout layout =
         ak::layOutX11Alert(alert, 1, editorOnRoot(), {0, 0, kDlgScreenWidth, kDlgScreenHeight});
-    EXPECT_GT(layout.informativeLines, 10u);
+    EXPECT_GT(layout.informativeLines.size(), 10u);
     const ak::ModalResponse response = whileScripted(
         {popupShown(), act([&] {
              EXPECT_GE(shown.x, 0);
@@ -209,6 +209,52 @@ TEST_F(X11DialogsTest, AlertWithALongInformativeTextStaysOnScreen)
          })},
         [&] { return alert.runModal(); });
     EXPECT_EQ(response, ak::kAlertSecondButtonReturn);
+}
+
+// A path of 300 characters, in the message (a drop's name conflict) or in the informative text
+// (a copy error), shows whole: it breaks after its '/'s, a folder name longer than a line breaks
+// anywhere, and no line is wider than the alert. Laid out without a display.
+TEST(X11AlertText, ALongPathWrapsWhole)
+{
+    gs::plat::text::setFallbackFaceFile(kDlgFontFile);
+    std::string path = "/home/someone/.local/share/Audio/Presets/nolt/Quorivane/User/" + std::string(100, 'q') + "/";
+    while (path.size() < 293) path += "Deeper/";
+    path.resize(293);
+    path += "End.qvp";
+    ASSERT_EQ(path.size(), 300u);
+    struct Case {
+        std::string message;
+        std::string informative;
+        double points;  // the size of the text holding the path
+    };
+    const Case cases[] = {
+        {"Preset End.qvp already exists at " + path + ".", "What to do?", 14},
+        {"Drag & Drop Error", "Could not copy '" + path + "': Permission denied", 11},
+    };
+    const auto withoutBlanks = [](std::string text) {
+        std::erase(text, ' ');
+        return text;
+    };
+    for (const Case& c : cases) {
+        ak::Alert alert;
+        alert.setMessageText(c.message);
+        alert.setInformativeText(c.informative);
+        const ak::X11AlertLayout layout = ak::layOutX11Alert(alert, 1, {0, 0, 640, 480}, {0, 0, 1024, 768});
+        const bool inMessage = c.points == 14;
+        const std::vector<std::string>& lines = inMessage ? layout.messageLines : layout.informativeLines;
+        const std::string& text = inMessage ? c.message : c.informative;
+        std::string shown;
+        for (const std::string& line : lines) shown += line;
+        EXPECT_EQ(withoutBlanks(shown), withoutBlanks(text)) << "all of it, in order";
+        EXPECT_GT(lines.size(), 4u);
+        const auto font = gs::plat::text::Font::system("system", c.points);
+        for (const std::string& line : lines) {
+            const auto laidOut = gs::plat::text::Line::make(line, font, {0, 0, 0, 1});
+            ASSERT_TRUE(laidOut.has_value());
+            EXPECT_LE(laidOut->bounds().width, layout.area.width) << line;
+        }
+    }
+    gs::plat::text::setFallbackFaceFile("");
 }
 
 // A pointer another client holds, the host destroying the editor's window or the display going

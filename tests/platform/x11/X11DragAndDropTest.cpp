@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -494,9 +495,10 @@ TEST_F(X11DragAndDropTest, ADropOnTheEditorItselfStaysInTheProcess)
 
 // A promised file goes out through the direct save: its name offered on the window, the file
 // written at exactly the URI the target puts there (its folder and its name, over a file of that
-// name, which the target chose), "S" answered; a URI of another machine, or one that escapes a
-// "/" in the name, gets "F" and a line, and nothing is written. Nothing else is left in the
-// folder. Asked for when no drop is under way, the promise is refused.
+// name, which the target chose, up to the longest name the folder takes), "S" answered; a URI of
+// another machine, or one that escapes a "/" in the name, gets "F" and a line, and nothing is
+// written. Nothing else is left in the folder. Asked for when no drop is under way, the promise
+// is refused.
 TEST_F(X11DragAndDropTest, APromiseIsWrittenWhereTheTargetSavesIt)
 {
     if (!ready()) return;
@@ -506,8 +508,9 @@ TEST_F(X11DragAndDropTest, APromiseIsWrittenWhereTheTargetSavesIt)
         std::optional<std::string> saveAs;
         bool existing;
         const char* answer;
-        const char* file;  // what the folder then holds; empty: nothing
+        std::string file;  // what the folder then holds; empty: nothing
     };
+    const std::string longest = std::string(NAME_MAX - 4, 'n') + ".txt";
     const Case cases[] = {
         {"this machine", machineName(), {}, false, "S", "Promised.txt"},
         {"localhost", "localhost", {}, false, "S", "Promised.txt"},
@@ -516,6 +519,7 @@ TEST_F(X11DragAndDropTest, APromiseIsWrittenWhereTheTargetSavesIt)
         {"another name", "", "Renamed%20File.txt", false, "S", "Renamed File.txt"},
         {"an existing file", "", {}, true, "S", "Promised.txt"},
         {"an escaped separator", "", "a%2FPromised.txt", false, "F", ""},
+        {"a name of the longest length", "", longest, false, "S", longest},
     };
     for (const Case& c : cases) {
         const fs::path saved = gs::test::makeTempDir("saved");
@@ -534,7 +538,7 @@ TEST_F(X11DragAndDropTest, APromiseIsWrittenWhereTheTargetSavesIt)
             driver->release();
             EXPECT_TRUE(exchangeUntil(*embedding, {&target}, [&] { return source->ended.has_value(); })) << c.what;
         });
-        const bool written = *c.file != '\0';
+        const bool written = !c.file.empty();
         EXPECT_EQ(target.proposedName, "Promised.txt");
         EXPECT_EQ(target.directSaveAnswer, c.answer) << c.what;
         std::vector<std::string> held;
