@@ -186,25 +186,47 @@ TEST(HostileArchives, MoreThanTheVolumeTakesIsNotStarted)
     EXPECT_EQ(run.lastMessage, "unpacking 'Pads' failed: not enough disk space");
 }
 
-// Eight directory records over one local record of zeros would write its content eight times:
-// the set is refused whole with one line naming it, before anything is written.
+// Stored data that more than one entry would read: eight directory records over one local
+// record of zeros would write its content eight times, and the last entry's data running over
+// the first directory record would hand that record out as a file. Each set is refused whole
+// with one line naming it, before anything is written.
 TEST(HostileArchives, RecordsSharingStoredDataAreRefusedBeforeAnythingIsWritten)
 {
     const fs::path sets = gs::test::makeTempDir("shared");
-    std::vector<ZipEntrySpec> entries;
-    for (int i = 0; i < 8; ++i) entries.push_back({fmt::format("Docs/zeros {}.bin", i), std::string(64 * 1024, '\0')});
-    gs::test::writeZip(sets / "Pads.nolt-soundset", entries);
-    gs::test::ZipPatcher patcher(sets / "Pads.nolt-soundset");
-    for (int i = 1; i < 8; ++i) patcher.shareLocalRecord(fmt::format("Docs/zeros {}.bin", i), "Docs/zeros 0.bin");
-    patcher.save();
-    const auto before = haSnapshot(sets);
-    const HaRun run = haUnpack(sets / "Pads.nolt-soundset");
-    EXPECT_EQ(haSnapshot(sets), before);
-    EXPECT_EQ(haCount(run.log, "refused"), 1u) << run.log;
-    EXPECT_NE(run.log.find("ERROR: archive " + (sets / "Pads.nolt-soundset").string() +
-                           " refused: entries Docs/zeros 0.bin and Docs/zeros 1.bin share their stored data.\n"),
-              std::string::npos)
-        << run.log;
+    std::vector<ZipEntrySpec> zeros;
+    for (int i = 0; i < 8; ++i) zeros.push_back({fmt::format("Docs/zeros {}.bin", i), std::string(64 * 1024, '\0')});
+    const struct {
+        const char* label;
+        std::vector<ZipEntrySpec> entries;
+        void (*patch)(gs::test::ZipPatcher&);
+        const char* refusal;
+    } cases[] = {
+        {"eight records over one", zeros,
+         [](gs::test::ZipPatcher& p) {
+             for (int i = 1; i < 8; ++i) p.shareLocalRecord(fmt::format("Docs/zeros {}.bin", i), "Docs/zeros 0.bin");
+         },
+         "entries Docs/zeros 0.bin and Docs/zeros 1.bin share their stored data."},
+        {"data over the directory",
+         {{"Presets/a.qvp", std::string(4096, 'a'), 0, false, true}, {"Presets/b.qvp", "b", 0, false, true}},
+         [](gs::test::ZipPatcher& p) { p.setCompressedSize("Presets/b.qvp", 1 + 46 + 13); },
+         "the stored data of entry Presets/b.qvp runs into its directory."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove(sets / "Pads.nolt-soundset");
+        gs::test::writeZip(sets / "Pads.nolt-soundset", c.entries);
+        gs::test::ZipPatcher patcher(sets / "Pads.nolt-soundset");
+        c.patch(patcher);
+        patcher.save();
+        const auto before = haSnapshot(sets);
+        const HaRun run = haUnpack(sets / "Pads.nolt-soundset");
+        EXPECT_EQ(haSnapshot(sets), before);
+        EXPECT_EQ(haCount(run.log, "refused"), 1u) << run.log;
+        EXPECT_NE(run.log.find("ERROR: archive " + (sets / "Pads.nolt-soundset").string() + " refused: " + c.refusal +
+                               "\n"),
+                  std::string::npos)
+            << run.log;
+    }
 }
 
 // Entries far larger than any piece an entry is read in: unpacked and installed with no
