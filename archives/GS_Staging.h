@@ -50,7 +50,9 @@ bool syncVolumeOf(const std::filesystem::path& path, std::string* failure = null
 
 // What jobs of this user that ended half-way (killed, or their machine stopped) left in
 // `folder` under the temporary names: removed, one log line each, before a job writes there.
-// What a live job holds stays, wherever that job runs.
+// What a live job holds stays, in whatever PID namespace that job runs; held from another
+// machine, it stays only where the file system carries locks between machines (NFS, SMB from
+// Linux 5.5 on; OwnWrites.h says which mounts do not).
 void removeStaleTemporaries(const std::filesystem::path& folder);
 
 // Makes the folders of `relative` below `root` one level at a time; a part that exists must be

@@ -188,7 +188,11 @@ class LockProbe {
 public:
     LockProbe(int directory, const std::string& name)
     {
-        const int opened = ::openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        // Open for writing: NFS takes flock for a byte-range lock, which it grants exclusively
+        // only on a descriptor that may write. A lock file made read-only is probed as it can be.
+        int opened = ::openat(directory, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (opened < 0 && errno == EACCES)
+            opened = ::openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (opened < 0) return;  // gone: its job ended and took its temporaries along
         struct stat status {};
         struct stat named {};
