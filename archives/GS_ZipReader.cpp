@@ -321,7 +321,7 @@ Reader::~Reader()
 bool Reader::load(const fs::path& root, RootPathType, const SkipFilter& skip)
 {
     entries.clear();
-    skippedCount = 0;
+    leftOut.clear();
     if (archive != nullptr) close();
     zip_error_t error;
     zip_error_init(&error);
@@ -386,8 +386,9 @@ bool Reader::list(const SkipFilter& skip)
     }
     std::uint64_t total = 0;
     const auto leaveOut = [this](const std::string& name, const std::string& why) {
-        logZipLine(fmt::format("ERROR: archive {}: skipped entry {} - {}.", path.string(), printableName(name), why));
-        ++skippedCount;
+        std::string shown = printableName(name);
+        logZipLine(fmt::format("ERROR: archive {}: skipped entry {} - {}.", path.string(), shown, why));
+        leftOut.note(std::move(shown), why);
     };
     std::string why;
     std::string name;
