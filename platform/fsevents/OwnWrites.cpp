@@ -248,7 +248,7 @@ TemporaryClaim::TemporaryClaim(const std::string& folder, const std::string& nam
         const int descriptor = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (descriptor < 0 && errno == EEXIST) continue;
         if (descriptor < 0) {
-            reason = std::strerror(errno);
+            fail(errno);
             return;
         }
         int locked = 0;
@@ -274,11 +274,18 @@ TemporaryClaim::TemporaryClaim(const std::string& folder, const std::string& nam
         if (ours) ::unlink(lock.c_str());
         ::close(descriptor);
         if (locked != 0 || (ours && nameFree)) {
-            reason = std::strerror(error);
+            fail(error);
             return;
         }
     }
     reason = "no free temporary name";
+    reasonNumber = EEXIST;
+}
+
+void TemporaryClaim::fail(int error)
+{
+    reason = std::strerror(error);
+    reasonNumber = error;
 }
 
 TemporaryClaim::~TemporaryClaim()

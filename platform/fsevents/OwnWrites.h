@@ -58,16 +58,21 @@ public:
     TemporaryClaim(const TemporaryClaim&) = delete;
     TemporaryClaim& operator=(const TemporaryClaim&) = delete;
 
-    // False when no name could be held; failure() then says why and path() is empty.
+    // False when no name could be held; failure() then says why (failureNumber() is the system's
+    // error number) and path() is empty.
     bool valid() const { return lockDescriptor >= 0; }
     const std::string& path() const { return temporary; }
     const std::string& failure() const { return reason; }
+    int failureNumber() const { return reasonNumber; }
 
 private:
+    void fail(int error);
+
     int lockDescriptor = -1;
     std::string temporary;
     std::string lockFile;
     std::string reason;
+    int reasonNumber = 0;
 };
 
 // Removes from `folder` itself (not below it) what ended jobs of this user left under the names
