@@ -82,9 +82,9 @@ fs::path readFrom(const fs::path& source, const fs::path& root, const fs::path& 
 // are made as text. Only a link, a rare thing in a sound set, is looked at by its whole path.
 class FolderWalk {
 public:
-    FolderWalk(std::vector<Reader::Entry>& entries, std::size_t& skippedCount, const Limits& limits,
+    FolderWalk(std::vector<Reader::Entry>& entries, LeftOutEntries& leftOut, const Limits& limits,
                const Reader::SkipFilter& skip, const fs::path& root, const fs::path& canonicalRoot)
-        : entries(entries), skippedCount(skippedCount), limits(limits), skip(skip), root(root),
+        : entries(entries), leftOut(leftOut), limits(limits), skip(skip), root(root),
           canonicalRoot(canonicalRoot)
     {
     }
@@ -133,7 +133,7 @@ public:
                 const fs::path target = fs::weakly_canonical(itemPath, error);
                 if (error || !inside(target, canonicalRoot)) {
                     logFolderLine(fmt::format("archive folder {}: skipped link {} leading outside.", root.string(), name));
-                    ++skippedCount;
+                    leftOut.note(printableName(name), "a link leading outside");
                     continue;
                 }
                 if (::stat(itemPath.c_str(), &status) != 0) {
@@ -172,7 +172,7 @@ private:
         if (size > limits.entryBytes) {
             logFolderLine(fmt::format("archive folder {}: skipped {}, larger than {} bytes.", root.string(), name,
                                       limits.entryBytes));
-            ++skippedCount;
+            leftOut.note(printableName(name), fmt::format("larger than {} bytes", limits.entryBytes));
             return true;
         }
         total += size;
@@ -187,7 +187,7 @@ private:
     }
 
     std::vector<Reader::Entry>& entries;
-    std::size_t& skippedCount;
+    LeftOutEntries& leftOut;
     const Limits& limits;
     const Reader::SkipFilter& skip;
     const fs::path& root;
@@ -200,7 +200,7 @@ private:
 bool Reader::load(const fs::path& root, RootPathType rootType, const SkipFilter& skip)
 {
     entries.clear();
-    skippedCount = 0;
+    leftOut.clear();
     path = root;
     std::error_code error;
     if (!fs::is_directory(root, error)) {
@@ -231,7 +231,7 @@ bool Reader::load(const fs::path& root, RootPathType rootType, const SkipFilter&
     const std::string prefix = rootName.empty() || rootName == "." ? std::string() : rootName + '/';
     std::string full = canonicalRoot.native();
     if (full.back() != '/') full += '/';
-    FolderWalk walk(entries, skippedCount, limits, skip, root, canonicalRoot);
+    FolderWalk walk(entries, leftOut, limits, skip, root, canonicalRoot);
     if (!walk.list(folder, prefix, full, 0)) {
         entries.clear();
         return false;

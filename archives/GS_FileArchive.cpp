@@ -1,5 +1,6 @@
 #include "archives/GS_FileArchive.h"
 #include "archives/GS_SafeNames.h"
+#include "archives/GS_Staging.h"
 
 #include "GlimmersetFrame/GS_STD.h"
 
@@ -217,7 +218,7 @@ bool Reader::extractEntry(const Entry& entry, const std::filesystem::path& desti
             there.st_ino == written.st_ino && there.st_dev == written.st_dev)
             ::unlink(destination.c_str());
     }
-    noRoom = failedWith == ENOSPC || failedWith == EDQUOT;
+    noRoom = isNoRoom(std::error_code(failedWith, std::generic_category()));
     if (!failure.empty()) {
         lastError = failure;
         logArchiveLine(fmt::format("ERROR: Could not open file for writing at '{}' - {}", destination.string(), failure));

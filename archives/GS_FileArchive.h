@@ -6,9 +6,9 @@
 // Archives are outside input. The readers enforce the limits of GS_ArchiveLimits.h: entries
 // that are links, encrypted, compressed in a way libzip cannot undo or unsafely named (names are
 // taken as stored, never converted from another code page) are left out with a log line and
-// counted (getSkippedCount); an archive with two entries of one name, too many entries or too
-// many declared bytes is refused at load, so that checking a set and installing it always see
-// the same files; content is read in pieces, never by a declared size, and always to its end,
+// counted, the first few kept by name (getLeftOut); an archive with two entries of one name,
+// too many entries or too many declared bytes is refused at load, so that checking a set and
+// installing it always see the same files; content is read in pieces, never by a declared size, and always to its end,
 // so that libzip checks its CRC. Jobs reach entries through the listing, never by a search of
 // it, and stream them to disk, so that time grows with the entry count and memory stays
 // bounded whatever the entries' sizes. Results are booleans, null pointers and log lines, never
@@ -77,6 +77,35 @@ bool isNksPreviewArchive(const Reader& reader, const std::string& module, std::s
 // The reader's manifest title when it is a text; else (missing, or of another type) the file
 // name of its path, extension included.
 std::string soundSetName(const Reader& reader);
+
+// The entries a reader left out at load: every one counted, the first few kept with the reason,
+// so that a job can say which and why without holding a name per entry of a hostile archive.
+class LeftOutEntries {
+public:
+    struct Item {
+        std::string name;  // as a log shows it
+        std::string why;
+    };
+    static constexpr std::size_t kNamed = 3;
+
+    void note(std::string name, std::string why)
+    {
+        if (items.size() < kNamed) items.push_back({std::move(name), std::move(why)});
+        ++total;
+    }
+    void clear()
+    {
+        items.clear();
+        total = 0;
+    }
+    std::size_t count() const { return total; }
+    // The first kNamed of them, in the order they were met.
+    const std::vector<Item>& named() const { return items; }
+
+private:
+    std::vector<Item> items;
+    std::size_t total = 0;
+};
 
 // Lists the entries of a folder or of a ZIP archive, hands out the bytes of one and copies one
 // to a new file.
@@ -148,8 +177,9 @@ public:
     // The last extractEntry failed for want of room: the volume is full or the user's quota
     // reached. Every later entry would fail the same way.
     bool failedForRoom() const { return noRoom; }
-    // Entries left out at load because they were unsafe or unreadable (logged each).
-    std::size_t getSkippedCount() const { return skippedCount; }
+    // Entries left out at load because they were unsafe, unreadable or too large (logged each).
+    std::size_t getSkippedCount() const { return leftOut.count(); }
+    const LeftOutEntries& getLeftOut() const { return leftOut; }
     const Limits& getLimits() const { return limits; }
     // The bytes of "config.json" as the last load read them for the manifest, kept for whoever
     // checks the manifest further (verification), so that it is read once; null when the source
@@ -174,7 +204,7 @@ protected:
     std::filesystem::path path;
     std::vector<Entry> entries;
     std::string lastError;
-    std::size_t skippedCount = 0;
+    LeftOutEntries leftOut;
     Limits limits;
     bool manifestOnly = false;
 

@@ -29,6 +29,8 @@
 #include <map>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_set>
+#include <utility>
 
 namespace GS_FileArchive {
 
@@ -185,52 +187,102 @@ bool isUnder(const std::string& entryPath, std::string_view top)
 // whatever is left in them.
 class Stage {
 public:
-    ~Stage() { removeAll(); }
-    // The staged place of `relative` below `root`; the stage folder is made on first use.
-    std::optional<fs::path> placeFor(const std::string& root, const fs::path& relative, std::string& failure)
+    // The staged place of `relative` below `root`; the stage folder is made on first use. None,
+    // with the system's error, when the stage or a folder in it cannot be made.
+    std::optional<fs::path> placeFor(const std::string& root, const fs::path& relative, std::error_code& error)
     {
         auto found = folders.find(root);
         if (found == folders.end()) {
+            std::error_code ignored;
+            fs::create_directories(root, ignored);
+            removeStaleTemporaries(root);
             // Hidden, named like every replacing temporary (observers leave those out), and
             // claimed for this run, so that no other job's sweep takes it for a leftover.
-            std::error_code error;
-            fs::create_directories(root, error);
-            removeStaleTemporaries(root);
-            found = folders.try_emplace(root, root, "install").first;
-            if (!found->second.valid() || ::mkdir(found->second.path().c_str(), 0700) != 0) {
-                failure = found->second.valid() ? std::strerror(errno) : found->second.failure();
+            std::string failure;
+            found = folders.try_emplace(root, fs::path(root), "install", failure).first;
+            if (!found->second.valid()) {
+                error = found->second.error();
                 folders.erase(found);
                 return std::nullopt;
             }
         }
-        const fs::path staged = fs::path(found->second.path()) / relative;
-        std::error_code error;
-        fs::create_directories(staged.parent_path(), error);
-        if (error) {
-            failure = error.message();
-            return std::nullopt;
-        }
-        return staged;
+        if (!makeFoldersBelow(found->second.path(), relative.parent_path(), nullptr, &error)) return std::nullopt;
+        return found->second.path() / relative;
     }
     // Makes every staged file durable, one sync per volume's stage rather than one per file;
     // false with the reason when a volume reports a failed write.
     bool sync(std::string& failure) const
     {
         for (const auto& [root, folder] : folders)
-            if (!syncVolumeOf(folder.path(), &failure)) return false;
+            if (!folder.sync(&failure)) return false;
         return true;
-    }
-    void removeAll()
-    {
-        for (const auto& [root, folder] : folders) {
-            std::error_code error;
-            fs::remove_all(folder.path(), error);
-        }
-        folders.clear();
     }
 
 private:
-    std::map<std::string, gs::plat::fsevents::TemporaryClaim> folders;
+    std::map<std::string, StagingFolder> folders;
+};
+
+// What placing one set has done so far: folders made and files moved, undone in reverse when the
+// set cannot be placed whole (its volume has run out of room), so that nothing of it stays.
+class PlacedSoFar {
+public:
+    // Makes `folder` with its missing parents, one level at a time; a parent that is there gets
+    // its owner's rights back first. False with the system's error.
+    bool makeFolders(const fs::path& folder, std::error_code& error)
+    {
+        std::vector<fs::path> missing;
+        for (fs::path at = folder; !at.empty() && at != at.parent_path(); at = at.parent_path()) {
+            if (fs::symlink_status(at, error).type() != fs::file_type::not_found) break;
+            missing.push_back(at);
+        }
+        error.clear();
+        if (missing.empty()) {
+            if (fs::is_directory(folder, error)) return true;
+            if (!error) error = std::error_code(ENOTDIR, std::generic_category());
+            return false;
+        }
+        std::error_code ignored;
+        if (fs::is_directory(missing.back().parent_path(), ignored))
+            GS_FilesystemSupport::fixPermissions(boostPath(missing.back().parent_path()));
+        for (auto made = missing.rbegin(); made != missing.rend(); ++made) {
+            if (::mkdir(made->c_str(), 0755) != 0) {
+                error = std::error_code(errno, std::generic_category());
+                return false;
+            }
+            steps.push_back({{}, *made});
+            gs::plat::fsevents::noteOwnWrite(made->string());
+        }
+        return true;
+    }
+    // Moves `from` to `to`, never over anything there. False with the system's error.
+    bool move(const fs::path& from, const fs::path& to, std::error_code& error)
+    {
+        if (!GS_FilesystemSupport::move(boostPath(from), boostPath(to))) {
+            error = std::error_code(errno, std::generic_category());
+            return false;
+        }
+        steps.push_back({from, to});
+        return true;
+    }
+    // Moves everything back where it was and removes the folders made, newest first.
+    void undo()
+    {
+        for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+            std::error_code error;
+            if (step->from.empty())
+                fs::remove(step->to, error);  // only while empty
+            else if (!GS_FilesystemSupport::move(boostPath(step->to), boostPath(step->from)))
+                logInstallLine("ERROR: could not move '{}' back to '{}'.", step->to.string(), step->from.string());
+        }
+        steps.clear();
+    }
+
+private:
+    struct Step {
+        fs::path from;  // empty: `to` is a folder made
+        fs::path to;
+    };
+    std::vector<Step> steps;
 };
 
 void noteError(InstallThreadContext& context, const std::string& text)
@@ -367,19 +419,34 @@ void askToReplace(InstallThreadContext& context, std::int32_t conflicts, std::in
 }
 
 // What each destination volume must take for the set; false (logged, counted) when one is short.
+// Folders are made twice over: in the stage, and at their places where they are missing; an
+// archive without folder entries names them only in its files' names.
 bool enoughSpaceFor(const InstallPlan& plan, const std::string& title, InstallThreadContext& context)
 {
-    std::map<std::string, SpaceDemand> needed;
+    struct Wanted {
+        SpaceDemand demand;
+        std::unordered_set<std::string> staged;
+        std::unordered_set<std::string> placed;
+    };
+    std::map<std::string, Wanted> needed;
     for (const auto& operation : plan.operations) {
         if (operation.identical || !operation.writable) continue;
-        SpaceDemand& demand = needed[operation.destinationRoot];
-        if (operation.isFolder)
-            ++demand.folders;
-        else
-            demand.fileSizes.push_back(operation.size);
+        if (operation.exists && context.overwriteMode == ThreadContext::Skip) continue;
+        Wanted& wanted = needed[operation.destinationRoot];
+        if (!operation.isFolder) {
+            wanted.demand.fileSizes.push_back(operation.size);
+            addImpliedFolders(wanted.staged, operation.relativePath, false);
+        }
+        addImpliedFolders(wanted.placed, operation.relativePath, operation.isFolder);
     }
-    for (const auto& [root, demand] : needed) {
-        const auto shortfall = spaceShortfall(root, demand);
+    for (auto& [root, wanted] : needed) {
+        wanted.demand.folders = wanted.staged.size();
+        for (const std::string& folder : wanted.placed) {
+            std::error_code error;
+            if (fs::symlink_status(fs::path(root) / folder, error).type() == fs::file_type::not_found)
+                ++wanted.demand.folders;
+        }
+        const auto shortfall = spaceShortfall(root, wanted.demand);
         if (!shortfall) continue;
         const std::string text = fmt::format("Not enough disk space to install '{}': {}", title, *shortfall);
         logInstallLine("{}", text);
@@ -389,33 +456,49 @@ bool enoughSpaceFor(const InstallPlan& plan, const std::string& title, InstallTh
     return true;
 }
 
-// Applies one plan: stages the new files, then moves replaced ones aside and renames the staged
-// ones in. False when staging could not be completed (nothing was placed then).
-bool applyPlan(Reader& reader, const InstallPlan& plan, Verbose verbose, Progress& progress,
+// The end of a set whose volume ran out of room on the way (`why`, the system's reason): one
+// line and the run's error; the caller has kept nothing of it. Gives false, for the caller to
+// return.
+bool stoppedForRoom(const std::string& title, const std::string& why, InstallThreadContext& context)
+{
+    const std::string text = fmt::format("Installing '{}' stopped: {}; nothing of it was kept.", title, why);
+    logInstallLine("ERROR: {}", text);
+    noteError(context, text);
+    return false;
+}
+
+// Applies one plan: stages the new files, makes the folders, then moves replaced files aside and
+// renames the staged ones in. False when the set could not be placed whole: staging could not
+// be completed, or the volume ran out of room on the way (what was placed is then taken back).
+bool applyPlan(Reader& reader, const InstallPlan& plan, const std::string& title, Verbose verbose, Progress& progress,
                InstallThreadContext& context, const std::optional<fs::path>& backupFolder)
 {
     const bool notes = verbose == Verbose::Notes;
     const std::int32_t mode = context.overwriteMode;
+    const auto parentFailure = [&context](const fs::path& parent, const std::string& entryPath, const std::string& why) {
+        const std::string text = fmt::format(
+            "Destination parent directory '{}' could not be created. Could not copy '{}', error: '{}'", parent.string(),
+            entryPath, why);
+        logInstallLine("Error: {}", text);
+        noteError(context, text);
+    };
     Stage stage;
     std::vector<std::optional<fs::path>> staged(plan.operations.size());
     for (std::size_t i = 0; i < plan.operations.size(); ++i) {
         const auto& operation = plan.operations[i];
         if (operation.isFolder || operation.identical || !operation.writable) continue;
         if (operation.exists && mode == ThreadContext::Skip) continue;
-        std::string failure;
-        const auto place = stage.placeFor(operation.destinationRoot, operation.relativePath, failure);
+        std::error_code error;
+        const auto place = stage.placeFor(operation.destinationRoot, operation.relativePath, error);
         if (!place) {
-            const std::string text =
-                fmt::format("Destination parent directory '{}' could not be created. Could not copy '{}', error: '{}'",
-                            operation.destination().parent_path().string(), operation.entryPath, failure);
-            logInstallLine("Error: {}", text);
-            noteError(context, text);
+            if (isNoRoom(error)) return stoppedForRoom(title, error.message(), context);
+            parentFailure(operation.destination().parent_path(), operation.entryPath, error.message());
             continue;
         }
         if (!reader.extractEntry(reader.getEntries()[operation.entryIndex], *place)) {
-            noteError(context, reader.getLastError());
             // A full disk fails the whole set: what was staged goes, nothing is placed.
-            if (reader.failedForRoom()) return false;
+            if (reader.failedForRoom()) return stoppedForRoom(title, reader.getLastError(), context);
+            noteError(context, reader.getLastError());
             continue;
         }
         staged[i] = *place;
@@ -428,81 +511,112 @@ bool applyPlan(Reader& reader, const InstallPlan& plan, Verbose verbose, Progres
         return false;
     }
 
+    // Replaced files under Delete: removed once the set is in place, or when an error ends the
+    // run; moved back with everything else when the set is stopped.
+    struct Doomed {
+        std::vector<fs::path> files;
+        ~Doomed()
+        {
+            std::error_code ignored;
+            for (const fs::path& file : files) fs::remove(file, ignored);
+        }
+    } doomed;
+    PlacedSoFar placement;
+    const std::size_t replacedBefore = context.replacedPresets.size();
+    const std::size_t newBefore = context.newPresets.size();
+    const std::int32_t backedUpBefore = context.backedUpFiles;
+    const auto stopped = [&](const std::error_code& error) {
+        placement.undo();
+        doomed.files.clear();
+        context.replacedPresets.resize(replacedBefore);
+        context.newPresets.resize(newBefore);
+        context.backedUpFiles = backedUpBefore;
+        return stoppedForRoom(title, error.message(), context);
+    };
+    // The folders first, all of them: a volume without room for one fails the set before any
+    // file has been moved.
     const std::size_t count = plan.operations.size();
+    fs::path lastFolder;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto& operation = plan.operations[i];
+        if (!(operation.isFolder && operation.writable && !operation.identical) && !staged[i]) continue;
+        const fs::path folder = operation.isFolder ? operation.destination() : operation.destination().parent_path();
+        if (folder == lastFolder) continue;
+        std::error_code error;
+        if (placement.makeFolders(folder, error)) {
+            if (!operation.isFolder) GS_FilesystemSupport::fixPermissions(boostPath(folder));
+            lastFolder = folder;
+            continue;
+        }
+        if (isNoRoom(error)) return stopped(error);
+        if (operation.isFolder) {
+            noteError(context, error.message());
+            logInstallLine("Error: Could not create directory at '{}', error: '{}'.", folder.string(), error.message());
+        } else {
+            parentFailure(folder, operation.entryPath, error.message());
+            staged[i].reset();
+        }
+    }
+
     for (std::size_t i = 0; i < count; ++i) {
         const auto& operation = plan.operations[i];
         const fs::path destination = operation.destination();
         const bool preset = isUnder(operation.entryPath, "Presets");
+        std::error_code error;
         if (operation.identical) {
             if (notes) logInstallLine("skipping identical file {}.", operation.entryPath);
         } else if (!operation.writable) {
             ++context.unwritableFiles;
             if (context.unwritableFolder.empty()) context.unwritableFolder = operation.destinationRoot;
         } else if (operation.isFolder) {
-            std::error_code error;
-            if (!fs::exists(destination, error)) {
-                if (fs::is_directory(destination.parent_path(), error))
-                    GS_FilesystemSupport::fixPermissions(boostPath(destination.parent_path()));
-                fs::create_directories(destination, error);
-                if (error) {
-                    noteError(context, error.message());
-                    logInstallLine("Error: Could not create directory at '{}', error: '{}'.", destination.string(),
-                                   error.message());
-                } else {
-                    gs::plat::fsevents::noteOwnWrite(destination.string());
-                }
-            }
+            // Made above.
         } else if (operation.exists && mode == ThreadContext::Skip) {
             if (notes) logInstallLine("skipping file {}.", operation.entryPath);
         } else if (staged[i]) {
             bool clear = !operation.exists;
             if (operation.exists && mode == ThreadContext::Delete) {
                 if (notes) logInstallLine("deleting file {}.", destination.string());
-                const fs::path doomed = destination.string() + "_delete";
-                if (!GS_FilesystemSupport::move(boostPath(destination), boostPath(doomed)))
+                const fs::path deleted = destination.string() + "_delete";
+                if (!placement.move(destination, deleted, error)) {
+                    if (isNoRoom(error)) return stopped(error);
                     throw std::runtime_error(fmt::format("boost::filesystem::rename: {}", destination.string()));
-                std::error_code error;
-                if (!fs::remove(doomed, error) || error)
-                    throw std::runtime_error(fmt::format("boost::filesystem::remove: {}", doomed.string()));
+                }
+                doomed.files.push_back(deleted);
                 clear = true;
             } else if (operation.exists && mode == ThreadContext::Replace && backupFolder) {
                 const fs::path backup = *backupFolder / operation.entryPath;
                 if (notes) logInstallLine("moving old file {} to {}.", destination.string(), backup.string());
-                std::error_code error;
-                fs::create_directories(backup.parent_path(), error);
-                if (error)
+                if (!placement.makeFolders(backup.parent_path(), error)) {
+                    if (isNoRoom(error)) return stopped(error);
                     throw std::runtime_error(
                         fmt::format("boost::filesystem::create_directories: {}: {}", backup.string(), error.message()));
-                if (!GS_FilesystemSupport::move(boostPath(destination), boostPath(backup)))
+                }
+                if (!placement.move(destination, backup, error)) {
+                    if (isNoRoom(error)) return stopped(error);
                     throw std::runtime_error(fmt::format("boost::filesystem::rename: {}", destination.string()));
+                }
                 ++context.backedUpFiles;
                 clear = true;
             } else if (operation.exists && mode != ThreadContext::Replace) {
                 throw std::runtime_error("ERROR: overwrite mode invalid.");
             }
             if (clear && preset) (operation.exists ? context.replacedPresets : context.newPresets).push_back(destination.string());
-            std::error_code error;
-            const fs::path parent = destination.parent_path();
-            fs::create_directories(parent, error);
-            if (error) {
-                const std::string text =
-                    fmt::format("Destination parent directory '{}' could not be created. Could not copy '{}', error: '{}'",
-                                parent.string(), operation.entryPath, error.message());
+            // Never over a file that appeared meanwhile.
+            if (placement.move(*staged[i], destination, error)) {
+                gs::plat::fsevents::noteOwnWrite(destination.string());
+            } else {
+                if (isNoRoom(error)) return stopped(error);
+                const std::string text = fmt::format("Destination file '{}' already exists.", destination.string());
                 logInstallLine("Error: {}", text);
                 noteError(context, text);
-            } else {
-                GS_FilesystemSupport::fixPermissions(boostPath(parent));
-                // Never over a file that appeared meanwhile.
-                if (GS_FilesystemSupport::move(boostPath(*staged[i]), boostPath(destination))) {
-                    gs::plat::fsevents::noteOwnWrite(destination.string());
-                } else {
-                    const std::string text = fmt::format("Destination file '{}' already exists.", destination.string());
-                    logInstallLine("Error: {}", text);
-                    noteError(context, text);
-                }
             }
         }
         progress.setProgress(count > 1 ? 100.0f * static_cast<float>(i) / static_cast<float>(count - 1) : 100.0f);
+    }
+    for (const fs::path& file : std::exchange(doomed.files, {})) {
+        std::error_code error;
+        if (!fs::remove(file, error) || error)
+            throw std::runtime_error(fmt::format("boost::filesystem::remove: {}", file.string()));
     }
     return true;
 }
@@ -551,6 +665,20 @@ std::optional<std::string> spaceShortfall(const VolumeSpace& space, const SpaceD
     if (space.freeItems && *space.freeItems < neededItems)
         return fmt::format("{} files and folders needed, {} free", neededItems, *space.freeItems);
     return std::nullopt;
+}
+
+void addImpliedFolders(std::unordered_set<std::string>& folders, std::string_view relative, bool isFolder)
+{
+    while (!relative.empty() && relative.back() == '/') relative.remove_suffix(1);
+    if (!isFolder) {
+        const std::size_t slash = relative.rfind('/');
+        relative = relative.substr(0, slash == std::string_view::npos ? 0 : slash);
+    }
+    // Deepest first: a folder already counted brings its parents along.
+    while (!relative.empty() && folders.emplace(relative).second) {
+        const std::size_t slash = relative.rfind('/');
+        relative = relative.substr(0, slash == std::string_view::npos ? 0 : slash);
+    }
 }
 
 std::optional<std::string> spaceShortfall(const fs::path& root, const SpaceDemand& demand)
@@ -772,12 +900,13 @@ bool install(std::vector<std::unique_ptr<Reader>>& readers, Verbose verbose, con
             std::optional<fs::path> backupFolder;
             if (backups && conflicts > 0 && context->overwriteMode == ThreadContext::Replace)
                 backupFolder = makeBackupFolder(fs::path(backups->string()), title, std::time(nullptr));
-            if (!applyPlan(reader, plans[r], verbose, *progress, *context, backupFolder)) continue;
+            const bool placed = applyPlan(reader, plans[r], title, verbose, *progress, *context, backupFolder);
             if (backupFolder) {
                 // A backup folder that took nothing is not kept.
                 std::error_code error;
                 if (fs::is_empty(*backupFolder, error)) fs::remove(*backupFolder, error);
             }
+            if (!placed) continue;
             Receipt receipt;
             receipt.started = started;
             receipt.finished = secondsNow();

@@ -4,10 +4,13 @@
 // documentation, modules, wavetables and tune files, on a worker thread.
 //
 // A run plans every archive first (where each entry goes, and whether the destination already
-// holds the same file), then applies the plans archive by archive: it stages the new files in
-// a hidden folder inside each destination root, and only when staging succeeded moves replaced
-// files into a dated backup folder and renames the staged files in, never over a file that
-// appeared meanwhile. A receipt per sound set records when it was last installed; the next run
+// holds the same file), then applies the plans archive by archive: it checks that each
+// destination volume takes the set (its files, and every folder the names imply, in the stage
+// and in place), stages the new files in a hidden folder inside each destination root, makes
+// the folders they land in, and only then moves replaced files into a dated backup folder and
+// renames the staged files in, never over a file that appeared meanwhile. A volume that runs out
+// of room anywhere on the way stops the set: what was placed goes back, and one line ("Installing
+// '{}' stopped: {reason}; nothing of it was kept.") is the run's error. A receipt per sound set records when it was last installed; the next run
 // takes files not touched since (same revision) as identical without reading them.
 //
 // Destinations: presets, receipts and backups live in the user's folders. NKS content,
@@ -28,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -180,6 +184,12 @@ struct SpaceDemand {
     std::vector<std::uint64_t> fileSizes;
     std::uint64_t folders = 0;
 };
+
+// Adds to `folders` every folder the "/"-separated name `relative` implies below its root: each
+// leading part ("a/b/c.qvp" gives "a" and "a/b") and, for a folder, the name itself. Archives
+// written without folder entries name their folders only this way, and each is made all the
+// same. Time grows with the folders added, not with the depth of every name.
+void addImpliedFolders(std::unordered_set<std::string>& folders, std::string_view relative, bool isFolder);
 
 // The room of the volume that holds `path` or, when it does not exist yet, its nearest existing
 // parent; none when it cannot be had. A job asks it once per destination root before it writes

@@ -1,6 +1,7 @@
 #include "archives/GS_SoundSetPack.h"
 
 #include "GlimmersetFrame/GS_FilesystemSupport.h"
+#include "GlimmersetFrame/GS_NameTables.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "archives/GS_SoundSetUnpack.h"
 #include "archives/GS_Staging.h"
@@ -49,13 +50,27 @@ struct RemoveUnlessKept {
     }
 };
 
+// What the reader left out at load, for the end line and the log: "1 file left out: noise.bin
+// (larger than 268435456 bytes)", naming the first few.
+std::string leftOutSummary(const Reader& reader)
+{
+    const LeftOutEntries& leftOut = reader.getLeftOut();
+    std::string text = fmt::format("{} {} left out: ", leftOut.count(), leftOut.count() == 1 ? "file" : "files");
+    for (std::size_t i = 0; i < leftOut.named().size(); ++i)
+        text += fmt::format("{}{} ({})", i > 0 ? ", " : "", leftOut.named()[i].name, leftOut.named()[i].why);
+    if (leftOut.count() > leftOut.named().size())
+        text += fmt::format(" and {} more", leftOut.count() - leftOut.named().size());
+    return text;
+}
+
 // Adds the entries of `reader` to the open `writer` and writes the archive; the failure text,
-// else empty. Files are only named here: the close reads them, one at a time, and reports how
-// far it has come.
+// else empty. `contentFiles` counts the files added besides a manifest at the root. Files are
+// only named here: the close reads them, one at a time, and reports how far it has come.
 std::string writeEntries(Reader& reader, Writer& writer, const fs::path& archivePath, Verbose verbose,
-                         Progress& progress, const ThreadContext& context)
+                         Progress& progress, const ThreadContext& context, std::size_t& contentFiles)
 {
     const bool notes = verbose == Verbose::Notes;
+    contentFiles = 0;
     for (const Reader::Entry& entry : reader.getEntries()) {
         if (context.isCancelled()) return "cancelled";
         if (isHiddenEntry(entry.path)) continue;
@@ -75,6 +90,7 @@ std::string writeEntries(Reader& reader, Writer& writer, const fs::path& archive
             return fmt::format("could not get file '{}' in archive '{}'.", name, archivePath.string());
         }
         if (notes) packLine("pack: adding file '{}' to archive.", name);
+        if (name != soundSetKeys::manifestFileName) ++contentFiles;
     }
     writer.watchClose([&progress, &context](double written) {
         progress.setProgress(100.0f * static_cast<float>(written));
@@ -179,11 +195,17 @@ void pack(Type type, const std::vector<PackPair>& pairs, Verbose verbose, const 
             }
             progress->setLastMessage(fmt::format("packing '{}'", display));
             std::string failure;
+            std::size_t contentFiles = 0;
             try {
-                failure = writeEntries(*reader, *writer, archivePath, verbose, *progress, *context);
+                failure = writeEntries(*reader, *writer, archivePath, verbose, *progress, *context, contentFiles);
             } catch (const std::exception& exception) {
                 failure = exception.what();
             }
+            // Files left out are named in the end line; an archive that would hold none of the
+            // source's files is no pack of it.
+            const std::string leftOut = reader->getSkippedCount() > 0 ? leftOutSummary(*reader) : std::string();
+            if (failure.empty() && !leftOut.empty() && contentFiles == 0)
+                failure = fmt::format("nothing of '{}' packed, {}", source.string(), leftOut);
             if (failure.empty() && !fs::is_regular_file(temporary, error)) {
                 // libzip writes no file for an archive without entries.
                 failure = fmt::format("nothing to pack in '{}'", source.string());
@@ -191,7 +213,8 @@ void pack(Type type, const std::vector<PackPair>& pairs, Verbose verbose, const 
             if (!failure.empty()) {
                 writer->discard();
                 packLine("ERROR: pack failed, {}.", failure);
-                progress->setLastMessage(fmt::format("packing '{}' aborted", display));
+                progress->setLastMessage(leftOut.empty() ? fmt::format("packing '{}' aborted", display)
+                                                         : fmt::format("packing '{}' aborted, {}", display, leftOut));
                 continue;
             }
             if (exists) {
@@ -211,8 +234,13 @@ void pack(Type type, const std::vector<PackPair>& pairs, Verbose verbose, const 
             }
             partial.path.clear();
             gs::plat::fsevents::noteOwnWrite(archivePath.string());
-            if (notes) packLine("soundset '{}' packed.", archivePath.string());
-            progress->setLastMessage(fmt::format("soundset '{}' packed", display));
+            if (!leftOut.empty()) {
+                packLine("soundset '{}' packed, {}.", archivePath.string(), leftOut);
+                progress->setLastMessage(fmt::format("soundset '{}' packed, {}", display, leftOut));
+            } else {
+                if (notes) packLine("soundset '{}' packed.", archivePath.string());
+                progress->setLastMessage(fmt::format("soundset '{}' packed", display));
+            }
         } catch (const std::exception& failure) {
             // A folder that changes while it is listed, memory: this pair fails, the next is packed.
             packLine("ERROR: pack failed, {}.", failure.what());

@@ -3,7 +3,11 @@
 // folder, on a worker thread. An archive is written under a hidden temporary name by one close
 // of its writer, which reads the source's files one at a time, and renamed into place only once
 // it is complete; an existing archive is kept or, when the user says so, moved to the Trash only
-// then. Entries whose path has a part beginning with "." are left out.
+// then. Entries whose path has a part beginning with "." are left out. Files the reader leaves
+// out (larger than an entry may be, links leading outside, unsafe names) are counted and the
+// first few named with the reason in the end line ("soundset '{}' packed, 1 file left out:
+// noise.bin (larger than 268435456 bytes)"); a pack that would keep none of the source's files,
+// or only its manifest, fails instead ("packing '{}' aborted, …") and leaves no archive.
 //
 // THREADS: the pack worker (the verify-then-pack worker); the question goes to the main thread
 // through the context.

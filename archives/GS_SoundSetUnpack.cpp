@@ -10,7 +10,9 @@
 
 #include <fmt/format.h>
 
+#include <string>
 #include <system_error>
+#include <unordered_set>
 
 namespace GS_FileArchive {
 
@@ -77,11 +79,12 @@ struct Extraction {
     std::size_t total = 0;   // the entries, those the reader skipped included
     std::size_t failed = 0;  // the entries not extracted, those the reader skipped included
     bool cancelled = false;
-    bool noRoom = false;  // the volume is full: the extraction stopped there
+    std::string noRoom;  // the system's reason when the volume ran out of room: the extraction stopped there
 };
 
 // Extracts the entries of `reader` (the archive at `source`, for `destination`) into `stage`;
-// each entry that fails is logged and counted.
+// each entry that fails is logged and counted. Room that runs out, for a folder or a file, ends
+// the extraction: every later entry would fail alike.
 Extraction extractEntries(Reader& reader, const StagingFolder& stage, const fs::path& source, const fs::path& destination,
                           bool notes, Progress& progress, const PackThreadContext& context)
 {
@@ -93,49 +96,61 @@ Extraction extractEntries(Reader& reader, const StagingFolder& stage, const fs::
     // made here, never a link: a name checked as text stays inside it. Entries come
     // grouped by folder, so a folder is made once for its run of files.
     fs::path madeFolder;
+    std::error_code folderError;
     const auto makeFolder = [&](const fs::path& relative) {
         if (relative.empty() || relative == madeFolder) return true;
-        if (!makeFoldersBelow(stage.path(), relative)) return false;
+        if (!makeFoldersBelow(stage.path(), relative, nullptr, &folderError)) return false;
         madeFolder = relative;
         return true;
     };
-    for (std::size_t k = 0; k < entries.size() && !done.noRoom; ++k) {
+    for (std::size_t k = 0; k < entries.size() && done.noRoom.empty(); ++k) {
         if (context.isCancelled()) {
             done.cancelled = true;
             break;
         }
         const Reader::Entry& entry = entries[k];
         const std::string name = entry.path.generic_string();
+        const fs::path target = destination / entry.path;
         std::string why;
         if (!isSafeEntryName(name, reader.getLimits(), &why)) {
             unpackLine("ERROR: unpack skipped unsafe entry {}: {}", printableName(name), why);
             ++done.failed;
-        } else if (entry.isDirectory) {
-            if (!makeFolder(entry.path)) {
-                unpackLine("ERROR: could not create directory {}:{}.", source.string(), (destination / entry.path).string());
-                ++done.failed;
-            }
-        } else if (!makeFolder(entry.path.parent_path())) {
-            unpackLine("ERROR: could not copy file {}:{} to {}. its folder could not be made", source.string(), name,
-                       (destination / entry.path).string());
+        } else if (!makeFolder(entry.isDirectory ? entry.path : entry.path.parent_path())) {
             ++done.failed;
-        } else if (!reader.extractEntry(entry, stage.path() / entry.path)) {
-            unpackLine("ERROR: could not copy file {}:{} to {}. {}", source.string(), name,
-                       (destination / entry.path).string(), reader.getLastError());
+            if (isNoRoom(folderError))
+                done.noRoom = folderError.message();
+            else if (entry.isDirectory)
+                unpackLine("ERROR: could not create directory {}:{} - {}.", source.string(), target.string(),
+                           folderError.message());
+            else
+                unpackLine("ERROR: could not copy file {}:{} to {}. its folder could not be made: {}", source.string(),
+                           name, target.string(), folderError.message());
+        } else if (!entry.isDirectory && !reader.extractEntry(entry, stage.path() / entry.path)) {
             ++done.failed;
-            // Every later entry would fail the same way.
-            done.noRoom = reader.failedForRoom();
-        } else if (notes) {
-            unpackLine("unpack: copied archive file {} to {}.", name, (destination / entry.path).string());
+            if (reader.failedForRoom())
+                done.noRoom = reader.getLastError();
+            else
+                unpackLine("ERROR: could not copy file {}:{} to {}. {}", source.string(), name, target.string(),
+                           reader.getLastError());
+        } else if (notes && !entry.isDirectory) {
+            unpackLine("unpack: copied archive file {} to {}.", name, target.string());
         }
         progress.setProgress(100.0f * static_cast<float>(k) / static_cast<float>(entries.size()));
     }
     return done;
 }
 
+// The end of an archive whose volume ran out of room on the way (`why`, the system's reason):
+// one line, and nothing of it is kept.
+void stoppedForRoom(const fs::path& source, const std::string& stem, const std::string& why, Progress& progress)
+{
+    unpackLine("ERROR: unpack of '{}' stopped: {}; nothing of it was kept.", source.string(), why);
+    progress.setLastMessage(fmt::format("unpacking '{}' failed: not enough disk space", stem));
+}
+
 // Puts the complete stage in the place of `destination` (the archive's stem `stem`): an old
-// folder there (`exists`) goes to the Trash first. False when a step fails: it is logged and the
-// progress says the unpacking was aborted.
+// folder there (`exists`) goes to the Trash first, and comes back when the new one cannot take
+// its place. False when a step fails: it is logged and the progress says why.
 bool installStage(StagingFolder& stage, const fs::path& source, const fs::path& destination, bool exists,
                   const std::string& stem, Progress& progress)
 {
@@ -147,8 +162,9 @@ bool installStage(StagingFolder& stage, const fs::path& source, const fs::path& 
         progress.setLastMessage(fmt::format("unpacking '{}' aborted", stem));
         return false;
     }
+    gs::plat::TrashResult trashed;
     if (exists) {
-        const gs::plat::TrashResult trashed = gs::plat::moveToTrash(destination.string());
+        trashed = gs::plat::moveToTrash(destination.string());
         if (!trashed.moved) {
             unpackLine("ERROR: unpack failed, could not move '{}' to the Trash: {}", destination.string(), trashed.error);
             progress.setLastMessage(fmt::format("unpacking '{}' aborted", destination.stem().string()));
@@ -156,9 +172,21 @@ bool installStage(StagingFolder& stage, const fs::path& source, const fs::path& 
         }
         gs::plat::fsevents::noteOwnWrite(destination.string());
     }
-    if (!stage.moveTo(destination)) {
-        unpackLine("ERROR: unpack failed, could not move the unpacked files to '{}'.", destination.string());
-        progress.setLastMessage(fmt::format("unpacking '{}' aborted", stem));
+    std::error_code failure;
+    if (!stage.moveTo(destination, &failure)) {
+        if (exists) {
+            if (gs::plat::putBack(trashed, destination.string()))
+                gs::plat::fsevents::noteOwnWrite(destination.string());
+            else
+                unpackLine("ERROR: the old '{}' stays in the Trash as '{}'.", destination.string(), trashed.trashedPath);
+        }
+        if (isNoRoom(failure)) {
+            stoppedForRoom(source, stem, failure.message(), progress);
+        } else {
+            unpackLine("ERROR: unpack failed, could not move the unpacked files to '{}': {}", destination.string(),
+                       failure.message());
+            progress.setLastMessage(fmt::format("unpacking '{}' aborted", stem));
+        }
         return false;
     }
     gs::plat::fsevents::noteOwnWrite(destination.string());
@@ -253,13 +281,14 @@ void unpack(const std::vector<UnpackPair>& pairs, Verbose verbose, const std::sh
             }
             if (parentCreated && notes) unpackLine("unpack: created path '{}'.", parent.string());
             removeStaleTemporaries(parent);
+            // Every folder the names imply is made, whether the archive stores an entry for it or not.
             SpaceDemand demand;
+            std::unordered_set<std::string> folders;
             for (const Reader::Entry& entry : reader->getEntries()) {
-                if (entry.isDirectory)
-                    ++demand.folders;
-                else
-                    demand.fileSizes.push_back(entry.size);
+                if (!entry.isDirectory) demand.fileSizes.push_back(entry.size);
+                addImpliedFolders(folders, entry.path.generic_string(), entry.isDirectory);
             }
+            demand.folders = folders.size();
             if (const auto shortfall = spaceShortfall(parent, demand)) {
                 unpackLine("ERROR: Not enough disk space to unpack '{}': {}", source.string(), *shortfall);
                 progress->setLastMessage(fmt::format("unpacking '{}' failed: not enough disk space", stem));
@@ -283,10 +312,8 @@ void unpack(const std::vector<UnpackPair>& pairs, Verbose verbose, const std::sh
                 progress->setLastMessage(fmt::format("unpacking '{}' aborted", stem));
                 break;
             }
-            if (noRoom) {
-                unpackLine("ERROR: unpack of '{}' stopped: {}; nothing of it was kept.", source.string(),
-                           reader->getLastError());
-                progress->setLastMessage(fmt::format("unpacking '{}' failed: not enough disk space", stem));
+            if (!noRoom.empty()) {
+                stoppedForRoom(source, stem, noRoom, *progress);
                 continue;
             }
             if (total > 0 && failed == total) {

@@ -36,9 +36,12 @@ std::vector<UnpackPair> unpackPairs(const std::vector<std::filesystem::path>& so
 // or the source itself or one of its folders) and a folder given as source are refused; an
 // existing destination asks once per run (Replace or Skip); what ended jobs left beside the
 // destination is removed first (GS_Staging.h); an archive that needs more than its volume has
-// free (in whole blocks, with a reserve: spaceShortfall, GS_SoundSetInstall.h) ends with
-// "unpacking '{}' failed: not enough disk space", as does one whose writes find the volume
-// full, leaving nothing of it. Entries that cannot be placed safely are left out and counted: an
+// free (its files in whole blocks and every folder its names imply, stored as an entry or not,
+// with a reserve: spaceShortfall, GS_SoundSetInstall.h) ends with "unpacking '{}' failed: not
+// enough disk space", as does one whose volume runs out of room on the way (a folder, a file or
+// the rename into place): one line names the system's reason, and nothing of it is kept (an old
+// folder moved to the Trash for it comes back). Entries that cannot be placed safely are left
+// out and counted: an
 // archive with such failures ends with "unpacking '{}' failed: {} of {} entries" instead of
 // "soundset '{}' unpacked", and is placed only where no folder stood (an existing one stays as
 // it was). Whatever happens, the last two steps are progress->abort() and the context's state

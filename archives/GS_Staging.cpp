@@ -23,11 +23,13 @@ StagingFolder::StagingFolder(const fs::path& parent, const std::string& name, st
 {
     if (!claim.valid()) {
         failure = claim.failure();
+        failedWith = std::error_code(claim.failureNumber(), std::generic_category());
         return;
     }
     const fs::path candidate = claim.path();
     if (::mkdir(candidate.c_str(), 0700) != 0) {
-        failure = std::strerror(errno);
+        failedWith = std::error_code(errno, std::generic_category());
+        failure = failedWith.message();
         return;
     }
     folder = candidate;
@@ -46,18 +48,21 @@ StagingFolder::~StagingFolder()
 
 bool StagingFolder::sync(std::string* failure) const { return !folder.empty() && syncVolumeOf(folder, failure); }
 
-bool StagingFolder::moveTo(const fs::path& destination)
+bool StagingFolder::moveTo(const fs::path& destination, std::error_code* failure)
 {
     if (folder.empty()) return false;
-    std::string failure;
-    if (!sync(&failure)) {
-        GS_STD::printf("%s\n", fmt::format("ERROR: could not sync the temporary folder '{}': {}", folder.string(), failure)
+    std::string unsynced;
+    if (!sync(&unsynced)) {
+        GS_STD::printf("%s\n", fmt::format("ERROR: could not sync the temporary folder '{}': {}", folder.string(), unsynced)
                                    .c_str());
+        if (failure != nullptr) *failure = std::error_code(EIO, std::generic_category());
         return false;
     }
     // Asking for the umask would change it for every thread for a moment: the usual mode.
     ::chmod(folder.c_str(), 0755);
     if (!GS_FilesystemSupport::move(boost::filesystem::path(folder.native()), boost::filesystem::path(destination.native()))) {
+        // A rename beside the stage: the error is the rename's own.
+        if (failure != nullptr) *failure = std::error_code(errno, std::generic_category());
         ::chmod(folder.c_str(), 0700);
         return false;
     }
@@ -81,21 +86,31 @@ void removeStaleTemporaries(const fs::path& folder)
         GS_STD::printf("%s\n", fmt::format("removed '{}', left by a job that ended before it was done", removed).c_str());
 }
 
-bool makeFoldersBelow(const fs::path& root, const fs::path& relative, fs::path* failedAt)
+bool makeFoldersBelow(const fs::path& root, const fs::path& relative, fs::path* failedAt, std::error_code* failure)
 {
     fs::path place = root;
     for (const fs::path& part : relative) {
         if (part.empty()) continue;
         place /= part;
         if (::mkdir(place.c_str(), 0755) == 0) continue;
-        if (errno == EEXIST) {
+        int error = errno;
+        if (error == EEXIST) {
             struct stat existing {};
             if (::lstat(place.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) continue;
+            error = ENOTDIR;
         }
         if (failedAt != nullptr) *failedAt = place;
+        if (failure != nullptr) *failure = std::error_code(error, std::generic_category());
         return false;
     }
     return true;
+}
+
+bool isNoRoom(const std::error_code& error)
+{
+    // Both categories carry errno values here.
+    const bool errnoValue = error.category() == std::generic_category() || error.category() == std::system_category();
+    return errnoValue && (error.value() == ENOSPC || error.value() == EDQUOT);
 }
 
 }  // namespace GS_FileArchive

@@ -134,6 +134,11 @@ public:
     // has bytes of its own.
     std::optional<std::pair<std::uint64_t, std::uint64_t>> sharedData() const { return shared; }
 
+    // An entry (archive index) whose local record, header or data, reaches into the central
+    // directory or past it: it would hand out directory records as its content. None when every
+    // record ends before the directory begins.
+    std::optional<std::uint64_t> dataInDirectory() const { return intoDirectory; }
+
     // True when entry `index` has a NUL in its stored name (libzip lists it with a blank there).
     bool heldNul(std::uint64_t index) const { return std::binary_search(nulIndices.begin(), nulIndices.end(), index); }
 
@@ -190,22 +195,24 @@ private:
         std::vector<unsigned char> tail(size - tailStart);
         if (!readAt(file, tailStart, tail.data(), tail.size())) return;
         Window window(file, size);
-        for (std::size_t end = tail.size() - 22 + 1; end-- > 0 && !shared;) {
+        for (std::size_t end = tail.size() - 22 + 1; end-- > 0 && !shared && !intoDirectory;) {
             if (le(&tail[end], 4) != 0x06054b50) continue;
             std::vector<std::uint64_t> offsets;
-            if (!readDirectory(window, tail, end, archive, count, offsets)) continue;
+            std::uint64_t directoryAt = 0;
+            if (!readDirectory(window, tail, end, archive, count, offsets, directoryAt)) continue;
             matched = true;
-            findSharedData(window, archive, size, offsets);
+            findSharedData(window, archive, size, offsets, directoryAt);
         }
     }
 
-    // Reads the directory of the end record at `end` of `tail`: the local record offset of every
-    // entry, and the names that hold a NUL. False when it does not read as libzip read it.
+    // Reads the directory of the end record at `end` of `tail`: where it begins, the local record
+    // offset of every entry, and the names that hold a NUL. False when it does not read as libzip
+    // read it.
     bool readDirectory(Window& window, const std::vector<unsigned char>& tail, std::size_t end, zip* archive,
-                       std::uint64_t count, std::vector<std::uint64_t>& offsets)
+                       std::uint64_t count, std::vector<std::uint64_t>& offsets, std::uint64_t& directoryAt)
     {
         std::uint64_t entryCount = le(&tail[end + 10], 2);
-        std::uint64_t directoryAt = le(&tail[end + 16], 4);
+        directoryAt = le(&tail[end + 16], 4);
         // A 64-bit end record, named by the locator just before the end record, holds the figures.
         if (end >= 20 && le(&tail[end - 20], 4) == 0x07064b50) {
             const unsigned char* record = window.at(le(&tail[end - 20 + 8], 8), 56, 56);
@@ -267,9 +274,11 @@ private:
     // Each entry's local record runs from its header to the end of its data as libzip reads it:
     // the data begins after the header's name and extra field and is as long as the directory
     // says. Taken in the order they lie in the file, a record that begins before those before it
-    // have ended shares bytes with one of them. A header past the end of the file is no record:
-    // libzip cannot open its entry.
-    void findSharedData(Window& window, zip* archive, std::uint64_t size, const std::vector<std::uint64_t>& offsets)
+    // have ended shares bytes with one of them, and one that ends beyond the start of the
+    // directory holds some of it. A header past the end of the file is no record: libzip cannot
+    // open its entry.
+    void findSharedData(Window& window, zip* archive, std::uint64_t size, const std::vector<std::uint64_t>& offsets,
+                        std::uint64_t directoryAt)
     {
         std::vector<std::pair<std::uint64_t, std::uint64_t>> order;  // offset, index
         order.reserve(offsets.size());
@@ -289,11 +298,16 @@ private:
                 zip_stat_index(archive, index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
             reach = offset + 30 + le(header + 26, 2) + le(header + 28, 2) + std::min(compressed, size);
             reaching = index;
+            if (reach > directoryAt) {
+                intoDirectory = index;
+                return;
+            }
         }
     }
 
     bool matched = false;
     std::optional<std::pair<std::uint64_t, std::uint64_t>> shared;
+    std::optional<std::uint64_t> intoDirectory;
     std::vector<std::uint64_t> nulIndices;  // ascending
 };
 
@@ -307,7 +321,7 @@ Reader::~Reader()
 bool Reader::load(const fs::path& root, RootPathType, const SkipFilter& skip)
 {
     entries.clear();
-    skippedCount = 0;
+    leftOut.clear();
     if (archive != nullptr) close();
     zip_error_t error;
     zip_error_init(&error);
@@ -356,19 +370,25 @@ bool Reader::list(const SkipFilter& skip)
         logZipLine(fmt::format("ERROR: archive {} refused: its directory could not be read.", path.string()));
         return false;
     }
+    const auto nameOf = [this](std::uint64_t index) {
+        const char* name = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
+        return printableName(name != nullptr ? name : "");
+    };
     if (const auto shared = stored.sharedData()) {
-        const auto nameOf = [this](std::uint64_t index) {
-            const char* name = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
-            return printableName(name != nullptr ? name : "");
-        };
         logZipLine(fmt::format("ERROR: archive {} refused: entries {} and {} share their stored data.", path.string(),
                                nameOf(shared->first), nameOf(shared->second)));
         return false;
     }
+    if (const auto index = stored.dataInDirectory()) {
+        logZipLine(fmt::format("ERROR: archive {} refused: the stored data of entry {} runs into its directory.",
+                               path.string(), nameOf(*index)));
+        return false;
+    }
     std::uint64_t total = 0;
     const auto leaveOut = [this](const std::string& name, const std::string& why) {
-        logZipLine(fmt::format("ERROR: archive {}: skipped entry {} - {}.", path.string(), printableName(name), why));
-        ++skippedCount;
+        std::string shown = printableName(name);
+        logZipLine(fmt::format("ERROR: archive {}: skipped entry {} - {}.", path.string(), shown, why));
+        leftOut.note(std::move(shown), why);
     };
     std::string why;
     std::string name;

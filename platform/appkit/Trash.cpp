@@ -235,4 +235,14 @@ TrashResult moveToTrash(const std::string& given)
     return result;
 }
 
+bool putBack(const TrashResult& trashed, const std::string& path)
+{
+    if (!trashed.moved || trashed.trashedPath.empty()) return false;
+    if (renameat2(AT_FDCWD, trashed.trashedPath.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) return false;
+    // "<trash>/files/<name>" was recorded as "<trash>/info/<name>.trashinfo".
+    const std::string files = parentOf(trashed.trashedPath);
+    unlink((parentOf(files) + "/info/" + leafOf(trashed.trashedPath) + ".trashinfo").c_str());
+    return true;
+}
+
 }  // namespace gs::plat

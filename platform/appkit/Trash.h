@@ -24,4 +24,9 @@ struct TrashResult {
 // Moves the file or folder at `path` (a link is moved as the link) to the Trash.
 TrashResult moveToTrash(const std::string& path);
 
+// Undoes a move that `trashed` reports: the entry goes back to `path`, where nothing may be
+// now, and its record in the Trash goes. False when it could not be moved back; it then stays
+// in the Trash with its record.
+bool putBack(const TrashResult& trashed, const std::string& path);
+
 }  // namespace gs::plat

@@ -188,7 +188,11 @@ class LockProbe {
 public:
     LockProbe(int directory, const std::string& name)
     {
-        const int opened = ::openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        // Open for writing: NFS takes flock for a byte-range lock, which it grants exclusively
+        // only on a descriptor that may write. A lock file made read-only is probed as it can be.
+        int opened = ::openat(directory, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (opened < 0 && errno == EACCES)
+            opened = ::openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (opened < 0) return;  // gone: its job ended and took its temporaries along
         struct stat status {};
         struct stat named {};
@@ -244,7 +248,7 @@ TemporaryClaim::TemporaryClaim(const std::string& folder, const std::string& nam
         const int descriptor = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (descriptor < 0 && errno == EEXIST) continue;
         if (descriptor < 0) {
-            reason = std::strerror(errno);
+            fail(errno);
             return;
         }
         int locked = 0;
@@ -270,11 +274,18 @@ TemporaryClaim::TemporaryClaim(const std::string& folder, const std::string& nam
         if (ours) ::unlink(lock.c_str());
         ::close(descriptor);
         if (locked != 0 || (ours && nameFree)) {
-            reason = std::strerror(error);
+            fail(error);
             return;
         }
     }
     reason = "no free temporary name";
+    reasonNumber = EEXIST;
+}
+
+void TemporaryClaim::fail(int error)
+{
+    reason = std::strerror(error);
+    reasonNumber = error;
 }
 
 TemporaryClaim::~TemporaryClaim()

@@ -15,6 +15,13 @@
 // a process in another PID namespace (a sandboxed host, a container) or on another machine
 // sharing the folder may use the same number, or see none where ours runs.
 //
+// The lock is what tells, and a lock reaches as far as the file system carries it: on a local
+// file system every process that can see the folder sees it; across machines, on NFS (unless
+// mounted with "nolock" or "local_lock=flock" or "=all") and on SMB from Linux 5.5 on (unless
+// mounted with "nobrl"). Elsewhere (SMB before Linux 5.5, NFS with local locks, sshfs and the
+// other FUSE file systems that keep locks in the kernel) a lock is seen only on the machine that
+// took it: a sweep on another machine finds a live job's temporaries unlocked and removes them.
+//
 // THREADS: any; the registry takes its own lock; a claim belongs to the thread that made it.
 
 #include <string>
@@ -51,16 +58,21 @@ public:
     TemporaryClaim(const TemporaryClaim&) = delete;
     TemporaryClaim& operator=(const TemporaryClaim&) = delete;
 
-    // False when no name could be held; failure() then says why and path() is empty.
+    // False when no name could be held; failure() then says why (failureNumber() is the system's
+    // error number) and path() is empty.
     bool valid() const { return lockDescriptor >= 0; }
     const std::string& path() const { return temporary; }
     const std::string& failure() const { return reason; }
+    int failureNumber() const { return reasonNumber; }
 
 private:
+    void fail(int error);
+
     int lockDescriptor = -1;
     std::string temporary;
     std::string lockFile;
     std::string reason;
+    int reasonNumber = 0;
 };
 
 // Removes from `folder` itself (not below it) what ended jobs of this user left under the names

@@ -38,6 +38,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -173,38 +174,60 @@ TEST(HostileArchives, MoreThanTheVolumeTakesIsNotStarted)
     gs::test::writeZipOfZeros(sets / "Pads.nolt-soundset", "Docs/zeros.bin", 3u << 20);
     haWrite(sets / "Pads" / "mine.txt", "mine");
     const auto before = haSnapshot(sets);
-    // 3 MiB and the least reserve, 1 MiB.
+    // 3 MiB, a block for the folder "Docs" and the least reserve, 1 MiB.
     GS_FileArchive::setVolumeSpaceSource(
         [](const fs::path&) -> std::optional<GS_FileArchive::VolumeSpace> { return {{7u << 19, 4096, {}}}; });
     const HaRun run = haUnpack(sets / "Pads.nolt-soundset");
     GS_FileArchive::setVolumeSpaceSource(nullptr);
     EXPECT_EQ(haSnapshot(sets), before);
     EXPECT_NE(run.log.find("ERROR: Not enough disk space to unpack '" + (sets / "Pads.nolt-soundset").string() +
-                           "': 4 MB needed, 3 MB free"),
+                           "': 5 MB needed, 3 MB free"),
               std::string::npos)
         << run.log;
     EXPECT_EQ(run.lastMessage, "unpacking 'Pads' failed: not enough disk space");
 }
 
-// Eight directory records over one local record of zeros would write its content eight times:
-// the set is refused whole with one line naming it, before anything is written.
+// Stored data that more than one entry would read: eight directory records over one local
+// record of zeros would write its content eight times, and the last entry's data running over
+// the first directory record would hand that record out as a file. Each set is refused whole
+// with one line naming it, before anything is written.
 TEST(HostileArchives, RecordsSharingStoredDataAreRefusedBeforeAnythingIsWritten)
 {
     const fs::path sets = gs::test::makeTempDir("shared");
-    std::vector<ZipEntrySpec> entries;
-    for (int i = 0; i < 8; ++i) entries.push_back({fmt::format("Docs/zeros {}.bin", i), std::string(64 * 1024, '\0')});
-    gs::test::writeZip(sets / "Pads.nolt-soundset", entries);
-    gs::test::ZipPatcher patcher(sets / "Pads.nolt-soundset");
-    for (int i = 1; i < 8; ++i) patcher.shareLocalRecord(fmt::format("Docs/zeros {}.bin", i), "Docs/zeros 0.bin");
-    patcher.save();
-    const auto before = haSnapshot(sets);
-    const HaRun run = haUnpack(sets / "Pads.nolt-soundset");
-    EXPECT_EQ(haSnapshot(sets), before);
-    EXPECT_EQ(haCount(run.log, "refused"), 1u) << run.log;
-    EXPECT_NE(run.log.find("ERROR: archive " + (sets / "Pads.nolt-soundset").string() +
-                           " refused: entries Docs/zeros 0.bin and Docs/zeros 1.bin share their stored data.\n"),
-              std::string::npos)
-        << run.log;
+    std::vector<ZipEntrySpec> zeros;
+    for (int i = 0; i < 8; ++i) zeros.push_back({fmt::format("Docs/zeros {}.bin", i), std::string(64 * 1024, '\0')});
+    const struct {
+        const char* label;
+        std::vector<ZipEntrySpec> entries;
+        void (*patch)(gs::test::ZipPatcher&);
+        const char* refusal;
+    } cases[] = {
+        {"eight records over one", zeros,
+         [](gs::test::ZipPatcher& p) {
+             for (int i = 1; i < 8; ++i) p.shareLocalRecord(fmt::format("Docs/zeros {}.bin", i), "Docs/zeros 0.bin");
+         },
+         "entries Docs/zeros 0.bin and Docs/zeros 1.bin share their stored data."},
+        {"data over the directory",
+         {{"Presets/a.qvp", std::string(4096, 'a'), 0, false, true}, {"Presets/b.qvp", "b", 0, false, true}},
+         [](gs::test::ZipPatcher& p) { p.setCompressedSize("Presets/b.qvp", 1 + 46 + 13); },
+         "the stored data of entry Presets/b.qvp runs into its directory."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove(sets / "Pads.nolt-soundset");
+        gs::test::writeZip(sets / "Pads.nolt-soundset", c.entries);
+        gs::test::ZipPatcher patcher(sets / "Pads.nolt-soundset");
+        c.patch(patcher);
+        patcher.save();
+        const auto before = haSnapshot(sets);
+        const HaRun run = haUnpack(sets / "Pads.nolt-soundset");
+        EXPECT_EQ(haSnapshot(sets), before);
+        EXPECT_EQ(haCount(run.log, "refused"), 1u) << run.log;
+        EXPECT_NE(run.log.find("ERROR: archive " + (sets / "Pads.nolt-soundset").string() + " refused: " + c.refusal +
+                               "\n"),
+                  std::string::npos)
+            << run.log;
+    }
 }
 
 // Entries far larger than any piece an entry is read in: unpacked and installed with no
@@ -639,6 +662,128 @@ TEST(HostileArchives, ATinySetFitsANearlyFullSmallVolume)
     if (result.out.find("volume: none") != std::string::npos)
         GTEST_SKIP() << "no small volume of its own can be mounted here (no mount namespace)";
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err.substr(0, 4000);
+}
+
+// Sets whose folders stand only in their files' names or also as entries of their own, deep
+// (ten presets under fourteen folders each) or wide (a folder per preset), unpacked and
+// installed onto small volumes of their own with given blocks and files. A volume that cannot
+// take every folder the names imply refuses the set before anything is written; one that runs
+// out of room on the way (the check is told there is room) stops the set, in a folder, a file
+// or the folders made for the installed files, and keeps nothing of it.
+GS_CHILD_SCENARIO(setsOntoSmallVolumes)
+{
+    enum class Job { Unpack, Install };
+    const struct {
+        const char* label;
+        Job job;
+        int presets;
+        int depth;  // folders below each preset's bank
+        bool folderEntries;
+        const char* volume;  // the tmpfs's size and files
+        bool toldRoom;
+    } cases[] = {
+        {"unpack deep, names only", Job::Unpack, 10, 13, false, "size=2m,nr_inodes=120", false},
+        {"unpack deep, folder entries", Job::Unpack, 10, 13, true, "size=2m,nr_inodes=120", false},
+        {"unpack wide, names only", Job::Unpack, 300, 0, false, "size=2m,nr_inodes=4000", false},
+        {"install deep, names only", Job::Install, 10, 13, false, "size=8m,nr_inodes=120", false},
+        {"install wide, names only", Job::Install, 300, 0, false, "size=2m,nr_inodes=4000", false},
+        {"unpack deep, names only, out of room on the way", Job::Unpack, 10, 13, false, "size=2m,nr_inodes=120", true},
+        {"unpack deep, folder entries, out of room on the way", Job::Unpack, 10, 13, true, "size=2m,nr_inodes=120",
+         true},
+        {"install deep, out of room while staging", Job::Install, 10, 13, false, "size=2m,nr_inodes=120", true},
+        {"install wide, out of room while placing", Job::Install, 20, 0, false, "size=2m,nr_inodes=53", true},
+    };
+    const fs::path sets = gs::test::makeTempDir("layouts");
+    const auto found = SFindDirectory(SDirectoryType::ProductPresets, kUserDomain, "nolt", "Quorivane", "Pads",
+                                      SDirectoryMode::AllowMissing);
+    if (!found) return 9;
+    const fs::path presets = found->string();
+    bool ownMounts = false;
+    int row = 0;
+    int failed = 0;
+    for (const auto& c : cases) {
+        ++row;
+        std::vector<ZipEntrySpec> entries{
+            {"config.json", R"({"type": "nolt-soundset", "title": "Chains", "sub_product": "Pads", "revision": 1})"}};
+        std::set<std::string> folders;
+        const auto addFolder = [&](const std::string& folder) {
+            if (c.folderEntries && folders.insert(folder).second) entries.push_back({folder + "/", "", 0, false, false, true});
+        };
+        addFolder("Presets");
+        addFolder("Presets/Pads");
+        for (int i = 0; i < c.presets; ++i) {
+            std::string folder = fmt::format("Presets/Pads/Bank {}", i);
+            addFolder(folder);
+            for (int level = 0; level < c.depth; ++level) addFolder(folder += fmt::format("/{}", level));
+            entries.push_back({folder + "/p.qvp", ""});
+        }
+        const fs::path archive = sets / fmt::format("{}.nolt-soundset", row);
+        gs::test::writeZip(archive, entries);
+
+        const fs::path volume = c.job == Job::Install ? presets : sets / fmt::format("volume {}", row);
+        fs::create_directories(volume);
+        if (!ownMounts) {
+            if (!haSmallVolume(volume, c.volume)) {
+                std::printf("volume: none\n");
+                return 0;
+            }
+            ownMounts = true;
+        } else if (::mount("tmpfs", volume.c_str(), "tmpfs", 0, c.volume) != 0) {
+            return 10;
+        }
+        if (c.job == Job::Install) haWrite(volume / "Mine" / "mine.qvp", "mine");
+        const auto before = haSnapshot(volume);
+        if (c.toldRoom)
+            GS_FileArchive::setVolumeSpaceSource(
+                [](const fs::path&) -> std::optional<GS_FileArchive::VolumeSpace> { return {{1u << 30, 4096, {}}}; });
+        std::string log, end;
+        if (c.job == Job::Unpack) {
+            auto progress = std::make_shared<Progress>();
+            log = gs::test::captureLog([&] {
+                GS_FileArchive::unpack({{archive, volume / "Chains"}}, Verbose::Quiet, progress,
+                                       std::make_shared<PackThreadContext>());
+            });
+            end = progress->getLastMessage();
+        } else {
+            std::vector<std::unique_ptr<GS_FileArchive::Reader>> readers;
+            readers.push_back(GS_FileArchive::makeReader(archive));
+            if (!readers.back()->load(archive)) return 11;
+            auto context = std::make_shared<GS_FileArchive::InstallThreadContext>();
+            context->manufacturer = "nolt";
+            context->mainProduct = "Quorivane";
+            context->subProduct = "Pads";
+            context->overwriteMode = ThreadContext::Replace;
+            log = gs::test::captureLog(
+                [&] { GS_FileArchive::install(readers, Verbose::Quiet, std::make_shared<Progress>(), context, {}); });
+            end = context->errorCount == 1 ? context->firstError : "errors: " + std::to_string(context->errorCount);
+        }
+        GS_FileArchive::setVolumeSpaceSource(nullptr);
+        const std::string expected = c.toldRoom ? "stopped: No space left on device; nothing of it was kept."
+                                                : "Not enough disk space to";
+        const bool kept = haSnapshot(volume) != before;
+        const bool said = log.find(expected) != std::string::npos && end.find(c.job == Job::Unpack
+                                                                                  ? "failed: not enough disk space"
+                                                                                  : expected) != std::string::npos;
+        if (c.job == Job::Install) ::umount2(volume.c_str(), MNT_DETACH);
+        if (kept || !said) {
+            std::string errors;  // the manifest's missing keys left out
+            for (std::size_t at = log.find("ERROR"); at != std::string::npos && errors.size() < 1000;
+                 at = log.find("ERROR", at + 1))
+                errors += log.substr(at, log.find('\n', at) - at + 1);
+            std::fprintf(stderr, "%s:%s\nend: %s\n%s\n", c.label, kept ? " something was kept" : "", end.c_str(),
+                         errors.c_str());
+            failed = 20 + row;
+        }
+    }
+    return failed;
+}
+
+TEST(HostileArchives, SetsOntoSmallVolumesAreRefusedOrStoppedWhole)
+{
+    const auto result = gs::test::runChild("setsOntoSmallVolumes");
+    if (result.out.find("volume: none") != std::string::npos)
+        GTEST_SKIP() << "no small volume of its own can be mounted here (no mount namespace)";
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err.substr(0, 6000);
 }
 
 }  // namespace

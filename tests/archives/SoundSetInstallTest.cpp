@@ -26,6 +26,8 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -388,7 +390,8 @@ std::optional<GS_FileArchive::VolumeSpace> ssiFakeSpace(const fs::path& path)
 // A destination volume without room for the set and its reserve refuses the whole set before
 // anything is staged: one line, the run's first error, and the sandbox (presets, machine
 // folders, backups, receipt) as it was. A figure that cannot be had refuses nothing. The revised
-// set writes one small preset: a block and the least reserve, 1 MiB.
+// set writes one small preset, staged in a folder of its own: a block each and the least
+// reserve, 1 MiB.
 TEST_F(SoundSetInstall, AVolumeWithoutRoomRefusesTheSetBeforeAnythingIsStaged)
 {
     struct Restore {
@@ -406,8 +409,9 @@ TEST_F(SoundSetInstall, AVolumeWithoutRoomRefusesTheSetBeforeAnythingIsStaged)
         {"the volume's own figure", false, 0, ""},
         {"no figure to be had", true, -1, ""},
         {"room to spare", true, std::int64_t{1} << 40, ""},
-        {"room for the set and its reserve", true, kMiB + 4096, ""},
-        {"a byte short of that", true, kMiB + 4095, "Not enough disk space to install 'Bells': 2 MB needed, 1 MB free"},
+        {"room for the set and its reserve", true, kMiB + 2 * 4096, ""},
+        {"a byte short of that", true, kMiB + 2 * 4096 - 1,
+         "Not enough disk space to install 'Bells': 2 MB needed, 1 MB free"},
         {"nothing free", true, 0, "Not enough disk space to install 'Bells': 2 MB needed, 0 MB free"},
     };
     for (const auto& c : cases) {
@@ -489,6 +493,29 @@ TEST(SpaceShortfall, ASetNeedsItsBlocksAndAReserveThatGrowsWithIt)
     for (const auto& c : cases) {
         const auto shortfall = GS_FileArchive::spaceShortfall(c.space, c.demand);
         EXPECT_EQ(shortfall.value_or(""), c.shortfall) << c.label;
+    }
+}
+
+// The folders a set makes: every one its names imply, once, whether the archive stores an entry
+// for it or not.
+TEST(SpaceShortfall, EveryFolderTheNamesImplyCountsOnce)
+{
+    const struct {
+        const char* label;
+        std::vector<std::pair<std::string, bool>> names;  // name, is a folder
+        std::size_t folders;
+    } cases[] = {
+        {"a file at the root", {{"a.qvp", false}}, 0},
+        {"a file three folders down", {{"a/b/c/p.qvp", false}}, 3},
+        {"... with its folders stored as entries", {{"a/", true}, {"a/b/", true}, {"a/b/c", true}, {"a/b/c/p.qvp", false}},
+         3},
+        {"siblings share their parents", {{"a/b/1.qvp", false}, {"a/b/2.qvp", false}, {"a/c/3.qvp", false}}, 3},
+        {"a folder entry alone", {{"a/b/", true}}, 2},
+    };
+    for (const auto& c : cases) {
+        std::unordered_set<std::string> folders;
+        for (const auto& [name, isFolder] : c.names) GS_FileArchive::addImpliedFolders(folders, name, isFolder);
+        EXPECT_EQ(folders.size(), c.folders) << c.label;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "tests/archives/WorkerRun.h"
 #include "tests/support/LogCapture.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <pthread.h>
@@ -289,6 +290,58 @@ TEST(SoundSetPack, AFailedPairLeavesNoArchive)
     EXPECT_EQ(run.lastMessage, "soundset 'Good' packed");
     EXPECT_EQ(run.log.find("'Vanish' packed"), std::string::npos);
     EXPECT_EQ(run.finalState, ThreadContext::Finished);
+}
+
+// Files the folder reader leaves out are named in the end line, the first three with the reason
+// and how many more; a pack that keeps none of the source's files but its manifest fails and
+// leaves no archive. The large files are sparse: one byte over the entry limit costs no disk.
+TEST(SoundSetPack, FilesLeftOutAreNamedInTheEndLine)
+{
+    const fs::path sets = gs::test::makeTempDir("sets");
+    const fs::path outside = gs::test::makeTempDir("outside") / "private.txt";
+    pkWrite(outside, "private");
+    const auto tooLarge = [](const fs::path& path) {
+        pkWrite(path, "");
+        fs::resize_file(path, GS_FileArchive::kDefaultLimits.entryBytes + 1);
+    };
+    const std::string why = fmt::format("(larger than {} bytes)", GS_FileArchive::kDefaultLimits.entryBytes);
+    const struct {
+        const char* label;
+        std::vector<std::string> large;  // besides config.json
+        bool withPreset;
+        bool withLink;
+        std::string endLine;  // a trailing "…" stands for the names left out
+        std::map<std::string, std::string> archive;  // empty: none written
+    } cases[] = {
+        {"the one file of the set too large", {"noise.bin"}, false, false,
+         "packing 'Noise' aborted, 1 file left out: noise.bin " + why, {}},
+        {"a preset beside it", {"noise.bin"}, true, false,
+         "soundset 'Noise' packed, 1 file left out: noise.bin " + why, {{"config.json", "{}"}, {"a.qvp", "a"}}},
+        {"more left out than are named", {"1.bin", "2.bin", "3.bin", "4.bin"}, true, true,
+         "soundset 'Noise' packed, 5 files left out: …", {{"config.json", "{}"}, {"a.qvp", "a"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(sets);
+        pkWrite(sets / "Noise" / "config.json", "{}");
+        for (const std::string& name : c.large) tooLarge(sets / "Noise" / name);
+        if (c.withPreset) pkWrite(sets / "Noise" / "a.qvp", "a");
+        if (c.withLink) fs::create_symlink(outside, sets / "Noise" / "private.txt");
+        const PkRun run = pkPack({sets / "Noise"}, "Replace");
+        if (c.endLine.ends_with("…")) {
+            EXPECT_TRUE(run.lastMessage.starts_with(c.endLine.substr(0, c.endLine.size() - std::string("…").size())))
+                << run.lastMessage;
+            EXPECT_TRUE(run.lastMessage.ends_with(" and 2 more")) << run.lastMessage;
+        } else {
+            EXPECT_EQ(run.lastMessage, c.endLine);
+        }
+        EXPECT_NE(run.log.find(c.archive.empty() ? "ERROR: pack failed, nothing of '" : "' packed, "), std::string::npos)
+            << run.log;
+        if (c.archive.empty())
+            EXPECT_EQ(pkListing(sets), std::set<std::string>{"Noise"});
+        else
+            EXPECT_EQ(pkArchive(sets / "Noise.nolt-soundset"), c.archive);
+    }
 }
 
 // Closing the editor during the question answers it Skip: the old archive stays, nothing new.

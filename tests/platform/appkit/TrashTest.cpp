@@ -29,7 +29,8 @@ std::string contentOf(const fs::path& path)
 }
 
 // A folder with a file goes to files/ under its name; its record names the old path, percent-
-// encoded; a second entry of the same name gets a numbered name.
+// encoded; a second entry of the same name gets a numbered name. A job that cannot go on puts
+// an entry back.
 TEST(TrashTest, TheHomeTrashTakesEntriesWithTheirRecord)
 {
     const fs::path folder = dataHome() / "presets" / "Old Pads%";
@@ -52,6 +53,15 @@ TEST(TrashTest, TheHomeTrashTakesEntriesWithTheirRecord)
     const gs::plat::TrashResult second = gs::plat::moveToTrash(folder.string());
     ASSERT_TRUE(second.moved) << second.error;
     EXPECT_EQ(second.trashedPath, (trash / "files" / "Old Pads%.2").string());
+    EXPECT_TRUE(fs::exists(trash / "info" / "Old Pads%.2.trashinfo"));
+
+    // Put back where nothing stands, it leaves no record; where something does, it stays.
+    EXPECT_TRUE(gs::plat::putBack(first, folder.string() + " back"));
+    EXPECT_EQ(contentOf(folder.string() + " back/a.qvp"), "x");
+    EXPECT_FALSE(fs::exists(trash / "files" / "Old Pads%"));
+    EXPECT_FALSE(fs::exists(trash / "info" / "Old Pads%.trashinfo"));
+    fs::create_directories(folder);
+    EXPECT_FALSE(gs::plat::putBack(second, folder.string()));
     EXPECT_TRUE(fs::exists(trash / "info" / "Old Pads%.2.trashinfo"));
 }
 
