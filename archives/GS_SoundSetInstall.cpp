@@ -884,6 +884,9 @@ bool install(std::vector<std::unique_ptr<Reader>>& readers, Verbose verbose, con
         const auto backups = SFindDirectory(SDirectoryType::Backups, kUserDomain, context->manufacturer,
                                             context->mainProduct, context->subProduct, SDirectoryMode::CreateMissing);
         progress->setTotal(static_cast<std::int32_t>(readers.size()));
+        // Sets refused for room or taken back whole: a run that placed none of them says so.
+        std::size_t setsPlaced = 0;
+        std::size_t setsNotPlaced = 0;
         for (std::size_t r = 0; r < readers.size(); ++r) {
             // The editor is closing: what is installed stays, the rest is left.
             if (context->isCancelled()) {
@@ -896,7 +899,10 @@ bool install(std::vector<std::unique_ptr<Reader>>& readers, Verbose verbose, con
             progress->setCurrent(static_cast<std::int32_t>(r) + 1);
             progress->setProgress(0.0f);
             progress->setLastMessage(fmt::format("installing '{}'", title));
-            if (!enoughSpaceFor(plans[r], title, *context)) continue;
+            if (!enoughSpaceFor(plans[r], title, *context)) {
+                ++setsNotPlaced;
+                continue;
+            }
             std::optional<fs::path> backupFolder;
             if (backups && conflicts > 0 && context->overwriteMode == ThreadContext::Replace)
                 backupFolder = makeBackupFolder(fs::path(backups->string()), title, std::time(nullptr));
@@ -906,7 +912,11 @@ bool install(std::vector<std::unique_ptr<Reader>>& readers, Verbose verbose, con
                 std::error_code error;
                 if (fs::is_empty(*backupFolder, error)) fs::remove(*backupFolder, error);
             }
-            if (!placed) continue;
+            if (!placed) {
+                ++setsNotPlaced;
+                continue;
+            }
+            ++setsPlaced;
             Receipt receipt;
             receipt.started = started;
             receipt.finished = secondsNow();
@@ -932,6 +942,7 @@ bool install(std::vector<std::unique_ptr<Reader>>& readers, Verbose verbose, con
         if (completion) completion(context.get(), progress.get());
         const char* result = "soundsets installed";
         if (context->overwriteMode == ThreadContext::Stop) result = "soundset installation aborted";
+        else if (setsPlaced == 0 && setsNotPlaced > 0) result = "could not install soundset";
         else if (operations == 0 && conflicts == 0 && filesToCopy == 0) result = "could not install soundset";
         else if (filesToCopy == 0) result = "soundset already installed";
         progress->setLastMessage(result);

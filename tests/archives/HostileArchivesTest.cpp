@@ -737,6 +737,7 @@ GS_CHILD_SCENARIO(setsOntoSmallVolumes)
             GS_FileArchive::setVolumeSpaceSource(
                 [](const fs::path&) -> std::optional<GS_FileArchive::VolumeSpace> { return {{1u << 30, 4096, {}}}; });
         std::string log, end;
+        std::string runLine = "could not install soundset";  // an install's: it claims no set not placed
         if (c.job == Job::Unpack) {
             auto progress = std::make_shared<Progress>();
             log = gs::test::captureLog([&] {
@@ -753,9 +754,11 @@ GS_CHILD_SCENARIO(setsOntoSmallVolumes)
             context->mainProduct = "Quorivane";
             context->subProduct = "Pads";
             context->overwriteMode = ThreadContext::Replace;
+            auto progress = std::make_shared<Progress>();
             log = gs::test::captureLog(
-                [&] { GS_FileArchive::install(readers, Verbose::Quiet, std::make_shared<Progress>(), context, {}); });
+                [&] { GS_FileArchive::install(readers, Verbose::Quiet, progress, context, {}); });
             end = context->errorCount == 1 ? context->firstError : "errors: " + std::to_string(context->errorCount);
+            runLine = progress->getLastMessage();
         }
         GS_FileArchive::setVolumeSpaceSource(nullptr);
         const std::string expected = c.toldRoom ? "stopped: No space left on device; nothing of it was kept."
@@ -765,13 +768,13 @@ GS_CHILD_SCENARIO(setsOntoSmallVolumes)
                                                                                   ? "failed: not enough disk space"
                                                                                   : expected) != std::string::npos;
         if (c.job == Job::Install) ::umount2(volume.c_str(), MNT_DETACH);
-        if (kept || !said) {
+        if (kept || !said || runLine != "could not install soundset") {
             std::string errors;  // the manifest's missing keys left out
             for (std::size_t at = log.find("ERROR"); at != std::string::npos && errors.size() < 1000;
                  at = log.find("ERROR", at + 1))
                 errors += log.substr(at, log.find('\n', at) - at + 1);
-            std::fprintf(stderr, "%s:%s\nend: %s\n%s\n", c.label, kept ? " something was kept" : "", end.c_str(),
-                         errors.c_str());
+            std::fprintf(stderr, "%s:%s\nend: %s (%s)\n%s\n", c.label, kept ? " something was kept" : "", end.c_str(),
+                         runLine.c_str(), errors.c_str());
             failed = 20 + row;
         }
     }
