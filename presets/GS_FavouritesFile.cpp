@@ -7,6 +7,7 @@
 #include "GlimmersetFrame/GS_STD.h"
 #include "presets/GS_PresetDatabase.h"
 #include "presets/GS_PresetFileKinds.h"
+#include "presets/GS_PresetSchema.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <fmt/format.h>
@@ -193,7 +194,7 @@ void Database::Impl::restoreMarksFromCopy()
         const Json* members = markMembers(document);
         std::int64_t rows = 0;
         GS_Sqlite::Transaction transaction(connection);
-        GS_Sqlite::Statement insert(connection, "INSERT INTO main.favDump(path, name, format, tagID) VALUES(?, ?, ?, ?);");
+        GS_Sqlite::Statement insert(connection, schema::dumpMarkOfUnmarked);
         const Json none = Json::object();
         for (const auto& member : (members != nullptr ? *members : none).items()) {
             const std::int32_t mark = favouriteMarkOfName(member.key());
@@ -207,7 +208,7 @@ void Database::Impl::restoreMarksFromCopy()
                 insert.bind(4, std::int64_t{mark});
                 insert.step();
                 insert.reset();
-                ++rows;
+                rows += connection.changes();
             }
         }
         transaction.commit();
