@@ -160,7 +160,8 @@ void Database::Impl::writeFavouritesFile(const boost::filesystem::path& path, co
 
 boost::filesystem::path Database::Impl::marksCopyPath() const
 {
-    const boost::filesystem::path file = connection.fileName();
+    const std::string name = connection.fileName();
+    const boost::filesystem::path file = name.empty() ? standsInFor : boost::filesystem::path(name);
     if (file.empty()) return {};
     return file.parent_path() / (file.stem().string() + std::string(favouritesFileKeys::fileExtension));
 }
@@ -169,8 +170,10 @@ void Database::Impl::writeMarksCopy()
 {
     const boost::filesystem::path path = marksCopyPath();
     boost::system::error_code gone;
-    // A database folder taken away meanwhile keeps no copy.
-    if (!marksChanged || path.empty() || !boost::filesystem::is_directory(path.parent_path(), gone)) return;
+    // A database folder taken away meanwhile keeps no copy; nor does a database in memory.
+    if (!marksChanged || path.empty() || connection.fileName().empty() ||
+        !boost::filesystem::is_directory(path.parent_path(), gone))
+        return;
     marksChanged = false;
     try {
         const GS_Tags::TagGroup* group = favouritesGroup();

@@ -469,9 +469,12 @@ public:
         std::string maker, product, module;
     };
     MarksCopyHeader marksCopyHeader;  // the names the copy is written with (the preset manager's)
-    // The copy's path; empty for an in-memory database.
+    // The copy's path: beside the file, or for an in-memory database beside the file it stands
+    // in for (standsInFor); empty for any other in-memory database.
     boost::filesystem::path marksCopyPath() const;
-    // Writes the copy when a mark changed since it was last written; failures are logged.
+    // Writes the copy when a mark changed since it was last written; failures are logged. An
+    // in-memory database only reads the copy: it belongs to the file, and what changes in
+    // memory is not kept.
     void writeMarksCopy();
     // Fills main.favDump from the copy, when there is one, for the presets it holds no mark of
     // yet; failures are logged.
@@ -514,6 +517,9 @@ public:
     // connection: opening the connection sets it.
     std::string setAsideCopy;
     GS_Sqlite::Database connection;
+    // The file an in-memory database is used instead of (the preset manager's fallback, when the
+    // file could be neither written nor set aside); empty otherwise.
+    boost::filesystem::path standsInFor;
     RootFolders rootFolders;
     GS_Tags::Description tagDescription;
     GS_FileLock lock;
