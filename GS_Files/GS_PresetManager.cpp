@@ -334,6 +334,8 @@ std::shared_ptr<GS_Presets::Database> GS_PresetManagerImpl::memoryInstead(const 
     GS_STD::printf("%s", advice.c_str());
     runAlert("Preset Database not accessable", advice);
     auto database = std::make_shared<GS_Presets::Database>(":memory:");
+    // The file's copy of the favourite marks is read still: the presets show their marks.
+    database->impl->standsInFor = path.string();
     databases.push_back(database);
     return database;
 }

@@ -123,7 +123,8 @@ private:
     // registered either way.
     std::shared_ptr<GS_Presets::Database> openDatabase(const std::filesystem::path& path);
     // A registered database on ":memory:" in place of the file at `path`, which cannot be used
-    // for `error`: logged and told to the user, who is asked to mend the file.
+    // for `error`: logged and told to the user, who is asked to mend the file. It shows the marks
+    // of the file's copy of them (read, never written).
     std::shared_ptr<GS_Presets::Database> memoryInstead(const std::filesystem::path& path, const std::string& error);
 
     std::vector<std::shared_ptr<GS_Presets::Database>> databases;  // in opening order

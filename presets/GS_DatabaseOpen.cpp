@@ -18,7 +18,9 @@
 
 #include <algorithm>
 #include <ctime>
+#include <iterator>
 #include <stdexcept>
+#include <utility>
 
 namespace GS_Presets {
 
@@ -124,7 +126,99 @@ std::optional<std::string> unusableTagsDatabase(const bfs::path& path)
     return std::nullopt;
 }
 
+// One part of a set-aside copy carried into the new file: what it is (for the log), the statement
+// that reads it from the copy, the one that writes a row of it (its parameters in the reading's
+// column order) and, for a table the new file may not have yet, the one that makes it.
+struct CarriedPart {
+    const char* what;
+    std::string copyTable;  // read only when the copy holds this table
+    std::string select;
+    std::string insert;
+    int columns;
+    std::string create;
+};
+
+// Copies the part's rows from `copy` into `target` in one transaction; rows read before a
+// failure stay. Answers the rows written; `failure` gets the error that stopped it.
+std::int64_t carryPart(GS_Sqlite::Database& copy, GS_Sqlite::Database& target, const CarriedPart& part,
+                       std::string& failure)
+{
+    std::int64_t written = 0;
+    try {
+        if (!copy.tableExists(part.copyTable, "table")) return 0;
+        if (!part.create.empty()) target.execute(part.create);
+        GS_Sqlite::Transaction transaction(target);
+        try {
+            GS_Sqlite::Statement rows(copy, part.select);
+            GS_Sqlite::Statement insert(target, part.insert);
+            while (rows.step()) {
+                for (int column = 0; column < part.columns; ++column) insert.bindColumn(column + 1, rows, column);
+                insert.step();
+                written += target.changes();
+                insert.reset();
+            }
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        transaction.commit();
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    return written;
+}
+
+std::string searchListPart(const std::string& table)
+{
+    return "INSERT INTO " + table + "(" + searchListColumns + ") VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9);";
+}
+
 }  // namespace
+
+void Database::Impl::carryOverSetAsideCopy()
+{
+    const std::string copyPath = std::exchange(setAsideCopy, std::string());
+    boost::system::error_code ignored;
+    // A folder or other non-file set aside holds nothing to carry.
+    if (copyPath.empty() || !bfs::is_regular_file(copyPath, ignored)) return;
+    // Reading a WAL file makes its log and index beside it: those made here go again.
+    const bool hadLog = present(copyPath + "-wal");
+    const bool hadIndex = present(copyPath + "-shm");
+    const CarriedPart parts[] = {
+        {"saved searches", savedSearchesTable, "SELECT " + searchListColumns + " FROM " + savedSearchesTable + ";",
+         searchListPart(savedSearchesTable), 9,
+         "CREATE TABLE IF NOT EXISTS " + savedSearchesTable + searchListColumnTypes},
+        {"installed predefined searches", installedSearchesTable, "SELECT id FROM " + installedSearchesTable + ";",
+         "INSERT INTO " + installedSearchesTable + "(id) VALUES(?1);", 1,
+         "CREATE TABLE IF NOT EXISTS " + installedSearchesTable + installedSearchesColumnTypes},
+        {"search history", searchHistoryTable, "SELECT " + searchListColumns + " FROM " + searchHistoryTable + ";",
+         searchListPart(searchHistoryTable), 9,
+         "CREATE TABLE IF NOT EXISTS " + searchHistoryTable + searchListColumnTypes},
+        // The marks on the presets first; those a scan that did not end still held in the dump
+        // next, for the presets that have none.
+        {"favourite marks", "main.tagMap", schema::markedPresets + ";", schema::dumpMarkOfUnmarked, 4, {}},
+        {"favourite marks", "main.favDump", "SELECT path, name, format, tagID FROM main.favDump;",
+         schema::dumpMarkOfUnmarked, 4, {}},
+    };
+    std::int64_t carried[std::size(parts)] = {};
+    try {
+        GS_Sqlite::Database copy(copyPath.c_str(), GS_Sqlite::Database::Access::readOnly);
+        // A file that is no database at all fails here, once, rather than at every part.
+        copy.queryInt("SELECT COUNT(*) FROM main.sqlite_master;");
+        for (std::size_t i = 0; i < std::size(parts); ++i) {
+            std::string failure;
+            carried[i] = carryPart(copy, connection, parts[i], failure);
+            if (!failure.empty())
+                logLine(fmt::format("ERROR: the {} could not all be carried over from {} - {}", parts[i].what,
+                                    copyPath, failure));
+        }
+        logLine(fmt::format("carried over from {}: {} saved searches, {} searches of the history, {} favourite marks.",
+                            copyPath, carried[0], carried[2], carried[3] + carried[4]));
+    } catch (const std::exception& error) {
+        logLine(fmt::format("ERROR: nothing could be carried over from {} - {}", copyPath, error.what()));
+    }
+    if (!hadLog) bfs::remove(copyPath + "-wal", ignored);
+    if (!hadIndex) bfs::remove(copyPath + "-shm", ignored);
+}
 
 void Database::Impl::buildTagsDatabase(const bfs::path& target, const std::string& tagsPath,
                                        const std::string& nksmapPath)
@@ -156,7 +250,7 @@ void Database::Impl::attachTagsDatabase(const std::string& tagsPath, const std::
     // database would be: it is not opened read-only, and nothing of a read-only open stays.
     if (!rebuild) {
         if (const std::optional<std::string> refusal = writeRefusal(tagsDatabase.string()))
-            rebuild = fileSetAside(tagsDatabase.string(), *refusal, SetAside::unwritable);
+            rebuild = fileSetAside(tagsDatabase.string(), *refusal, SetAside::unwritable).has_value();
     }
     if (!rebuild && present(nksmapPath) && present(tagsPath)) {
         rebuild = bfs::last_write_time(tagsDatabase) < bfs::last_write_time(tagsPath);
@@ -355,8 +449,13 @@ void Database::Impl::open(const std::string& tagsPath, const std::string& nksmap
         GS_STD::printf("%s", fmt::format("ERROR: could not create the tables of the scan. {}", error.what()).c_str());
     }
 
-    // A new file takes the marks back from their copy; the scan puts them on the presets it finds.
-    if (schemaOrigin == 0) restoreMarksFromCopy();
+    // A new file takes over what the user made in the file it replaces, and the marks from their
+    // copy for the presets that file gave none (a damaged page may hide them without an error);
+    // the scan puts the marks on the presets it finds.
+    if (schemaOrigin == 0) {
+        carryOverSetAsideCopy();
+        restoreMarksFromCopy();
+    }
 
     attachTagsDatabase(tagsPath, nksmapPath);
     tagDescription.load(connection);

@@ -4,19 +4,11 @@
 #include "GlimmersetFrame/GS_NameTables.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "presets/GS_PresetFileKinds.h"
-#include "presets/GS_TagIds.h"
+#include "presets/GS_PresetSchema.h"
 
 #include <boost/filesystem/operations.hpp>
 
 namespace GS_Presets {
-
-namespace {
-
-const std::string dumpSelect =
-    "SELECT p.path, p.name, p.format, m.tagID FROM main.presets p, main.tagMap m WHERE m.presetID = p.presetID AND "
-    "m.tagID <= " + std::to_string(GS_TagIds::kLastFavourite) + " ORDER BY p.name COLLATE NOCASE;";
-
-}  // namespace
 
 // The preset's mark in the group's ID range, if it has one. Throws the SQLite layer's errors.
 // The range is kept off the tag index ("+tagID"): in a library where most presets carry a mark
@@ -147,6 +139,7 @@ void Database::Impl::dumpFavourites(bool profile)
     try {
         const bool exists = connection.tableExists("main.favDump", "table");
         if (exists) clearFavouritesDump(profile);
+        const std::string dumpSelect = schema::markedPresets + " ORDER BY p.name COLLATE NOCASE;";
         GS_Sqlite::Statement dump(connection, exists ? "INSERT INTO main.favDump " + dumpSelect
                                                      : "CREATE TABLE main.favDump AS " + dumpSelect);
         if (profile) logTiming(exists ? "dump favourites" : "create & dump favourites", start);

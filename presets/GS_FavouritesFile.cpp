@@ -7,6 +7,7 @@
 #include "GlimmersetFrame/GS_STD.h"
 #include "presets/GS_PresetDatabase.h"
 #include "presets/GS_PresetFileKinds.h"
+#include "presets/GS_PresetSchema.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <fmt/format.h>
@@ -159,7 +160,8 @@ void Database::Impl::writeFavouritesFile(const boost::filesystem::path& path, co
 
 boost::filesystem::path Database::Impl::marksCopyPath() const
 {
-    const boost::filesystem::path file = connection.fileName();
+    const std::string name = connection.fileName();
+    const boost::filesystem::path file = name.empty() ? standsInFor : boost::filesystem::path(name);
     if (file.empty()) return {};
     return file.parent_path() / (file.stem().string() + std::string(favouritesFileKeys::fileExtension));
 }
@@ -168,8 +170,10 @@ void Database::Impl::writeMarksCopy()
 {
     const boost::filesystem::path path = marksCopyPath();
     boost::system::error_code gone;
-    // A database folder taken away meanwhile keeps no copy.
-    if (!marksChanged || path.empty() || !boost::filesystem::is_directory(path.parent_path(), gone)) return;
+    // A database folder taken away meanwhile keeps no copy; nor does a database in memory.
+    if (!marksChanged || path.empty() || connection.fileName().empty() ||
+        !boost::filesystem::is_directory(path.parent_path(), gone))
+        return;
     marksChanged = false;
     try {
         const GS_Tags::TagGroup* group = favouritesGroup();
@@ -193,7 +197,7 @@ void Database::Impl::restoreMarksFromCopy()
         const Json* members = markMembers(document);
         std::int64_t rows = 0;
         GS_Sqlite::Transaction transaction(connection);
-        GS_Sqlite::Statement insert(connection, "INSERT INTO main.favDump(path, name, format, tagID) VALUES(?, ?, ?, ?);");
+        GS_Sqlite::Statement insert(connection, schema::dumpMarkOfUnmarked);
         const Json none = Json::object();
         for (const auto& member : (members != nullptr ? *members : none).items()) {
             const std::int32_t mark = favouriteMarkOfName(member.key());
@@ -207,7 +211,7 @@ void Database::Impl::restoreMarksFromCopy()
                 insert.bind(4, std::int64_t{mark});
                 insert.step();
                 insert.reset();
-                ++rows;
+                rows += connection.changes();
             }
         }
         transaction.commit();

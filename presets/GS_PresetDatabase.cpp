@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <thread>
@@ -156,6 +157,9 @@ std::string lockPathFor(const std::string& path)
     return (folder / fmt::format("gs-memory-presetsdb.{}.{}.lock", static_cast<long>(::getpid()), ++made)).string();
 }
 
+// Copies of one file set aside, at most; past them no further copy is made.
+constexpr int maxSetAsideCopies = 9999;
+
 bool pathTaken(const std::string& path)
 {
     boost::system::error_code error;
@@ -174,8 +178,8 @@ bool writable(const std::string& path)
 // cannot write: SQLite would open it read-only without a word and refuse the first write, and
 // its first read would leave an index ("-shm") of the file's mode behind that refuses writes
 // after the file is mended. Such a file is therefore never opened; when it cannot be set aside
-// either, readonly is thrown.
-GS_Sqlite::Database openOrReplace(const std::string& path)
+// either, readonly is thrown. `setAside` gets the path of the copy kept aside.
+GS_Sqlite::Database openOrReplace(const std::string& path, std::string& setAside)
 {
     std::optional<std::string> refusal = writeRefusal(path);
     if (!refusal) {
@@ -185,13 +189,17 @@ GS_Sqlite::Database openOrReplace(const std::string& path)
             if (!opened.readOnly()) return opened;
             refusal = sqlite3_errstr(SQLITE_READONLY);
         } catch (const GS_Sqlite::exceptions::cantopen& error) {
-            if (!fileSetAside(path, error.what(), SetAside::damaged)) throw;
+            const std::optional<std::string> aside = fileSetAside(path, error.what(), SetAside::damaged);
+            if (!aside) throw;
+            setAside = *aside;
             return GS_Sqlite::Database(path.c_str());
         }
     }
-    if (!fileSetAside(path, *refusal, SetAside::unwritable))
+    const std::optional<std::string> aside = fileSetAside(path, *refusal, SetAside::unwritable);
+    if (!aside)
         throw GS_Sqlite::exceptions::readonly(
             fmt::format("{} ({})", sqlite3_errstr(SQLITE_READONLY), *refusal).c_str());
+    setAside = *aside;
     return GS_Sqlite::Database(path.c_str());
 }
 
@@ -228,28 +236,43 @@ std::optional<std::string> writeRefusal(const std::string& path)
     return std::nullopt;
 }
 
-bool fileSetAside(const std::string& path, const std::string& reason, SetAside why)
+std::optional<std::string> fileSetAside(const std::string& path, const std::string& reason, SetAside why)
 {
-    if (path.empty() || path == ":memory:" || !pathTaken(path)) return false;
+    if (path.empty() || path == ":memory:" || !pathTaken(path)) return std::nullopt;
     const bool damaged = why == SetAside::damaged;
-    const std::string aside = path + (damaged ? ".damaged" : ".readonly");
-    boost::system::error_code error;
-    boost::filesystem::remove_all(aside, error);
-    boost::filesystem::rename(path, aside, error);
-    if (error) {
-        logLine(damaged ? fmt::format("ERROR: the damaged database {} ({}) cannot be set aside: {}", path, reason,
-                                      error.message())
-                        : fmt::format("ERROR: the database {} cannot be written ({}) nor set aside: {}", path, reason,
-                                      error.message()));
-        return false;
+    const std::string first = path + (damaged ? ".damaged" : ".readonly");
+    // An earlier copy may hold what the user made and could not be carried over: every copy
+    // gets a name of its own, and none is ever replaced.
+    std::optional<std::string> aside;
+    std::string failure = "no free name";
+    for (int number = 1; !aside && number <= maxSetAsideCopies; ++number) {
+        const std::string name = number == 1 ? first : fmt::format("{}.{}", first, number);
+        if (pathTaken(name) || pathTaken(name + "-wal") || pathTaken(name + "-shm")) continue;
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) {
+            aside = name;
+        } else if (errno == EINVAL && ::rename(path.c_str(), name.c_str()) == 0) {
+            // A file system without renames that refuse to replace: the name was free just now.
+            aside = name;
+        } else if (errno != EEXIST) {
+            failure = std::strerror(errno);
+            break;
+        }
     }
-    // The log and its index belong to the file set aside; a new file must not take them up.
-    boost::filesystem::remove(aside + "-wal", error);
-    boost::filesystem::rename(path + "-wal", aside + "-wal", error);
+    if (!aside) {
+        logLine(damaged ? fmt::format("ERROR: the damaged database {} ({}) cannot be set aside: {}", path, reason,
+                                      failure)
+                        : fmt::format("ERROR: the database {} cannot be written ({}) nor set aside: {}", path, reason,
+                                      failure));
+        return std::nullopt;
+    }
+    // The log belongs to the file set aside and goes with it (its name was free); a new file
+    // must not take it up, nor the index.
+    boost::system::error_code error;
+    boost::filesystem::rename(path + "-wal", *aside + "-wal", error);
     boost::filesystem::remove(path + "-shm", error);
     logLine(fmt::format("ERROR: the database {} {} ({}); it is kept as {} and made anew.", path,
-                        damaged ? "is damaged" : "cannot be written", reason, aside));
-    return true;
+                        damaged ? "is damaged" : "cannot be written", reason, *aside));
+    return aside;
 }
 
 namespace {
@@ -274,7 +297,7 @@ Database::Database(const std::string& path) : impl(std::make_unique<Impl>(path, 
 Database::~Database() = default;
 
 Database::Impl::Impl(const std::string& path, Database& owner)
-    : connection(openOrReplace(path)),
+    : connection(openOrReplace(path, setAsideCopy)),
       lock(lockPathFor(path)),
       insertPresetStatement(connection, insertPresetSQL),
       presetRowStatement(connection, presetRowSQL),
@@ -302,11 +325,11 @@ bool Database::Impl::replaceUnusableFile(const std::exception& error)
                        &presetFindStatement, &maxPresetIdStatement})
         kept->reset();
     connection = GS_Sqlite::Database(":memory:");
-    if (!fileSetAside(path, error.what(), isDamage(error) ? SetAside::damaged : SetAside::unwritable)) {
-        connection = GS_Sqlite::Database(path.c_str());
-        return false;
-    }
+    const std::optional<std::string> aside =
+        fileSetAside(path, error.what(), isDamage(error) ? SetAside::damaged : SetAside::unwritable);
     connection = GS_Sqlite::Database(path.c_str());
+    if (!aside) return false;
+    setAsideCopy = *aside;
     configure(connection);
     return true;
 }

@@ -133,10 +133,11 @@ std::optional<std::string> writeRefusal(const std::string& path);
 // Why a database file is set aside: SQLite finds it damaged, or this process cannot write it.
 enum class SetAside { damaged, unwritable };
 // Keeps a database file aside as `path` + ".damaged" or, one that cannot be written, + ".readonly"
-// (replacing an older one, its log file beside it, its index removed), so that a new one can be
-// made at `path`, and logs it with `reason`. False (logged) when there is no such file or it
+// (or that name followed by ".2", ".3" … when taken: an earlier copy is never replaced), its
+// log file beside it, its index removed, so that a new one can be made at `path`, and logs it
+// with `reason`. Answers the copy's path; nothing (logged) when there is no such file or it
 // cannot be moved. The caller has closed its own connection to the file.
-bool fileSetAside(const std::string& path, const std::string& reason, SetAside why);
+std::optional<std::string> fileSetAside(const std::string& path, const std::string& reason, SetAside why);
 // One finished line to the log: the text is written as it stands, never used as a format.
 void logLine(const std::string& line);
 // The log line of a caught SQLite error: "sqlite error:<text>" and a line break.
@@ -448,11 +449,17 @@ public:
     // is checked whole first. Throws the SQLite layer's exceptions (a damaged file's, and readonly
     // for the first write refused, among them).
     int openSchema(bool profile);
-    // The file of this connection set aside (fileSetAside) after `error` found it damaged or
-    // refused to write it, and a new one opened in its place with the same settings. False, with
-    // the connection as it was, for any other error, an in-memory database or a file that cannot
-    // be moved.
+    // The file of this connection set aside (fileSetAside, its copy noted in setAsideCopy) after
+    // `error` found it damaged or refused to write it, and a new one opened in its place with the
+    // same settings. False, with the connection as it was, for any other error, an in-memory
+    // database or a file that cannot be moved.
     bool replaceUnusableFile(const std::exception& error);
+    // What the user made in the file set aside (setAsideCopy), carried into the new one made in
+    // its place: the saved searches (with the predefined searches already installed), the search
+    // history and the favourite marks (into main.favDump, which the first scan restores). The
+    // copy is only read, through a connection of its own; what cannot be read (a damaged copy) is
+    // logged and left, and nothing of it fails the open.
+    void carryOverSetAsideCopy();
     // Attaches the tags database as "tagsDB": beside the database file (made when missing or
     // unusable, a damaged one or one this process cannot write set aside, made again when the
     // definition changed), or in memory
@@ -469,17 +476,22 @@ public:
     // The favourite and junk marks are the only thing of the database that no file gives back:
     // a favourites file of every mark (junk included) is kept beside it,
     // "<database file's stem>.nolt-fav", written again on the timer's first tick at Ready after
-    // a mark changed (and when the Impl goes). A database made anew (a new or a damaged file)
-    // takes the marks back from it through main.favDump, which its first scan restores.
+    // a mark changed (and when the Impl goes). A database made anew (a new file, or one in place
+    // of a file set aside) takes the marks back from it through main.favDump, which its first
+    // scan restores, after those the set-aside file gave (carryOverSetAsideCopy).
     struct MarksCopyHeader {
         std::string maker, product, module;
     };
     MarksCopyHeader marksCopyHeader;  // the names the copy is written with (the preset manager's)
-    // The copy's path; empty for an in-memory database.
+    // The copy's path: beside the file, or for an in-memory database beside the file it stands
+    // in for (standsInFor); empty for any other in-memory database.
     boost::filesystem::path marksCopyPath() const;
-    // Writes the copy when a mark changed since it was last written; failures are logged.
+    // Writes the copy when a mark changed since it was last written; failures are logged. An
+    // in-memory database only reads the copy: it belongs to the file, and what changes in
+    // memory is not kept.
     void writeMarksCopy();
-    // Fills main.favDump from the copy, when there is one; failures are logged.
+    // Fills main.favDump from the copy, when there is one, for the presets it holds no mark of
+    // yet; failures are logged.
     void restoreMarksFromCopy();
 
     // --- the favourites file (".nolt-fav") ---
@@ -514,7 +526,14 @@ public:
     void removeTag(std::int64_t presetID, std::int64_t tagID, bool countChange = true);
     bool hasTag(std::int64_t presetID, std::int64_t tagID);
 
+    // The copy of an unusable file that the construction or the opening set aside, until open
+    // has carried over what the user made in it (carryOverSetAsideCopy). Declared before the
+    // connection: opening the connection sets it.
+    std::string setAsideCopy;
     GS_Sqlite::Database connection;
+    // The file an in-memory database is used instead of (the preset manager's fallback, when the
+    // file could be neither written nor set aside); empty otherwise.
+    boost::filesystem::path standsInFor;
     RootFolders rootFolders;
     GS_Tags::Description tagDescription;
     GS_FileLock lock;

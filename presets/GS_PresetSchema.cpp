@@ -173,6 +173,14 @@ const std::string presetsTables =
     "CREATE INDEX idt ON tagMap(tagID);" +
     marksIndex + browserTables + textTables;
 
+const std::string markedPresets =
+    "SELECT p.path, p.name, p.format, m.tagID FROM main.presets p, main.tagMap m WHERE m.presetID = p.presetID AND "
+    "m.tagID <= " + std::to_string(GS_TagIds::kLastFavourite);
+
+const std::string dumpMarkOfUnmarked =
+    "INSERT INTO main.favDump(path, name, format, tagID) SELECT ?1, ?2, ?3, ?4 WHERE NOT EXISTS (SELECT 1 FROM "
+    "main.favDump WHERE path = ?1 AND name = ?2 AND format = ?3);";
+
 // "INT NO NULL" is the column's declared type as the file format has always had it: tagCreate
 // accepts NULL, which an attached tags database without a creation time leaves there.
 const std::string globalsTable =

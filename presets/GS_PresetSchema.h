@@ -89,6 +89,14 @@ extern const std::string clearRows;
 // Throws the SQLite layer's exceptions.
 void createScanTables(GS_Sqlite::Database& database);
 
+// The favourite and junk marks with their presets' identity (folder path, name, format, tag), as
+// main.favDump keeps them for a rebuild or a new file to take back.
+extern const std::string markedPresets;
+// Adds the mark ?4 of the preset of folder path ?1, name ?2 and format ?3 to main.favDump,
+// unless it holds a mark of that preset already: a preset carries one mark, and the first source
+// of marks read decides.
+extern const std::string dumpMarkOfUnmarked;
+
 // The globals table, without its row.
 extern const std::string globalsTable;
 

@@ -14,6 +14,15 @@
 namespace GS_Presets {
 
 const std::string predefinedSearchesFileSuffix = "_PredefinedSearches.json";
+const std::string searchHistoryTable = "main.searchHistory";
+const std::string savedSearchesTable = "main.savedSearches";
+const std::string searchListColumns =
+    "ID, created, name, searchString, searchPath, tagsIncluded, tagsExcluded, allInGroup, userInput";
+const std::string searchListColumnTypes = "(ID INTEGER PRIMARY KEY NOT NULL,created INT NOT NULL,name TEXT,searchString "
+                                          "TEXT,searchPath TEXT,tagsIncluded TEXT,tagsExcluded TEXT,allInGroup TEXT,"
+                                          "userInput TEXT);";
+const std::string installedSearchesTable = "main.installedSearches";
+const std::string installedSearchesColumnTypes = "(id TEXT NOT NULL);";
 
 namespace {
 
@@ -77,9 +86,8 @@ std::shared_ptr<SearchItem> SearchList::addItem(const std::string& userInput, co
 
 bool SearchList::insertItem(const std::shared_ptr<SearchItem>& item)
 {
-    GS_Sqlite::Statement insert(connection(), "INSERT INTO " + getTableName() +
-                                                  "(ID, created, name, searchString, searchPath, tagsIncluded, "
-                                                  "tagsExcluded, allInGroup, userInput) VALUES(?,?,?,?,?,?,?,?,?);");
+    GS_Sqlite::Statement insert(connection(), "INSERT INTO " + getTableName() + "(" + searchListColumns +
+                                                  ") VALUES(?,?,?,?,?,?,?,?,?);");
     bindItem(insert, *item);
     if (insert.stepResult() != SQLITE_DONE) {
         GS_STD::printf("Failed to add search item with ID:%d", static_cast<int>(item->ID));
@@ -147,8 +155,7 @@ void SearchList::load()
     std::unique_ptr<GS_Sqlite::Statement> select;
     try {
         select = std::make_unique<GS_Sqlite::Statement>(
-            connection(), "SELECT ID, created, name, searchString, searchPath, tagsIncluded, tagsExcluded, allInGroup, "
-                          "userInput FROM " + getTableName() + " ORDER BY " + getOrderBy() + ";");
+            connection(), "SELECT " + searchListColumns + " FROM " + getTableName() + " ORDER BY " + getOrderBy() + ";");
     } catch (const std::exception& error) {
         reportToStandardError("sqlite error:%s\n", error);
         return;
@@ -182,9 +189,7 @@ void SearchList::load()
 void SearchList::createTable()
 {
     try {
-        connection().execute("CREATE TABLE " + getTableName() +
-                             "(ID INTEGER PRIMARY KEY NOT NULL,created INT NOT NULL,name TEXT,searchString "
-                             "TEXT,searchPath TEXT,tagsIncluded TEXT,tagsExcluded TEXT,allInGroup TEXT,userInput TEXT);");
+        connection().execute("CREATE TABLE " + getTableName() + searchListColumnTypes);
     } catch (const std::exception& error) {
         reportToStandardError("sqlite error:%s\n", error);
     }
@@ -194,7 +199,7 @@ void SearchList::createTable()
 
 std::string SearchHistory::getTitle() const { return "Search History"; }
 std::vector<std::string> SearchHistory::getActionNames() const { return {"Clear"}; }
-std::string SearchHistory::getTableName() const { return "main.searchHistory"; }
+std::string SearchHistory::getTableName() const { return searchHistoryTable; }
 std::string SearchHistory::getOrderBy() const { return "created DESC"; }
 
 bool SearchHistory::removeDuplicatesOf(std::int64_t ID)
@@ -243,7 +248,7 @@ void SearchHistory::removeEmptyItems(std::int64_t keepID)
 
 std::string SavedSearches::getTitle() const { return "Saved Searches"; }
 std::vector<std::string> SavedSearches::getActionNames() const { return {}; }
-std::string SavedSearches::getTableName() const { return "main.savedSearches"; }
+std::string SavedSearches::getTableName() const { return savedSearchesTable; }
 std::string SavedSearches::getOrderBy() const { return "name COLLATE NOCASE"; }
 
 void SavedSearches::sortItems()
@@ -254,13 +259,13 @@ void SavedSearches::sortItems()
 void SavedSearches::installPredefinedSearches(GS_Sqlite::Database& presets)
 {
     if (!presets.tableExists("tagsDB.predefinedSearches", "table")) return;
-    if (!presets.tableExists("main.installedSearches", "table"))
-        presets.execute("CREATE TABLE main.installedSearches(id TEXT NOT NULL);");
+    if (!presets.tableExists(installedSearchesTable, "table"))
+        presets.execute("CREATE TABLE " + installedSearchesTable + installedSearchesColumnTypes);
 
     std::vector<std::tuple<std::string, std::string, std::string>> searches;
     try {
         GS_Sqlite::Statement select(presets, "SELECT id, name, search FROM tagsDB.predefinedSearches WHERE id NOT IN "
-                                              "(SELECT id FROM main.installedSearches);");
+                                              "(SELECT id FROM " + installedSearchesTable + ");");
         while (select.step()) searches.emplace_back(select.getString(0), select.getString(1), select.getString(2));
     } catch (const std::exception& error) {
         GS_STD::printf("sqlite error:%s\n", error.what());
@@ -268,7 +273,7 @@ void SavedSearches::installPredefinedSearches(GS_Sqlite::Database& presets)
     }
     if (searches.empty()) return;
 
-    GS_Sqlite::Statement record(presets, "INSERT INTO main.installedSearches(id) VALUES(?);");
+    GS_Sqlite::Statement record(presets, "INSERT INTO " + installedSearchesTable + "(id) VALUES(?);");
     for (const auto& [id, name, search] : searches) {
         GS_STD::printf("Creating Saved Search: '%s'-'%s'-'%s'", id.c_str(), name.c_str(), search.c_str());
         try {

@@ -112,6 +112,18 @@ public:
     void installPredefinedSearches(GS_Sqlite::Database& connection);
 };
 
+// The tables of the two lists.
+extern const std::string searchHistoryTable;
+extern const std::string savedSearchesTable;
+// The columns of a search list's table, in the order the lists read and write them.
+extern const std::string searchListColumns;
+// What follows a search list's table name in the statement that creates the table.
+extern const std::string searchListColumnTypes;
+// The table of the predefined searches a database has installed (their ids), so that each is
+// offered once, and what follows its name in the statement that creates it.
+extern const std::string installedSearchesTable;
+extern const std::string installedSearchesColumnTypes;
+
 // "_PredefinedSearches.json": beside the NKS mapping file, after its stem.
 extern const std::string predefinedSearchesFileSuffix;
 

@@ -103,13 +103,11 @@ std::string quotedIdentifier(const std::string& name)
 
 // --- Database -----------------------------------------------------------------------------
 
-Database::Database(const char* path)
+Database::Database(const char* path, Access access)
 {
     sqlite3* handle = nullptr;
-    int result = sqlite3_open_v2(path, &handle,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX |
-                                     SQLITE_OPEN_PRIVATECACHE,
-                                 nullptr);
+    const int mode = access == Access::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    int result = sqlite3_open_v2(path, &handle, mode | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_PRIVATECACHE, nullptr);
     if (result != SQLITE_OK) {
         // SQLite hands back a handle even for a failed open; it must not leak.
         sqlite3_close_v2(handle);
@@ -238,6 +236,11 @@ void Statement::bind(int index, std::string_view text)
 void Statement::bindNull(int index)
 {
     check(sqlite3_bind_null(statement.get(), index));
+}
+
+void Statement::bindColumn(int index, const Statement& source, int column)
+{
+    check(sqlite3_bind_value(statement.get(), index, sqlite3_column_value(source.statement.get(), column)));
 }
 
 bool Statement::step()

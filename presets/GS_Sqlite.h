@@ -80,9 +80,12 @@ class Statement;
 // holder lets go.
 class Database {
 public:
+    enum class Access { readWrite, readOnly };
     // Opens (creating when missing) the file at `path`, or an in-memory database for ":memory:",
     // read-write and serialized with a private cache. A failed open closes the handle and throws.
-    explicit Database(const char* path);
+    // readOnly opens an existing file for reading only: nothing in it changes, though SQLite may
+    // make the log and index beside a WAL file to read it.
+    explicit Database(const char* path, Access access = Access::readWrite);
 
     // Runs SQL text (one or more statements, rows passed over). Throws on any error; a statement
     // that fails with SQLITE_SCHEMA is prepared again and run once more, as Statement::step does.
@@ -127,6 +130,9 @@ public:
     void bindInt(int index, int value);
     void bind(int index, std::string_view text);
     void bindNull(int index);
+    // The value in `column` of `source`'s current row, with its own type (NULL, integer, real,
+    // text or blob); `source` may belong to another connection.
+    void bindColumn(int index, const Statement& source, int column);
 
     // Steps once: true when a row is ready, false when the statement is done; throws otherwise.
     // A step that fails with SQLITE_SCHEMA (another connection changed the schema, and SQLite's

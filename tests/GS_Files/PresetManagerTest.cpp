@@ -428,9 +428,10 @@ struct AsNobody {
 // A database file the user cannot write, in the ways a user meets one: made read-only, left
 // owned by root by a host once run under sudo (with the folder too, when that run made it), or
 // mended after a read-only open left its log and index read-only beside it; and a tags database
-// made read-only. GS_UNWRITABLE names the case. The presets are listed either way, and once the
-// user mends what was wrong the next open uses the file again without a word, the favourite mark
-// kept.
+// made read-only. GS_UNWRITABLE names the case. The presets are listed either way, with their
+// favourite mark (in memory too, from the file's copy of the marks), and a file made anew keeps
+// the saved search and the history of the one set aside; once the user mends what was wrong the
+// next open uses the file again without a word, the favourite mark kept.
 GS_CHILD_SCENARIO(manager_unwritable_database)
 {
     Checks check;
@@ -470,7 +471,11 @@ GS_CHILD_SCENARIO(manager_unwritable_database)
         ModulePresetList& list = editor.open();
         check(editor.settle(list), "the first open becomes ready");
         list.getDatabase()->impl->setFavourite(presetID(list), 2);
-        captureLog([&] { editor.viewMan->tickTimerClients(); });
+        captureLog([&] {
+            list.getDatabase()->impl->savedSearches->addItem("pads", {}, {}, std::nullopt, "Mine");
+            list.getDatabase()->impl->searchHistory->addItem("warm", {}, {});
+            editor.viewMan->tickTimerClients();
+        });
         close();
     }
 
@@ -508,6 +513,16 @@ GS_CHILD_SCENARIO(manager_unwritable_database)
     check(editor.settle(list), "the database becomes ready");
     check(list.getDatabase() != nullptr && list.getDatabase()->impl->connection.queryInt("SELECT COUNT(*) FROM presets;") == 1,
           "the presets are listed");
+    check(list.getDatabase() != nullptr &&
+              list.getDatabase()->impl->getFavourite(presetID(list)) == std::optional<std::int32_t>(2),
+          "the mark shown: " + log);
+    if (!inMemory) {
+        const auto& saved = list.getDatabase()->impl->savedSearches->getItems();
+        const auto& history = list.getDatabase()->impl->searchHistory->getItems();
+        check(std::count_if(saved.begin(), saved.end(), [](const auto& item) { return item->name == "Mine"; }) == 1 &&
+                  history.size() == 1 && history.front()->userInput == "warm",
+              "the saved search and the history kept: " + log);
+    }
     close();
 
     // The user mends what is left: owner, permissions.

@@ -20,6 +20,7 @@
 #include <functional>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -514,8 +515,9 @@ std::string damagedBytes(std::string bytes, std::size_t from, std::size_t to)
 }
 
 // The databases hold only what the preset files, the tag definition and the copy of the marks
-// give back: a damaged file is kept aside once (an older copy replaced), made anew and scanned,
-// and the marks come back from their copy; nothing is ever written beside the skin.
+// give back: a damaged file is kept aside (an older copy kept too, under its own name), made
+// anew and scanned, and the marks come back from their copy; nothing is ever written beside the
+// skin.
 TEST_F(OpenDatabase, ADamagedDatabaseIsSetAsideMadeAnewAndScannedWithItsMarks)
 {
     gs::plat::ManualClock::install(1'000'000'000);
@@ -573,7 +575,9 @@ TEST_F(OpenDatabase, ADamagedDatabaseIsSetAsideMadeAnewAndScannedWithItsMarks)
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const std::string& file : {path(), path() + ".damaged", tagsDatabase().string(), marksCopy.string()})
+        for (const std::string& file : {path(), path() + ".damaged", path() + ".damaged.2", tagsDatabase().string(),
+                                        tagsDatabase().string() + ".damaged", tagsDatabase().string() + ".damaged.2",
+                                        marksCopy.string()})
             bfs::remove(file);
         openWithSkin();
         ASSERT_TRUE(tickUntilReady());
@@ -610,12 +614,12 @@ TEST_F(OpenDatabase, ADamagedDatabaseIsSetAsideMadeAnewAndScannedWithItsMarks)
         }
         const std::string log = openWithSkin();
         const std::string line = "ERROR: the database " + damagedFile + " is damaged (" + c.reason;
-        const std::string kept = "; it is kept as " + damagedFile + ".damaged and made anew.";
+        const std::string kept = "; it is kept as " + damagedFile + ".damaged.2 and made anew.";
         EXPECT_TRUE(has(log, line) && has(log.substr(log.find(line)), kept)) << log;
-        if (c.metByTheScan)
-            EXPECT_NE(gs::test::readFile(damagedFile + ".damaged"), "an older damaged copy") << "the older copy replaced";
-        else
-            EXPECT_TRUE(gs::test::readFile(damagedFile + ".damaged") == damaged) << "the older copy replaced";
+        EXPECT_EQ(gs::test::readFile(damagedFile + ".damaged"), "an older damaged copy") << "the older copy kept";
+        if (!c.metByTheScan) {
+            EXPECT_TRUE(gs::test::readFile(damagedFile + ".damaged.2") == damaged);
+        }
         EXPECT_FALSE(has(log, "ALERT! Recovering database from crash")) << log;
         EXPECT_EQ(has(log, "the favourite marks are taken back from " + marksCopy.string() + ": 2 presets."), !c.tags)
             << log;
@@ -634,30 +638,63 @@ TEST_F(OpenDatabase, ADamagedDatabaseIsSetAsideMadeAnewAndScannedWithItsMarks)
 }
 
 // A file whose first write SQLite refuses as read-only (asked to here; it does so for a file it
-// could only open for reading) is set aside and made anew as a damaged one is, marks kept.
-TEST_F(OpenDatabase, AFileThatRefusesItsFirstWriteIsSetAsideAndMadeAnew)
+// could only open for reading) is set aside and made anew as a damaged one is, keeping what the
+// user made in it: the saved searches, the history and the marks (from the file itself when
+// their copy is lost). Twice in a row, as under a host run with sudo now and then: the second
+// copy gets a name of its own and the first stays as it was.
+TEST_F(OpenDatabase, AFileThatRefusesItsFirstWriteIsSetAsideWithWhatTheUserMade)
 {
     gs::test::writeFile((folder / "User" / "Warm.qvp").string(), "x");
     open();
     ASSERT_TRUE(tickUntilReady());
-    const std::int64_t warm = query("SELECT presetID FROM presets;");
-    impl->setFavourite(warm, 2);
-    impl->timerTick();
-    database.reset();
+    const bfs::path marksCopy = folder / (stem + ".nolt-fav");
+    struct Round {
+        const char* copy;
+        bool marksCopyLost;
+    };
+    const Round rounds[] = {{".readonly", false}, {".readonly.2", true}};
+    std::vector<std::string> savedMade{"Sub bass", "Warm things"};  // the predefined searches
+    std::vector<std::string> historyMade;
+    for (const Round& round : rounds) {
+        SCOPED_TRACE(round.copy);
+        const std::string n = std::to_string(historyMade.size() + 1);
+        ASSERT_NE(impl->savedSearches->addItem("pads " + n, {}, {}, std::nullopt, "Mine " + n), nullptr);
+        ASSERT_NE(impl->searchHistory->addItem("warm " + n, {}, {}), nullptr);
+        savedMade.push_back("Mine " + n);
+        std::sort(savedMade.begin(), savedMade.end());
+        historyMade.push_back("warm " + n);
+        const std::int32_t mark = static_cast<std::int32_t>(historyMade.size()) + 1;
+        impl->setFavourite(query("SELECT presetID FROM presets;"), mark);
+        impl = nullptr;
+        database.reset();
+        if (round.marksCopyLost) bfs::remove(marksCopy);
+        const std::string earlierCopy = bfs::exists(path() + ".readonly") ? gs::test::readFile(path() + ".readonly") : "";
 
-    database = std::make_unique<GS_Presets::Database>(path());
-    impl = database->impl.get();
-    impl->addRootFolder("/User", (folder / "User").string());
-    impl->connection.execute("PRAGMA query_only=1;");
-    const std::string log =
-        gs::test::captureLog([&] { impl->open(tags().string(), nksmap().string(), false, false, false); });
-    EXPECT_TRUE(has(log, "ERROR: the database " + path() + " cannot be written (attempt to write a readonly "
-                         "database); it is kept as " + path() + ".readonly and made anew."))
-        << log;
-    EXPECT_TRUE(bfs::is_regular_file(path() + ".readonly"));
-    ASSERT_TRUE(tickUntilReady());
-    EXPECT_EQ(query("SELECT COUNT(*) FROM presets;"), 1);
-    EXPECT_EQ(impl->getFavourite(query("SELECT presetID FROM presets;")), std::optional<std::int32_t>(2));
+        database = std::make_unique<GS_Presets::Database>(path());
+        impl = database->impl.get();
+        impl->addRootFolder("/User", (folder / "User").string());
+        impl->connection.execute("PRAGMA query_only=1;");
+        const std::string log =
+            gs::test::captureLog([&] { impl->open(tags().string(), nksmap().string(), false, false, false); });
+        EXPECT_TRUE(has(log, "ERROR: the database " + path() + " cannot be written (attempt to write a readonly "
+                             "database); it is kept as " + path() + round.copy + " and made anew."))
+            << log;
+        EXPECT_TRUE(bfs::is_regular_file(path() + round.copy));
+        if (!earlierCopy.empty()) {
+            EXPECT_TRUE(gs::test::readFile(path() + ".readonly") == earlierCopy) << "the earlier copy kept as it was";
+        }
+        EXPECT_FALSE(bfs::exists(path() + round.copy + "-shm")) << "reading the copy leaves nothing beside it";
+        ASSERT_TRUE(tickUntilReady());
+        std::vector<std::string> saved, history;
+        for (const auto& item : impl->savedSearches->getItems()) saved.push_back(item->name);
+        for (const auto& item : impl->searchHistory->getItems()) history.push_back(item->userInput);
+        std::sort(saved.begin(), saved.end());
+        std::sort(history.begin(), history.end());
+        EXPECT_EQ(saved, savedMade) << "each saved search once, the predefined ones not installed again";
+        EXPECT_EQ(history, historyMade);
+        EXPECT_EQ(query("SELECT COUNT(*) FROM presets;"), 1);
+        EXPECT_EQ(impl->getFavourite(query("SELECT presetID FROM presets;")), std::optional<std::int32_t>(mark));
+    }
     impl = nullptr;
     database.reset();
 }
