@@ -219,34 +219,53 @@ TEST_F(X11PresetDrags, APresetFromAFileManagerLandsInTheFolderUnderThePointer)
 }
 
 // A name that is taken asks the user what to do only once the file manager heard that the drop
-// was finished: the question never holds its drag open.
+// was finished: the question never holds its drag open. What the file manager hears is a copy,
+// whatever it asked for, since the user may still stop the drop: a move the user stops leaves the
+// file where it was, and one the user lets go on is done by the editor.
 TEST_F(X11PresetDrags, TheQuestionOfADropComesAfterItsSourceIsDone)
 {
     const std::optional<vec2> row = padsRow();
     ASSERT_TRUE(row.has_value());
     const fs::path dragged = outside / "Warm Pad.qvp";
-    gs::test::writeFile(dragged, preset());
-    XdndSourcePeer fileManager(display.name(), ak::fileURLForPath(dragged, false) + "\r\n");
-    bool finishedBeforeTheAnswer = false;
-    gs::test::AlertResponderGuard alerts([&](const ak::Alert& alert) {
-        finishedBeforeTheAnswer = exchangeUntil({&fileManager}, [&] { return fileManager.finished.has_value(); });
-        return gs::test::pressButtonTitled("Keep Both")(alert);
-    });
-    const auto [x, y] = onRoot(*row);
-    captureLog([&] {
-        fileManager.enter(embedding->presenter().window());
-        fileManager.position(embedding->presenter().window(), x, y);
-        ASSERT_TRUE(exchangeUntil(*embedding, {&fileManager}, [&] { return !fileManager.statuses.empty(); }));
-        fileManager.drop(embedding->presenter().window());
-        ASSERT_TRUE(exchangeUntil(*embedding, {&fileManager}, [&] { return !alerts.seen.empty(); }));
-    });
-    ASSERT_EQ(alerts.seen.size(), 1u);
-    EXPECT_NE(alerts.seen[0].message.find("already exists"), std::string::npos) << alerts.seen[0].message;
-    EXPECT_TRUE(finishedBeforeTheAnswer);
-    ASSERT_TRUE(fileManager.finished.has_value());
-    EXPECT_TRUE(fileManager.finished->accepted);
-    frame();
-    EXPECT_EQ(std::distance(fs::directory_iterator(pads), fs::directory_iterator()), 3);
+    struct Case {
+        const char* answer;
+        const char* action;
+        bool draggedStays;
+        long presetsInPads;
+    };
+    const Case cases[] = {
+        {"Stop", "XdndActionMove", true, 2},
+        {"Keep Both", "XdndActionCopy", true, 3},
+        {"Keep Both", "XdndActionMove", false, 4},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.answer) + " after " + c.action;
+        gs::test::writeFile(dragged, preset());
+        XdndSourcePeer fileManager(display.name(), ak::fileURLForPath(dragged, false) + "\r\n");
+        bool finishedBeforeTheAnswer = false;
+        gs::test::AlertResponderGuard alerts([&](const ak::Alert& alert) {
+            finishedBeforeTheAnswer = exchangeUntil({&fileManager}, [&] { return fileManager.finished.has_value(); });
+            return gs::test::pressButtonTitled(c.answer)(alert);
+        });
+        const auto [x, y] = onRoot(*row);
+        captureLog([&] {
+            fileManager.enter(embedding->presenter().window());
+            fileManager.position(embedding->presenter().window(), x, y, c.action);
+            ASSERT_TRUE(exchangeUntil(*embedding, {&fileManager}, [&] { return !fileManager.statuses.empty(); }));
+            EXPECT_EQ(fileManager.statuses[0].action, c.action) << what;
+            fileManager.drop(embedding->presenter().window());
+            ASSERT_TRUE(exchangeUntil(*embedding, {&fileManager}, [&] { return !alerts.seen.empty(); }));
+        });
+        ASSERT_EQ(alerts.seen.size(), 1u) << what;
+        EXPECT_NE(alerts.seen[0].message.find("already exists"), std::string::npos) << alerts.seen[0].message;
+        EXPECT_TRUE(finishedBeforeTheAnswer) << what;
+        ASSERT_TRUE(fileManager.finished.has_value()) << what;
+        EXPECT_TRUE(fileManager.finished->accepted) << what;
+        EXPECT_EQ(fileManager.finished->action, "XdndActionCopy") << what;
+        frame();
+        EXPECT_EQ(fs::exists(dragged), c.draggedStays) << what;
+        EXPECT_EQ(std::distance(fs::directory_iterator(pads), fs::directory_iterator()), c.presetsInPads) << what;
+    }
 }
 
 // A preset dragged out of the list reaches another application's window as its file.
