@@ -1,7 +1,8 @@
 // Drops on folders backed by a directory: what a drop would do while the pointer moves, and the
 // drop itself (unpacking archives, copying or moving folders and presets with the question for
 // names that are taken, registering promised files), with the database, the tree and every list
-// of the database brought up to date.
+// of the database brought up to date. A drop aimed at a folder that takes none of the user's
+// files (the factory bank, a folder the process cannot write) is made where a save would go.
 //
 // A drop works on paths, never on folder objects it found before: the Trash, the rescans and
 // the lists' updates may make the whole tree anew while it runs, this folder included. Nothing
@@ -22,7 +23,9 @@
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -414,8 +417,9 @@ private:
             if (broken) break;
             if (file.nested == 0 && !uniqueTarget(file)) continue;
             // Only regular files are copied (one that is not is refused as the copy opens it).
-            if (!GS_FilesystemSupport::copyRegularFile(dropBoostPath(file.source), dropBoostPath(file.finalTarget))) {
-                fail(fmt::format("Could not copy '{}' to '{}'.", file.source.string(), file.finalTarget.string()));
+            std::string why;
+            if (!GS_FilesystemSupport::copyRegularFile(dropBoostPath(file.source), dropBoostPath(file.finalTarget), &why)) {
+                fail(fmt::format("Could not copy '{}' to '{}': {}.", file.source.string(), file.finalTarget.string(), why));
                 if (file.nested != 0) broken = true;  // the copy of a folder stops here
                 continue;
             }
@@ -551,17 +555,17 @@ private:
 
 // --- describing a drop -----------------------------------------------------------------------------
 
-GS_DragDrop::Info PresetFileFolder::getDropInfo(GS_DragDrop::Session* session)
+namespace {
+
+// What a drop of the session would do on `folder`; the operation is left in the session.
+GS_DragDrop::Info describeDrop(const PresetFileFolder& folder, const ModulePresetList& list, GS_DragDrop::SessionCore& core)
 {
     GS_DragDrop::Info info{0, "Not Allowed", {}, 0};
-    ModulePresetList* list = getModulePresetList();
-    if (session == nullptr || list == nullptr) return info;
-    const std::int32_t expected = dropExpectedType(list->getKind());
-    GS_DragDrop::SessionCore& core = session->getCore();
+    const std::int32_t expected = dropExpectedType(list.getKind());
     const GS_Clipboard::Items& items = core.mClipboard.mItems;
     const std::int32_t allowed = core.mClipboard.mAllowedOperations;
     const bool option = (core.mModifierKeys & GS_Modifiers::kOption) != 0;
-    const fs::path directory = getDirectory();
+    const fs::path directory = folder.getDirectory();
     std::int32_t operation = 0;
     bool duplicate = false;
 
@@ -632,9 +636,23 @@ GS_DragDrop::Info PresetFileFolder::getDropInfo(GS_DragDrop::Session* session)
     case GS_DragDrop::Copy: info.mMessage = duplicate ? "Duplicate" : "Copy To %1"; break;
     default: info.mMessage = "Not Allowed"; break;
     }
-    if (info.mMessage.find("%1") != std::string::npos) info.mMessageArg = getExportName();
+    if (info.mMessage.find("%1") != std::string::npos) info.mMessageArg = folder.getExportName();
     core.mInfo.mOperation = operation;
     return info;
+}
+
+}  // namespace
+
+GS_DragDrop::Info PresetFileFolder::getDropInfo(GS_DragDrop::Session* session)
+{
+    ModulePresetList* list = getModulePresetList();
+    if (session == nullptr || list == nullptr) return {0, "Not Allowed", {}, 0};
+    // A drop is allowed as the folder under the pointer allows it (presets already there stay
+    // "Not Allowed" without the Option key), and made, and shown, where it then goes.
+    const GS_DragDrop::Info here = describeDrop(*this, *list, session->getCore());
+    const PresetFileFolder* into = list->dropFolderFor(*this);
+    if (into == this || here.mOperation == 0) return here;
+    return describeDrop(*into, *list, session->getCore());
 }
 
 // --- carrying it out -------------------------------------------------------------------------------
@@ -644,9 +662,13 @@ bool PresetFileFolder::performDrop(GS_DragDrop::Session* session)
     ModulePresetList* list = getModulePresetList();
     if (session == nullptr || list == nullptr) return false;
     const std::int32_t expected = dropExpectedType(list->getKind());
-    const std::string where = getDirectory().string();
+    PresetFileFolder& into = *list->dropFolderFor(*this);
+    if (&into != this)
+        dropLog(fmt::format("Drop: '{}' takes none of the user's files; the drop goes into '{}' ({})", getDBPath(),
+                            into.getDBPath(), into.getDirectory().string()));
+    const std::string where = into.getDirectory().string();
     try {
-        FileFolderDrop drop(*this, *list, session->getCore(), expected);
+        FileFolderDrop drop(into, *list, session->getCore(), expected);
         return drop.run();
     } catch (const std::exception& error) {
         // A promise that could not be kept, a folder that could not be read: nothing escapes.
@@ -657,6 +679,17 @@ bool PresetFileFolder::performDrop(GS_DragDrop::Session* session)
 }
 
 // --- the lists' part ---------------------------------------------------------------------------------
+
+PresetFileFolder* ModulePresetList::dropFolderFor(PresetFileFolder& aimedAt) const
+{
+    PresetFileFolder* into = saveFolderFor(aimedAt);
+    if (into != &aimedAt) return into;
+    // With the process's effective ids: a system install's folders, a volume mounted read-only.
+    if (::faccessat(AT_FDCWD, aimedAt.getDirectory().c_str(), W_OK | X_OK, AT_EACCESS) == 0) return into;
+    if (errno != EACCES && errno != EROFS && errno != EPERM) return into;
+    auto* user = dynamic_cast<PresetFileFolder*>(rootFolder->find("User", true));
+    return user != nullptr ? user : into;
+}
 
 bool ModulePresetList::checkDropCompatibility(const GS_Clipboard::Item& item)
 {
