@@ -183,8 +183,7 @@ public:
                 foldersChanged = true;
                 for (const fs::path& dropped : folders->getPaths())
                     if (!checkFolder(dropped)) return false;
-                sources = folders->getPaths();
-                resultItem = folders;
+                takeSources(*folders);
             }
         } else if (!takePresets(items)) {
             return false;
@@ -194,8 +193,8 @@ public:
         if (!sources.empty()) {
             switch (core.mInfo.mOperation) {
             case GS_DragDrop::Generic: result = registerUnpacked(); break;
-            case GS_DragDrop::Copy: result = copyStep(); break;
-            case GS_DragDrop::Move: result = moveStep(); break;
+            case GS_DragDrop::Copy: result = transfer(false); break;
+            case GS_DragDrop::Move: result = transfer(true); break;
             default: break;
             }
         }
@@ -253,15 +252,22 @@ private:
         } else if (own != nullptr) {
             // Presets dragged out of the editor's own list were checked when they were listed.
             if (core.mClipboard.mInitiator == nullptr && !list.checkDropCompatibility(*own)) return false;
-            if (const auto* paths = own->paths()) sources.insert(sources.end(), paths->begin(), paths->end());
-            resultItem = own;
+            takeSources(*own);
         }
         if (host != nullptr && !host->promised) {
             if (!list.checkDropCompatibility(*host)) return false;
-            if (const auto* paths = host->paths()) sources.insert(sources.end(), paths->begin(), paths->end());
-            resultItem = host;
+            takeSources(*host);
         }
         return true;
+    }
+
+    // The item's paths are copied or moved from where they were dropped: a file dropped as a
+    // link (checked as the file it names) from the link.
+    void takeSources(GS_Clipboard::Item& item)
+    {
+        if (const auto* paths = item.paths())
+            for (const fs::path& path : *paths) sources.push_back(GS_Clipboard::droppedAs(item, path));
+        resultItem = &item;
     }
 
     // An unpacked archive's files get rows (the folders changed flag does the rest).
@@ -358,22 +364,65 @@ private:
         resultItem->setUserData("ResultingPaths", std::move(targets));
     }
 
-    // --- copying ---
+    // --- copying and moving ---
 
-    bool copyStep()
+    // What a copy or a move did.
+    struct Done {
+        bool folder = false;
+        bool preset = false;
+        std::optional<fs::path> lastMovedFolder;
+    };
+
+    // The copy or the move of the sources, after one question for the names that are taken. A
+    // dropped link is copied under its own name, never moved: the file it names stays where it is,
+    // and so does the link (a rename would take the link alone elsewhere, a move across volumes the
+    // file it names).
+    bool transfer(bool moving)
     {
         std::vector<TransferItem> items;
         std::vector<bool> skip;
         if (!plan(items, skip)) return false;
+        std::vector<bool> notCopied(items.size());
+        std::vector<bool> notMoved(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            std::error_code error;
+            const bool copied = !moving || fs::is_symlink(fs::symlink_status(items[i].source, error));
+            // A move leaves what already lies where it would go, a link included.
+            notCopied[i] = skip[i] || !copied || (moving && items[i].conflict == TransferItem::kSelf);
+            notMoved[i] = skip[i] || copied;
+        }
+        const Done copies = copyItems(items, notCopied);
+        const Done moves = moving ? moveItems(items, notMoved) : Done{};
+        storeResultingPaths(items);
+        GS_Presets::Database::Impl* impl = list.readyDatabase();
+        if (copies.folder || moves.lastMovedFolder) {
+            treeRescanned = true;
+            if (impl != nullptr) impl->recreateFolderCache();
+            // Every list reads its tree again, this one included.
+            list.tellEveryList([](ModulePresetList& each) { each.presetFoldersChanged(true); });
+            if (impl != nullptr && moves.lastMovedFolder)
+                if (PresetFolder* moved = list.getRootFolder()->findFSPathInPresets(*moves.lastMovedFolder))
+                    list.setSelectedFolder(moved, true);
+            list.tellLists([](ModulePresetList& each) { each.presetListChanged(); });
+        } else if (copies.preset || moves.preset) {
+            list.tellLists([](ModulePresetList& each) { each.presetListChanged(); });
+        }
+        return copies.folder || copies.preset || moves.lastMovedFolder || moves.preset;
+    }
+
+    // Copies the items not `leftOut`: folders are made first, parents before their sub-folders,
+    // then the files, each given its row (and its source's favourite mark) in one transaction.
+    Done copyItems(std::vector<TransferItem>& items, const std::vector<bool>& leftOut)
+    {
+        if (std::find(leftOut.begin(), leftOut.end(), false) == leftOut.end()) return {};  // no transaction
         GS_Presets::Database::Impl* impl = list.readyDatabase();
         std::vector<TransferItem> files;
         std::vector<fs::path> folders;
-        bool folderCopied = false;
-        bool presetCopied = false;
+        Done done;
         bool broken = false;
         for (std::size_t i = 0; i < items.size() && !broken; ++i) {
             TransferItem& item = items[i];
-            if (skip[i] || !uniqueTarget(item)) continue;
+            if (leftOut[i] || !uniqueTarget(item)) continue;
             if (item.kind == TransferItem::kFolder) {
                 try {
                     ModulePresetList::collectFolderTransfers(files, folders, item.source, item.finalTarget,
@@ -383,7 +432,7 @@ private:
                     broken = true;
                     break;
                 }
-                folderCopied = true;
+                done.folder = true;
             } else {
                 files.push_back(item);
             }
@@ -424,7 +473,7 @@ private:
                 continue;
             }
             gs::plat::fsevents::noteOwnWrite(file.finalTarget.string());
-            if (file.nested == 0) presetCopied = true;
+            if (file.nested == 0) done.preset = true;
             if (impl == nullptr) continue;
             try {
                 const auto [presetID, inserted] = PresetFileFolder::isPresetFile(file.finalTarget.extension().string())
@@ -448,20 +497,8 @@ private:
                 dropLog(fmt::format("Drop: the rows of the copies were not written: {}", error.what()));
             }
         }
-        storeResultingPaths(items);
-        if (folderCopied) {
-            treeRescanned = true;
-            if (impl != nullptr) impl->recreateFolderCache();
-            // Every list reads its tree again, this one included.
-            list.tellEveryList([](ModulePresetList& each) { each.presetFoldersChanged(true); });
-            list.tellLists([](ModulePresetList& each) { each.presetListChanged(); });
-        } else if (presetCopied) {
-            list.tellLists([](ModulePresetList& each) { each.presetListChanged(); });
-        }
-        return folderCopied || presetCopied;
+        return done;
     }
-
-    // --- moving ---
 
     // The rows follow one moved item; false when they could not.
     void registerMove(const TransferItem& item, GS_Presets::Database::Impl* impl, bool renamed)
@@ -493,18 +530,15 @@ private:
         }
     }
 
-    bool moveStep()
+    // Moves the items not `leftOut`, those without a taken name first; each one's rows follow it.
+    Done moveItems(std::vector<TransferItem>& items, const std::vector<bool>& leftOut)
     {
-        std::vector<TransferItem> items;
-        std::vector<bool> skip;
-        if (!plan(items, skip)) return false;
         GS_Presets::Database::Impl* impl = list.readyDatabase();
-        std::optional<fs::path> lastMovedFolder;
-        bool presetMoved = false;
+        Done done;
         for (const bool marked : {false, true})
             for (std::size_t i = 0; i < items.size(); ++i) {
                 TransferItem& item = items[i];
-                if (skip[i] || item.conflict == TransferItem::kSelf || item.makeUnique != marked) continue;
+                if (leftOut[i] || item.conflict == TransferItem::kSelf || item.makeUnique != marked) continue;
                 if (marked && !uniqueTarget(item)) continue;
                 if (!GS_FilesystemSupport::move(dropBoostPath(item.source), dropBoostPath(item.finalTarget))) {
                     // Nothing moved: the rows stay as they are.
@@ -516,25 +550,10 @@ private:
                 gs::plat::fsevents::noteOwnWrite(item.source.string());
                 gs::plat::fsevents::noteOwnWrite(item.finalTarget.string());
                 registerMove(item, impl, marked);
-                if (item.kind == TransferItem::kFolder) lastMovedFolder = item.finalTarget;
-                else presetMoved = true;
+                if (item.kind == TransferItem::kFolder) done.lastMovedFolder = item.finalTarget;
+                else done.preset = true;
             }
-        storeResultingPaths(items);
-        if (lastMovedFolder) {
-            treeRescanned = true;
-            if (impl != nullptr) impl->recreateFolderCache();
-            list.tellEveryList([](ModulePresetList& each) { each.presetFoldersChanged(true); });
-            if (impl != nullptr)
-                if (PresetFolder* moved = list.getRootFolder()->findFSPathInPresets(*lastMovedFolder))
-                    list.setSelectedFolder(moved, true);
-            list.tellLists([](ModulePresetList& each) { each.presetListChanged(); });
-            return true;
-        }
-        if (presetMoved) {
-            list.tellLists([](ModulePresetList& each) { each.presetListChanged(); });
-            return true;
-        }
-        return false;
+        return done;
     }
 
     ModulePresetList& list;
