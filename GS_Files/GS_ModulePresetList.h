@@ -445,6 +445,10 @@ public:
     // user cannot write or an update replaces), or while the preference "Always Save Into User
     // Folder" is on (and not suspended). None when no folder qualifies.
     PresetFileFolder* getDefaultSaveFolder() const;
+    // The rule above for a save aimed at `choice`: "User" in its place when it lies outside
+    // "User" and in "Local", or anywhere while "Always Save Into User Folder" is on; else
+    // `choice`. Drops on file folders follow it too (dropFolderFor).
+    PresetFileFolder* saveFolderFor(PresetFileFolder& choice) const;
 
     // Database paths of the selected folder, the folder shown as the browser's root and the
     // current preset's folder ("" none; "/" the root).
@@ -549,6 +553,10 @@ public:
     bool convertPresets(const std::vector<PresetListItem>& rows);
 
     // --- drops on file folders (GS_PresetDropPlan.cpp, GS_PresetDrop.cpp) ------------------------
+    // Where a drop aimed at `aimedAt` goes: where a save aimed there would go (saveFolderFor),
+    // and "User" in place of any other folder the process cannot write into (its sub-folders
+    // too). The folder itself when neither applies, or when there is no "User".
+    PresetFileFolder* dropFolderFor(PresetFileFolder& aimedAt) const;
     // One copy or move job of a drop: a dropped path, or a file inside a dropped folder.
     struct TransferItem {
         enum Conflict : std::int32_t { kFree = 0, kExists = 1, kSelf = 2 };

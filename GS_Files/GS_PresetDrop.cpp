@@ -1,7 +1,8 @@
 // Drops on folders backed by a directory: what a drop would do while the pointer moves, and the
 // drop itself (unpacking archives, copying or moving folders and presets with the question for
 // names that are taken, registering promised files), with the database, the tree and every list
-// of the database brought up to date.
+// of the database brought up to date. A drop aimed at a folder that takes none of the user's
+// files (the factory bank, a folder the process cannot write) is made where a save would go.
 //
 // A drop works on paths, never on folder objects it found before: the Trash, the rescans and
 // the lists' updates may make the whole tree anew while it runs, this folder included. Nothing
@@ -22,7 +23,9 @@
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -180,8 +183,7 @@ public:
                 foldersChanged = true;
                 for (const fs::path& dropped : folders->getPaths())
                     if (!checkFolder(dropped)) return false;
-                sources = folders->getPaths();
-                resultItem = folders;
+                takeSources(*folders);
             }
         } else if (!takePresets(items)) {
             return false;
@@ -191,8 +193,8 @@ public:
         if (!sources.empty()) {
             switch (core.mInfo.mOperation) {
             case GS_DragDrop::Generic: result = registerUnpacked(); break;
-            case GS_DragDrop::Copy: result = copyStep(); break;
-            case GS_DragDrop::Move: result = moveStep(); break;
+            case GS_DragDrop::Copy: result = transfer(false); break;
+            case GS_DragDrop::Move: result = transfer(true); break;
             default: break;
             }
         }
@@ -250,15 +252,22 @@ private:
         } else if (own != nullptr) {
             // Presets dragged out of the editor's own list were checked when they were listed.
             if (core.mClipboard.mInitiator == nullptr && !list.checkDropCompatibility(*own)) return false;
-            if (const auto* paths = own->paths()) sources.insert(sources.end(), paths->begin(), paths->end());
-            resultItem = own;
+            takeSources(*own);
         }
         if (host != nullptr && !host->promised) {
             if (!list.checkDropCompatibility(*host)) return false;
-            if (const auto* paths = host->paths()) sources.insert(sources.end(), paths->begin(), paths->end());
-            resultItem = host;
+            takeSources(*host);
         }
         return true;
+    }
+
+    // The item's paths are copied or moved from where they were dropped: a file dropped as a
+    // link (checked as the file it names) from the link.
+    void takeSources(GS_Clipboard::Item& item)
+    {
+        if (const auto* paths = item.paths())
+            for (const fs::path& path : *paths) sources.push_back(GS_Clipboard::droppedAs(item, path));
+        resultItem = &item;
     }
 
     // An unpacked archive's files get rows (the folders changed flag does the rest).
@@ -355,22 +364,65 @@ private:
         resultItem->setUserData("ResultingPaths", std::move(targets));
     }
 
-    // --- copying ---
+    // --- copying and moving ---
 
-    bool copyStep()
+    // What a copy or a move did.
+    struct Done {
+        bool folder = false;
+        bool preset = false;
+        std::optional<fs::path> lastMovedFolder;
+    };
+
+    // The copy or the move of the sources, after one question for the names that are taken. A
+    // dropped link is copied under its own name, never moved: the file it names stays where it is,
+    // and so does the link (a rename would take the link alone elsewhere, a move across volumes the
+    // file it names).
+    bool transfer(bool moving)
     {
         std::vector<TransferItem> items;
         std::vector<bool> skip;
         if (!plan(items, skip)) return false;
+        std::vector<bool> notCopied(items.size());
+        std::vector<bool> notMoved(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            std::error_code error;
+            const bool copied = !moving || fs::is_symlink(fs::symlink_status(items[i].source, error));
+            // A move leaves what already lies where it would go, a link included.
+            notCopied[i] = skip[i] || !copied || (moving && items[i].conflict == TransferItem::kSelf);
+            notMoved[i] = skip[i] || copied;
+        }
+        const Done copies = copyItems(items, notCopied);
+        const Done moves = moving ? moveItems(items, notMoved) : Done{};
+        storeResultingPaths(items);
+        GS_Presets::Database::Impl* impl = list.readyDatabase();
+        if (copies.folder || moves.lastMovedFolder) {
+            treeRescanned = true;
+            if (impl != nullptr) impl->recreateFolderCache();
+            // Every list reads its tree again, this one included.
+            list.tellEveryList([](ModulePresetList& each) { each.presetFoldersChanged(true); });
+            if (impl != nullptr && moves.lastMovedFolder)
+                if (PresetFolder* moved = list.getRootFolder()->findFSPathInPresets(*moves.lastMovedFolder))
+                    list.setSelectedFolder(moved, true);
+            list.tellLists([](ModulePresetList& each) { each.presetListChanged(); });
+        } else if (copies.preset || moves.preset) {
+            list.tellLists([](ModulePresetList& each) { each.presetListChanged(); });
+        }
+        return copies.folder || copies.preset || moves.lastMovedFolder || moves.preset;
+    }
+
+    // Copies the items not `leftOut`: folders are made first, parents before their sub-folders,
+    // then the files, each given its row (and its source's favourite mark) in one transaction.
+    Done copyItems(std::vector<TransferItem>& items, const std::vector<bool>& leftOut)
+    {
+        if (std::find(leftOut.begin(), leftOut.end(), false) == leftOut.end()) return {};  // no transaction
         GS_Presets::Database::Impl* impl = list.readyDatabase();
         std::vector<TransferItem> files;
         std::vector<fs::path> folders;
-        bool folderCopied = false;
-        bool presetCopied = false;
+        Done done;
         bool broken = false;
         for (std::size_t i = 0; i < items.size() && !broken; ++i) {
             TransferItem& item = items[i];
-            if (skip[i] || !uniqueTarget(item)) continue;
+            if (leftOut[i] || !uniqueTarget(item)) continue;
             if (item.kind == TransferItem::kFolder) {
                 try {
                     ModulePresetList::collectFolderTransfers(files, folders, item.source, item.finalTarget,
@@ -380,7 +432,7 @@ private:
                     broken = true;
                     break;
                 }
-                folderCopied = true;
+                done.folder = true;
             } else {
                 files.push_back(item);
             }
@@ -414,13 +466,14 @@ private:
             if (broken) break;
             if (file.nested == 0 && !uniqueTarget(file)) continue;
             // Only regular files are copied (one that is not is refused as the copy opens it).
-            if (!GS_FilesystemSupport::copyRegularFile(dropBoostPath(file.source), dropBoostPath(file.finalTarget))) {
-                fail(fmt::format("Could not copy '{}' to '{}'.", file.source.string(), file.finalTarget.string()));
+            std::string why;
+            if (!GS_FilesystemSupport::copyRegularFile(dropBoostPath(file.source), dropBoostPath(file.finalTarget), &why)) {
+                fail(fmt::format("Could not copy '{}' to '{}': {}.", file.source.string(), file.finalTarget.string(), why));
                 if (file.nested != 0) broken = true;  // the copy of a folder stops here
                 continue;
             }
             gs::plat::fsevents::noteOwnWrite(file.finalTarget.string());
-            if (file.nested == 0) presetCopied = true;
+            if (file.nested == 0) done.preset = true;
             if (impl == nullptr) continue;
             try {
                 const auto [presetID, inserted] = PresetFileFolder::isPresetFile(file.finalTarget.extension().string())
@@ -444,20 +497,8 @@ private:
                 dropLog(fmt::format("Drop: the rows of the copies were not written: {}", error.what()));
             }
         }
-        storeResultingPaths(items);
-        if (folderCopied) {
-            treeRescanned = true;
-            if (impl != nullptr) impl->recreateFolderCache();
-            // Every list reads its tree again, this one included.
-            list.tellEveryList([](ModulePresetList& each) { each.presetFoldersChanged(true); });
-            list.tellLists([](ModulePresetList& each) { each.presetListChanged(); });
-        } else if (presetCopied) {
-            list.tellLists([](ModulePresetList& each) { each.presetListChanged(); });
-        }
-        return folderCopied || presetCopied;
+        return done;
     }
-
-    // --- moving ---
 
     // The rows follow one moved item; false when they could not.
     void registerMove(const TransferItem& item, GS_Presets::Database::Impl* impl, bool renamed)
@@ -489,18 +530,15 @@ private:
         }
     }
 
-    bool moveStep()
+    // Moves the items not `leftOut`, those without a taken name first; each one's rows follow it.
+    Done moveItems(std::vector<TransferItem>& items, const std::vector<bool>& leftOut)
     {
-        std::vector<TransferItem> items;
-        std::vector<bool> skip;
-        if (!plan(items, skip)) return false;
         GS_Presets::Database::Impl* impl = list.readyDatabase();
-        std::optional<fs::path> lastMovedFolder;
-        bool presetMoved = false;
+        Done done;
         for (const bool marked : {false, true})
             for (std::size_t i = 0; i < items.size(); ++i) {
                 TransferItem& item = items[i];
-                if (skip[i] || item.conflict == TransferItem::kSelf || item.makeUnique != marked) continue;
+                if (leftOut[i] || item.conflict == TransferItem::kSelf || item.makeUnique != marked) continue;
                 if (marked && !uniqueTarget(item)) continue;
                 if (!GS_FilesystemSupport::move(dropBoostPath(item.source), dropBoostPath(item.finalTarget))) {
                     // Nothing moved: the rows stay as they are.
@@ -512,25 +550,10 @@ private:
                 gs::plat::fsevents::noteOwnWrite(item.source.string());
                 gs::plat::fsevents::noteOwnWrite(item.finalTarget.string());
                 registerMove(item, impl, marked);
-                if (item.kind == TransferItem::kFolder) lastMovedFolder = item.finalTarget;
-                else presetMoved = true;
+                if (item.kind == TransferItem::kFolder) done.lastMovedFolder = item.finalTarget;
+                else done.preset = true;
             }
-        storeResultingPaths(items);
-        if (lastMovedFolder) {
-            treeRescanned = true;
-            if (impl != nullptr) impl->recreateFolderCache();
-            list.tellEveryList([](ModulePresetList& each) { each.presetFoldersChanged(true); });
-            if (impl != nullptr)
-                if (PresetFolder* moved = list.getRootFolder()->findFSPathInPresets(*lastMovedFolder))
-                    list.setSelectedFolder(moved, true);
-            list.tellLists([](ModulePresetList& each) { each.presetListChanged(); });
-            return true;
-        }
-        if (presetMoved) {
-            list.tellLists([](ModulePresetList& each) { each.presetListChanged(); });
-            return true;
-        }
-        return false;
+        return done;
     }
 
     ModulePresetList& list;
@@ -551,17 +574,17 @@ private:
 
 // --- describing a drop -----------------------------------------------------------------------------
 
-GS_DragDrop::Info PresetFileFolder::getDropInfo(GS_DragDrop::Session* session)
+namespace {
+
+// What a drop of the session would do on `folder`; the operation is left in the session.
+GS_DragDrop::Info describeDrop(const PresetFileFolder& folder, const ModulePresetList& list, GS_DragDrop::SessionCore& core)
 {
     GS_DragDrop::Info info{0, "Not Allowed", {}, 0};
-    ModulePresetList* list = getModulePresetList();
-    if (session == nullptr || list == nullptr) return info;
-    const std::int32_t expected = dropExpectedType(list->getKind());
-    GS_DragDrop::SessionCore& core = session->getCore();
+    const std::int32_t expected = dropExpectedType(list.getKind());
     const GS_Clipboard::Items& items = core.mClipboard.mItems;
     const std::int32_t allowed = core.mClipboard.mAllowedOperations;
     const bool option = (core.mModifierKeys & GS_Modifiers::kOption) != 0;
-    const fs::path directory = getDirectory();
+    const fs::path directory = folder.getDirectory();
     std::int32_t operation = 0;
     bool duplicate = false;
 
@@ -632,9 +655,23 @@ GS_DragDrop::Info PresetFileFolder::getDropInfo(GS_DragDrop::Session* session)
     case GS_DragDrop::Copy: info.mMessage = duplicate ? "Duplicate" : "Copy To %1"; break;
     default: info.mMessage = "Not Allowed"; break;
     }
-    if (info.mMessage.find("%1") != std::string::npos) info.mMessageArg = getExportName();
+    if (info.mMessage.find("%1") != std::string::npos) info.mMessageArg = folder.getExportName();
     core.mInfo.mOperation = operation;
     return info;
+}
+
+}  // namespace
+
+GS_DragDrop::Info PresetFileFolder::getDropInfo(GS_DragDrop::Session* session)
+{
+    ModulePresetList* list = getModulePresetList();
+    if (session == nullptr || list == nullptr) return {0, "Not Allowed", {}, 0};
+    // A drop is allowed as the folder under the pointer allows it (presets already there stay
+    // "Not Allowed" without the Option key), and made, and shown, where it then goes.
+    const GS_DragDrop::Info here = describeDrop(*this, *list, session->getCore());
+    const PresetFileFolder* into = list->dropFolderFor(*this);
+    if (into == this || here.mOperation == 0) return here;
+    return describeDrop(*into, *list, session->getCore());
 }
 
 // --- carrying it out -------------------------------------------------------------------------------
@@ -644,9 +681,13 @@ bool PresetFileFolder::performDrop(GS_DragDrop::Session* session)
     ModulePresetList* list = getModulePresetList();
     if (session == nullptr || list == nullptr) return false;
     const std::int32_t expected = dropExpectedType(list->getKind());
-    const std::string where = getDirectory().string();
+    PresetFileFolder& into = *list->dropFolderFor(*this);
+    if (&into != this)
+        dropLog(fmt::format("Drop: '{}' takes none of the user's files; the drop goes into '{}' ({})", getDBPath(),
+                            into.getDBPath(), into.getDirectory().string()));
+    const std::string where = into.getDirectory().string();
     try {
-        FileFolderDrop drop(*this, *list, session->getCore(), expected);
+        FileFolderDrop drop(into, *list, session->getCore(), expected);
         return drop.run();
     } catch (const std::exception& error) {
         // A promise that could not be kept, a folder that could not be read: nothing escapes.
@@ -657,6 +698,17 @@ bool PresetFileFolder::performDrop(GS_DragDrop::Session* session)
 }
 
 // --- the lists' part ---------------------------------------------------------------------------------
+
+PresetFileFolder* ModulePresetList::dropFolderFor(PresetFileFolder& aimedAt) const
+{
+    PresetFileFolder* into = saveFolderFor(aimedAt);
+    if (into != &aimedAt) return into;
+    // With the process's effective ids: a system install's folders, a volume mounted read-only.
+    if (::faccessat(AT_FDCWD, aimedAt.getDirectory().c_str(), W_OK | X_OK, AT_EACCESS) == 0) return into;
+    if (errno != EACCES && errno != EROFS && errno != EPERM) return into;
+    auto* user = dynamic_cast<PresetFileFolder*>(rootFolder->find("User", true));
+    return user != nullptr ? user : into;
+}
 
 bool ModulePresetList::checkDropCompatibility(const GS_Clipboard::Item& item)
 {

@@ -361,14 +361,17 @@ PresetFileFolder* ModulePresetList::getDefaultSaveFolder() const
         if (const PresetListItem* row = findCurrentPreset()) choice = fileFolderAt(row->getDBFolder());
     if (choice == nullptr) choice = fileFolderAt(currentFolderPath);
     if (choice == nullptr) choice = fileFolderAt(displayRootPath);
-    auto* userFolder = dynamic_cast<PresetFileFolder*>(rootFolder->find(kUserFolder, true));
-    // The machine's folder is never a default: it holds what came with the product, which a
-    // user cannot write or an update replaces. It is taken only when it is the one folder there
-    // is, so that the save reports the failure.
-    if (choice == nullptr) choice = userFolder;
-    if (choice == nullptr) return nullptr;
+    if (choice == nullptr) choice = dynamic_cast<PresetFileFolder*>(rootFolder->find(kUserFolder, true));
+    return choice != nullptr ? saveFolderFor(*choice) : nullptr;
+}
 
-    const PresetFolder* domain = choice;
+PresetFileFolder* ModulePresetList::saveFolderFor(PresetFileFolder& choice) const
+{
+    auto* userFolder = dynamic_cast<PresetFileFolder*>(rootFolder->find(kUserFolder, true));
+    // The machine's folder is never where a user's file goes: it holds what came with the
+    // product, which a user cannot write or an update replaces. It is taken only when there is
+    // no "User", so that the save reports the failure.
+    const PresetFolder* domain = &choice;
     while (domain->getParent() != nullptr && !domain->getParent()->isRoot()) domain = domain->getParent();
     const bool inMachineDomain = domain->getParent() != nullptr && domain->getName() == kLocalFolder;
     const char* always =
@@ -377,9 +380,9 @@ PresetFileFolder* ModulePresetList::getDefaultSaveFolder() const
             : "YES";
     const bool alwaysUser = always != nullptr && std::strcmp(always, "YES") == 0 && !noUserFolderSave;
     if (userFolder != nullptr && (inMachineDomain || alwaysUser)) {
-        if (!choice->liesWithin(userFolder)) return userFolder;
+        if (!choice.liesWithin(userFolder)) return userFolder;
     }
-    return choice;
+    return &choice;
 }
 
 PresetSaveTarget ModulePresetList::makeSaveTarget(const std::string& name, const PresetFileFolder& folder,

@@ -35,6 +35,14 @@ std::int32_t countDropItems(const Items& items)
     return count;
 }
 
+std::filesystem::path droppedAs(const Item& item, const std::filesystem::path& path)
+{
+    const auto* links = item.getUserData<DroppedLinks>("DroppedLinks");
+    if (links == nullptr) return path;
+    const auto link = links->find(path);
+    return link != links->end() ? link->second : path;
+}
+
 std::optional<bool> pathsOnSameVolume(const Item& item, const std::filesystem::path& destination)
 {
     const std::vector<std::filesystem::path>* paths = item.kind == kFilePaths && !item.promised ? item.paths() : nullptr;

@@ -19,6 +19,7 @@
 #include <any>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,7 +52,8 @@ class Promiser;
 // User data read by the drag layer: "DropName" (std::string), the name beside the drag image
 // of a promise, which a promise must carry; "PathItemPositions" (std::vector<vec2>), where
 // each path's drag image starts, in editor coordinates, one per path; "PromisedPath"
-// (std::string), a path that already keeps the promise when the destination is that path.
+// (std::string), a path that already keeps the promise when the destination is that path;
+// "DroppedLinks" (DroppedLinks), for each path that was dropped as a symbolic link, that link.
 struct Item : GS_UserDataMixIn {
     using Content = std::variant<std::vector<std::filesystem::path>, std::vector<std::uint8_t>, std::string, Promiser*>;
 
@@ -83,6 +85,12 @@ struct Item : GS_UserDataMixIn {
 };
 
 using Items = std::vector<std::unique_ptr<Item>>;
+
+// The file a dropped link names (what the item holds, to be read and checked) -> the link.
+using DroppedLinks = std::map<std::filesystem::path, std::filesystem::path>;
+// Where the item's `path` was dropped from: the link recorded for it under "DroppedLinks", else
+// `path` itself.
+std::filesystem::path droppedAs(const Item& item, const std::filesystem::path& path);
 
 // Things a drop would act on: a promise counts 1, a path item its paths, any other item 0.
 std::int32_t countDropItems(const Items& items);

@@ -19,6 +19,8 @@
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_TimerClient.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -32,8 +34,10 @@ const GS_SoundSetDrops* soundSetDrops = nullptr;
 
 GS_DragDrop::Receiver* asReceiver(GS_ViewControl* control) { return dynamic_cast<GS_DragDrop::Receiver*>(control); }
 
-// A symbolic link stands for what it names, which is then examined as any path is: the scans,
-// checks and copies after this follow no links. None, with a line, for a link that leads nowhere.
+// A symbolic link is examined, checked and read as the file it names, since the scans and checks
+// after this follow no links; the item records the link ("DroppedLinks"), so that a drop on a
+// file folder copies the file under the link's name and takes nothing from where the link leads.
+// None, with a line, for a link that leads nowhere.
 std::optional<std::filesystem::path> followedLink(const std::filesystem::path& path)
 {
     std::error_code error;
@@ -46,9 +50,13 @@ std::optional<std::filesystem::path> followedLink(const std::filesystem::path& p
     return target;
 }
 
-// What tells two paths of the same file apart only by spelling ("a//b", "a/./b", "a/b/") away.
-std::string samePathKey(const std::filesystem::path& path)
+// What one file is known by, whichever path names it (a linked folder on the way, "a//b",
+// "a/./b"): its device and inode. A path that cannot be examined (which the scan then leaves
+// out) by its spelling, "a/b/" as "a/b".
+std::string sameFileKey(const std::filesystem::path& path)
 {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
     std::string key = path.lexically_normal().string();
     while (key.size() > 1 && key.back() == '/') key.pop_back();
     return key;
@@ -197,6 +205,7 @@ void GS_ViewMan::appendFileItems(const std::vector<std::filesystem::path>& paths
     struct Group {
         GS_Parser::TypeScanResult kind;
         std::vector<std::filesystem::path> paths;
+        GS_Clipboard::DroppedLinks links;
     };
     std::vector<Group> groups;
     std::unordered_set<std::string> seen;
@@ -205,8 +214,9 @@ void GS_ViewMan::appendFileItems(const std::vector<std::filesystem::path>& paths
         const std::optional<std::filesystem::path> followed = followedLink(given);
         if (!followed) continue;
         const std::filesystem::path& path = *followed;
-        // A file named twice (or by a link and by itself) is one file: planned once, copied once.
-        if (!seen.insert(samePathKey(path)).second) {
+        // A file named twice (by a link and by itself, through a linked folder) is one file:
+        // planned once, copied once, from the path that named it first.
+        if (!seen.insert(sameFileKey(path)).second) {
             ++repeated;
             continue;
         }
@@ -218,8 +228,9 @@ void GS_ViewMan::appendFileItems(const std::vector<std::filesystem::path>& paths
         auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
             return g.kind.type == kind.type && g.kind.product == kind.product && g.kind.module == kind.module;
         });
-        if (group == groups.end()) group = groups.insert(groups.end(), Group{std::move(kind), {}});
+        if (group == groups.end()) group = groups.insert(groups.end(), Group{std::move(kind), {}, {}});
         group->paths.push_back(path);
+        if (path != given) group->links.emplace(path, given);
     }
     if (repeated != 0) GS_STD::printf("clipboard items: %d repeated paths taken once", repeated);
     for (Group& group : groups) {
@@ -231,6 +242,7 @@ void GS_ViewMan::appendFileItems(const std::vector<std::filesystem::path>& paths
         if (offered) item->setUserData("DropSource", GS_Clipboard::DropSource{});
         item->setUserData("Product", group.kind.product);
         item->setUserData("ShortModuleType", group.kind.module);
+        if (!group.links.empty()) item->setUserData("DroppedLinks", std::move(group.links));
         items.push_back(std::move(item));
     }
 }

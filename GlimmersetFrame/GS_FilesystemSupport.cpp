@@ -186,13 +186,17 @@ bool copy(const fs::path& from, const fs::path& to)
     }
 }
 
-bool copyRegularFile(const fs::path& from, const fs::path& to)
+bool copyRegularFile(const fs::path& from, const fs::path& to, std::string* why)
 {
     try {
         copyFile(from, to);
         return true;
     } catch (const std::exception& error) {
         GS_STD::printf("%s", fmt::format("Could not copy {} to {} - {}.", from.string(), to.string(), error.what()).c_str());
+        if (why != nullptr) {
+            const auto* failure = dynamic_cast<const fs::filesystem_error*>(&error);
+            *why = failure != nullptr ? failure->code().message() : error.what();
+        }
         return false;
     }
 }

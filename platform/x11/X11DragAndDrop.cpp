@@ -666,9 +666,13 @@ void X11DragAndDrop::dropIn(const std::array<std::uint32_t, 5>& data)
     unwatch(in->source);
     // Only a drag whose last position a view accepted is dropped; any other leaves.
     const bool offered = in->files == Incoming::Files::adopted && in->answered != 0;
+    // The answer comes before the view acts, which may still be cancelled or fail: a move is
+    // reported as a copy, so that the source removes nothing on our word. The view moves the
+    // files itself.
+    const std::uint32_t performed = in->answered == atom(kActionMove) ? atom(kActionCopy) : in->answered;
     bool finished = false;
     const auto finish = [&](bool taken) {
-        send(in->source, kFinished, {presenter_.window(), taken ? 1u : 0u, taken ? in->answered : 0, 0, 0});
+        send(in->source, kFinished, {presenter_.window(), taken ? 1u : 0u, taken ? performed : 0, 0, 0});
         finished = true;
     };
     if (offered) in->desktop->drop([&] { finish(true); });

@@ -10,7 +10,9 @@
 // move, leave and drop. Each position is answered (XdndStatus) with the action the view's
 // operation stands for, none where it answers none. A drop the view takes is answered
 // (XdndFinished) as soon as the view agrees to it and before it is performed, so that whatever
-// performing it asks the user comes after the source is done. URIs that are no local file, or
+// performing it asks the user comes after the source is done; since the drop may then still be
+// cancelled or fail, a move is reported as a copy (the view moves the files itself), and no
+// source removes what it offered on that answer. URIs that are no local file, or
 // that escape a "/" within a name (%2F), are left out with one line. A drag is
 // refused (every position answered "no", its drop not taken, one line) when it carries no
 // text/uri-list, offers more than kMaxTypes types, hands over something else than a list of

@@ -11,6 +11,7 @@
 #include "presets/GS_PresetQueries.h"
 #include "presets/GS_Search.h"
 #include "tests/GS_View/AlertResponder.h"
+#include "tests/support/AsNobody.h"
 #include "tests/support/GS_PresetGenerator.h"
 #include "tests/support/HostileZip.h"
 
@@ -26,7 +27,9 @@
 #include <iterator>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
@@ -784,13 +787,67 @@ TEST(PresetDrop, CopiesKeepMarksAndReportWhereTheyWent)
 
     // Onto their own folder with Option: duplicates under numbered names.
     Drag again(kCopyMove, GS_Modifiers::kOption);
-    again.add(GS_Clipboard::MainModulePreset, {factory / "Bass.qvp"});
-    PresetFileFolder& own = box.folderOf("/Local/Factory");
+    again.add(GS_Clipboard::MainModulePreset, {target / "Bass.qvp"});
+    PresetFileFolder& own = box.folderOf("/User/Pads");
     EXPECT_EQ(again.hover(own).mMessage, "Duplicate");
     EXPECT_TRUE(again.drop(own)) << again.lastLog;
-    EXPECT_TRUE(fs::exists(factory / "Bass 2.qvp"));
+    EXPECT_TRUE(fs::exists(target / "Bass 2.qvp"));
     ASSERT_NE(again.resulting(), nullptr);
-    EXPECT_EQ(*again.resulting(), (std::vector<fs::path>{factory / "Bass 2.qvp"}));
+    EXPECT_EQ(*again.resulting(), (std::vector<fs::path>{target / "Bass 2.qvp"}));
+}
+
+// The factory bank in "Local" takes none of the user's files: a drop on it goes where a save
+// would go, "User", which the preview names and the log tells; the bank stays as it was. What
+// the bank's folder refuses (its own presets without the Option key) stays refused.
+TEST(PresetDrop, ADropOnTheFactoryBankGoesIntoUser)
+{
+    DropSandbox box;
+    const fs::path factory = box.local / "Factory";
+    box.preset(factory / "Bass.qvp");
+    touch(box.outside / "Hall.qvp", box.presetText);
+    touch(box.outside / "Bank" / "Room.qvp", box.presetText);
+    box.refresh();
+    const std::set<std::string> bank = listTree(box.local);
+    const struct {
+        const char* label;
+        std::int32_t type;
+        fs::path dropped;
+        std::int32_t allowed;
+        std::uint32_t keys;
+        const char* message;
+        std::int32_t operation;
+        const char* landed;  // in "User"; none: nothing lands
+        bool droppedStays;
+    } cases[] = {
+        {"a preset copied", GS_Clipboard::MainModulePreset, box.outside / "Hall.qvp", GS_DragDrop::Copy, 0, "Copy To %1",
+         GS_DragDrop::Copy, "Hall.qvp", true},
+        {"a folder moved", GS_Clipboard::Folder, box.outside / "Bank", kCopyMove, 0, "Move To %1", GS_DragDrop::Move,
+         "Bank/Room.qvp", false},
+        {"its own preset with Option", GS_Clipboard::MainModulePreset, factory / "Bass.qvp", kCopyMove,
+         GS_Modifiers::kOption, "Copy To %1", GS_DragDrop::Copy, "Bass.qvp", true},
+        {"its own preset", GS_Clipboard::MainModulePreset, factory / "Bass.qvp", kCopyMove, 0, "Not Allowed", 0, nullptr,
+         true},
+    };
+    for (const auto& c : cases) {
+        Drag drag(c.allowed, c.keys);
+        drag.add(c.type, {c.dropped});
+        PresetFileFolder& aimedAt = box.folderOf("/Local/Factory");
+        const GS_DragDrop::Info info = drag.hover(aimedAt);
+        EXPECT_EQ(info.mMessage, c.message) << c.label;
+        EXPECT_EQ(info.mMessageArg, c.operation != 0 ? "User" : "") << c.label;
+        EXPECT_EQ(info.mOperation, c.operation) << c.label;
+        const bool dropped = drag.drop(box.folderOf("/Local/Factory"));
+        EXPECT_EQ(dropped, c.landed != nullptr) << c.label << ": " << drag.lastLog;
+        if (c.landed != nullptr) {
+            EXPECT_TRUE(fs::is_regular_file(box.user / c.landed)) << c.label;
+            EXPECT_NE(drag.lastLog.find("the drop goes into '/User' (" + box.user.string() + ")"), std::string::npos)
+                << c.label << ": " << drag.lastLog;
+        }
+        EXPECT_EQ(fs::exists(c.dropped), c.droppedStays) << c.label;
+        EXPECT_EQ(listTree(box.local), bank) << c.label;
+    }
+    EXPECT_EQ(box.rowsIn("/User"), 2);
+    EXPECT_EQ(box.rowsIn("/Local/Factory"), 1);
 }
 
 // A folder moved within the tree takes its rows along and becomes the selected folder; one with
@@ -837,6 +894,33 @@ TEST(PresetDrop, FoldersMoveWithTheirRowsAndForeignOrBrokenFoldersAreReported)
     }
 }
 
+// A folder the process cannot write into (its user's, made read-only) takes no drop either: the
+// drop goes into "User", as the preview and the log say.
+GS_CHILD_SCENARIO(DropOnAFolderThatCannotBeWritten)
+{
+    gs::test::AsNobody nobody;
+    DropSandbox box;
+    const fs::path locked = box.user / "Locked";
+    fs::create_directories(locked);
+    touch(box.outside / "Hall.qvp", box.presetText);
+    box.refresh();
+    if (::chmod(locked.c_str(), 0555) != 0) return 10;
+    Drag drag(GS_DragDrop::Copy);
+    drag.add(GS_Clipboard::MainModulePreset, {box.outside / "Hall.qvp"});
+    const GS_DragDrop::Info info = drag.hover(box.folderOf("/User/Locked"));
+    if (info.mOperation != GS_DragDrop::Copy || info.mMessageArg != "User") return 11;
+    if (!drag.drop(box.folderOf("/User/Locked"))) return 12;
+    if (!fs::is_regular_file(box.user / "Hall.qvp") || !fs::is_empty(locked)) return 13;
+    if (drag.lastLog.find("the drop goes into '/User'") == std::string::npos) return 14;
+    return 0;
+}
+
+TEST(PresetDrop, ADropOnAFolderThatCannotBeWrittenGoesIntoUser)
+{
+    const gs::test::ChildResult result = gs::test::runChild("DropOnAFolderThatCannotBeWritten");
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+}
+
 // A copy that breaks midway (a file past the process's file size limit): the drop is reported
 // in one alert and answers false, and what was copied is on disk with its rows, in the tree.
 GS_CHILD_SCENARIO(DropCopyBreaksMidway)
@@ -856,6 +940,8 @@ GS_CHILD_SCENARIO(DropCopyBreaksMidway)
     if (drag.drop(user)) return 12;
     if (alerts.seen.size() != 1 || alerts.seen[0].message != "Drag & Drop Error") return 13;
     if (alerts.seen[0].informative.find("Could not copy") == std::string::npos) return 14;
+    // The alert says why.
+    if (alerts.seen[0].informative.find(std::strerror(EFBIG)) == std::string::npos) return 18;
     if (fs::exists(box.user / "Bank" / "Z" / "B.qvp")) return 15;
     // The files are copied in listing order, and the copy stops at the one that broke.
     const bool copiedA = fs::exists(box.user / "Bank" / "A.qvp");

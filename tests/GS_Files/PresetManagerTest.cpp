@@ -12,6 +12,7 @@
 #include "GlimmersetFrame/GS_TextUtils.h"
 #include "platform/fsevents/OwnWrites.h"
 #include "tests/GS_View/AlertResponder.h"
+#include "tests/support/AsNobody.h"
 #include "tests/support/GS_PresetGenerator.h"
 #include "tests/support/PresetScanWait.h"
 
@@ -21,8 +22,6 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-#include <grp.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -380,51 +379,6 @@ TEST(PresetManager, UnopenableDatabaseFallsBackToMemoryWithAnAlert)
     }
 }
 
-// A process of the nobody user, which file modes bind: CI runs as root, whom no mode stops. Run
-// as root, the scenario gives its sandbox to nobody (and lets nobody pass the folders above it)
-// and goes on with nobody's effective ids, taking root's back only for what a user cannot do
-// (give a file to another user), and for good when it ends.
-struct AsNobody {
-    static constexpr uid_t nobody = 65534;
-    const bool root = ::geteuid() == 0;
-    AsNobody()
-    {
-        if (!root) return;
-        const fs::path sandbox = gs::test::sandboxRoot();
-        for (fs::path up = sandbox.parent_path(); up != up.root_path(); up = up.parent_path()) {
-            struct stat info {};
-            if (::stat(up.c_str(), &info) == 0 && (info.st_mode & S_IXOTH) == 0)
-                ::chmod(up.c_str(), (info.st_mode & 07777) | S_IXOTH);
-        }
-        [[maybe_unused]] const int own = ::lchown(sandbox.c_str(), nobody, nobody);
-        for (const auto& entry : fs::recursive_directory_iterator(sandbox))
-            [[maybe_unused]] const int owned = ::lchown(entry.path().c_str(), nobody, nobody);
-        if (::setgroups(0, nullptr) != 0) std::abort();
-        become(nobody);
-    }
-    ~AsNobody()
-    {
-        if (root) become(0);
-    }
-    template <typename Action>
-    void asRoot(Action&& action)
-    {
-        become(0);
-        action();
-        become(nobody);
-    }
-    static void become(uid_t id)
-    {
-        // The group goes first while root may still change it, and comes back second.
-        if (id != 0 && ::setegid(id) != 0) std::abort();
-        if (::seteuid(id) != 0) std::abort();
-        if (id == 0 && ::setegid(0) != 0) std::abort();
-        // A change of ids makes the process undumpable, which hides its /proc entries from
-        // itself and keeps the leak checker from stopping its threads.
-        ::prctl(PR_SET_DUMPABLE, 1);
-    }
-};
-
 // A database file the user cannot write, in the ways a user meets one: made read-only, left
 // owned by root by a host once run under sudo (with the folder too, when that run made it), or
 // mended after a read-only open left its log and index read-only beside it; and a tags database
@@ -435,7 +389,7 @@ struct AsNobody {
 GS_CHILD_SCENARIO(manager_unwritable_database)
 {
     Checks check;
-    AsNobody nobody;
+    gs::test::AsNobody nobody;
     gs::test::AlertResponderGuard alerts(gs::test::pressButtonTitled("OK"));
     ManagedEditor editor;
     const ProductNames names = editor.names();
@@ -526,7 +480,7 @@ GS_CHILD_SCENARIO(manager_unwritable_database)
     close();
 
     // The user mends what is left: owner, permissions.
-    if (foreign) giveTo(AsNobody::nobody);
+    if (foreign) giveTo(gs::test::AsNobody::nobody);
     fs::permissions(spoilt, fs::perms(0644));
     ModulePresetList& again = editor.open("Presets", "main", 0, 64, &log);
     check(log.find("ERROR") == std::string::npos, "the next open is clean: " + log);

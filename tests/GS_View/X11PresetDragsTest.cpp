@@ -169,9 +169,11 @@ protected:
 };
 
 // A preset a file manager drags onto the tree's "Pads" folder is taken as the folder takes one
-// dragged inside the editor: copied into it. A URI named many times is one file, copied once
-// without a complaint per copy; a symbolic link is followed to the preset it names, which is what
-// is checked and copied.
+// dragged inside the editor: copied into it, or moved for a Move, which the file manager hears as
+// a copy (the editor moved the file itself once it had answered). A URI named many times, or a
+// file named through a linked folder and directly, is one file, copied once without a
+// complaint. A symbolic link is checked as the preset it names and copied under its own name,
+// never moved: the link and the preset it names stay where they are.
 TEST_F(X11PresetDrags, APresetFromAFileManagerLandsInTheFolderUnderThePointer)
 {
     const std::optional<vec2> row = padsRow();
@@ -179,74 +181,110 @@ TEST_F(X11PresetDrags, APresetFromAFileManagerLandsInTheFolderUnderThePointer)
     const fs::path linked = outside / "Linked Pad.qvp";
     gs::test::writeFile(linked, preset());
     fs::create_symlink(linked, outside / "Link.qvp");
+    fs::create_symlink(linked, outside / "Move Link.qvp");
+    fs::create_directories(outside / "real");
+    gs::test::writeFile(outside / "real" / "Twice.qvp", preset());
+    fs::create_directory_symlink(outside / "real", outside / "linked");
+    constexpr const char* kCopy = "XdndActionCopy";
+    constexpr const char* kMove = "XdndActionMove";
     struct Case {
         const char* what;
-        const char* dragged;
+        std::vector<const char*> dragged;
         int times;
+        const char* action;
         const char* landed;
+        bool draggedStays;
     };
     const Case cases[] = {
-        {"a preset", "Dropped Pad.qvp", 1, "Dropped Pad.qvp"},
-        {"3,000 copies of one URI", "Repeated Pad.qvp", 3000, "Repeated Pad.qvp"},
-        {"a link", "Link.qvp", 1, "Linked Pad.qvp"},
+        {"a preset", {"Dropped Pad.qvp"}, 1, kCopy, "Dropped Pad.qvp", true},
+        {"a preset moved", {"Moved Pad.qvp"}, 1, kMove, "Moved Pad.qvp", false},
+        {"3,000 copies of one URI", {"Repeated Pad.qvp"}, 3000, kCopy, "Repeated Pad.qvp", true},
+        {"one file through a linked folder", {"real/Twice.qvp", "linked/Twice.qvp"}, 1, kCopy, "Twice.qvp", true},
+        {"a link", {"Link.qvp"}, 1, kCopy, "Link.qvp", true},
+        {"a link moved", {"Move Link.qvp"}, 1, kMove, "Move Link.qvp", true},
     };
     for (const Case& c : cases) {
-        const fs::path dragged = outside / c.dragged;
-        if (!fs::exists(dragged)) gs::test::writeFile(dragged, preset());
         std::string uris;
-        for (int i = 0; i < c.times; ++i) uris += ak::fileURLForPath(dragged, false) + "\r\n";
+        for (const char* name : c.dragged) {
+            const fs::path dragged = outside / name;
+            if (!fs::exists(dragged)) gs::test::writeFile(dragged, preset());
+            for (int i = 0; i < c.times; ++i) uris += ak::fileURLForPath(dragged, false) + "\r\n";
+        }
         XdndSourcePeer fileManager(display.name(), uris);
         gs::test::AlertResponderGuard alerts(gs::test::pressButtonTitled("Stop"));
         const auto [x, y] = onRoot(*row);
         const std::string log = captureLog([&] {
             fileManager.enter(embedding->presenter().window());
-            fileManager.position(embedding->presenter().window(), x, y);
+            fileManager.position(embedding->presenter().window(), x, y, c.action);
             ASSERT_TRUE(exchangeUntil(*embedding, {&fileManager}, [&] { return !fileManager.statuses.empty(); }));
             ASSERT_TRUE(fileManager.statuses[0].accepted) << c.what;
-            EXPECT_EQ(fileManager.statuses[0].action, "XdndActionCopy") << c.what;
+            EXPECT_EQ(fileManager.statuses[0].action, c.action) << c.what;
             fileManager.drop(embedding->presenter().window());
             ASSERT_TRUE(exchangeUntil(*embedding, {&fileManager}, [&] { return fileManager.finished.has_value(); }));
         });
         ASSERT_TRUE(fileManager.finished.has_value()) << c.what;
         EXPECT_TRUE(fileManager.finished->accepted) << c.what;
+        EXPECT_EQ(fileManager.finished->action, kCopy) << c.what;
         frame();
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(pads / c.landed))) << c.what;
-        EXPECT_TRUE(fs::exists(dragged)) << c.what;
+        for (const char* name : c.dragged) EXPECT_EQ(fs::exists(fs::symlink_status(outside / name)), c.draggedStays) << c.what;
         EXPECT_TRUE(alerts.seen.empty()) << c.what << ": " << alerts.seen.front().message;
         EXPECT_LT(std::count(log.begin(), log.end(), '\n'), 20) << c.what << ": " << log.substr(0, 2000);
     }
-    EXPECT_FALSE(fs::exists(pads / "Link.qvp"));
+    // The links led to one preset, which stays where it is, and nothing came in under its name.
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(linked)));
+    EXPECT_FALSE(fs::exists(pads / "Linked Pad.qvp"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(pads), fs::directory_iterator()), 8);
 }
 
 // A name that is taken asks the user what to do only once the file manager heard that the drop
-// was finished: the question never holds its drag open.
+// was finished: the question never holds its drag open. What the file manager hears is a copy,
+// whatever it asked for, since the user may still stop the drop: a move the user stops leaves the
+// file where it was, and one the user lets go on is done by the editor.
 TEST_F(X11PresetDrags, TheQuestionOfADropComesAfterItsSourceIsDone)
 {
     const std::optional<vec2> row = padsRow();
     ASSERT_TRUE(row.has_value());
     const fs::path dragged = outside / "Warm Pad.qvp";
-    gs::test::writeFile(dragged, preset());
-    XdndSourcePeer fileManager(display.name(), ak::fileURLForPath(dragged, false) + "\r\n");
-    bool finishedBeforeTheAnswer = false;
-    gs::test::AlertResponderGuard alerts([&](const ak::Alert& alert) {
-        finishedBeforeTheAnswer = exchangeUntil({&fileManager}, [&] { return fileManager.finished.has_value(); });
-        return gs::test::pressButtonTitled("Keep Both")(alert);
-    });
-    const auto [x, y] = onRoot(*row);
-    captureLog([&] {
-        fileManager.enter(embedding->presenter().window());
-        fileManager.position(embedding->presenter().window(), x, y);
-        ASSERT_TRUE(exchangeUntil(*embedding, {&fileManager}, [&] { return !fileManager.statuses.empty(); }));
-        fileManager.drop(embedding->presenter().window());
-        ASSERT_TRUE(exchangeUntil(*embedding, {&fileManager}, [&] { return !alerts.seen.empty(); }));
-    });
-    ASSERT_EQ(alerts.seen.size(), 1u);
-    EXPECT_NE(alerts.seen[0].message.find("already exists"), std::string::npos) << alerts.seen[0].message;
-    EXPECT_TRUE(finishedBeforeTheAnswer);
-    ASSERT_TRUE(fileManager.finished.has_value());
-    EXPECT_TRUE(fileManager.finished->accepted);
-    frame();
-    EXPECT_EQ(std::distance(fs::directory_iterator(pads), fs::directory_iterator()), 3);
+    struct Case {
+        const char* answer;
+        const char* action;
+        bool draggedStays;
+        long presetsInPads;
+    };
+    const Case cases[] = {
+        {"Stop", "XdndActionMove", true, 2},
+        {"Keep Both", "XdndActionCopy", true, 3},
+        {"Keep Both", "XdndActionMove", false, 4},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.answer) + " after " + c.action;
+        gs::test::writeFile(dragged, preset());
+        XdndSourcePeer fileManager(display.name(), ak::fileURLForPath(dragged, false) + "\r\n");
+        bool finishedBeforeTheAnswer = false;
+        gs::test::AlertResponderGuard alerts([&](const ak::Alert& alert) {
+            finishedBeforeTheAnswer = exchangeUntil({&fileManager}, [&] { return fileManager.finished.has_value(); });
+            return gs::test::pressButtonTitled(c.answer)(alert);
+        });
+        const auto [x, y] = onRoot(*row);
+        captureLog([&] {
+            fileManager.enter(embedding->presenter().window());
+            fileManager.position(embedding->presenter().window(), x, y, c.action);
+            ASSERT_TRUE(exchangeUntil(*embedding, {&fileManager}, [&] { return !fileManager.statuses.empty(); }));
+            EXPECT_EQ(fileManager.statuses[0].action, c.action) << what;
+            fileManager.drop(embedding->presenter().window());
+            ASSERT_TRUE(exchangeUntil(*embedding, {&fileManager}, [&] { return !alerts.seen.empty(); }));
+        });
+        ASSERT_EQ(alerts.seen.size(), 1u) << what;
+        EXPECT_NE(alerts.seen[0].message.find("already exists"), std::string::npos) << alerts.seen[0].message;
+        EXPECT_TRUE(finishedBeforeTheAnswer) << what;
+        ASSERT_TRUE(fileManager.finished.has_value()) << what;
+        EXPECT_TRUE(fileManager.finished->accepted) << what;
+        EXPECT_EQ(fileManager.finished->action, "XdndActionCopy") << what;
+        frame();
+        EXPECT_EQ(fs::exists(dragged), c.draggedStays) << what;
+        EXPECT_EQ(std::distance(fs::directory_iterator(pads), fs::directory_iterator()), c.presetsInPads) << what;
+    }
 }
 
 // A preset dragged out of the list reaches another application's window as its file.

@@ -98,7 +98,8 @@ public:
     // "Load Preset", "Load & Copy to %1" or "Not Allowed" for the drag at its current place.
     GS_DragDrop::Info getDropInfo(GS_DragDrop::Session* session) override;
     void dragEnded(GS_DragDrop::Session*) override {}
-    // Loads the dropped preset file (copying it into the selected folder first for a copy).
+    // Loads the dropped preset file (copying it first, for a copy, into the selected folder, or
+    // where a drop on it goes: "User" for the factory bank; the answer's "%1" names that folder).
     bool performDrop(GS_DragDrop::Session* session) override;
 
     // Resets the whole plug-in to its init state as one undo step "preset", keeping the list's

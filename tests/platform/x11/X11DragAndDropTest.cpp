@@ -319,10 +319,12 @@ TEST_F(X11DragAndDropTest, FilesFromAnotherApplicationReachTheViewUnderThePointe
     EXPECT_TRUE(peer.statuses[2].accepted);
     EXPECT_EQ(peer.statuses[2].action, "XdndActionMove");
 
+    // The view moves the files itself after the answer, which therefore says copy: the source
+    // removes nothing on our word.
     peer.drop(embedding->presenter().window());
     ASSERT_TRUE(exchangeUntil(*embedding, {&peer}, [&] { return peer.finished.has_value(); }));
     EXPECT_TRUE(peer.finished->accepted);
-    EXPECT_EQ(peer.finished->action, "XdndActionMove");
+    EXPECT_EQ(peer.finished->action, "XdndActionCopy");
     EXPECT_EQ(drop->dropped, files);
     EXPECT_EQ(drop->heard.back(), "ended");
     EXPECT_EQ(peer.requests, 1);

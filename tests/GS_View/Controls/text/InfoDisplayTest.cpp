@@ -690,7 +690,8 @@ protected:
 };
 
 // What a drop would do: one preset file, a ready database and a source that allows it; with
-// Option and an existing selected file folder, a copy into it.
+// Option and an existing selected file folder, a copy into it, or where a drop on it goes ("User"
+// for the factory bank in "Local").
 TEST_F(InfoDisplayDropTest, TheAnswerNamesLoadOrLoadAndCopy)
 {
     constexpr std::uint32_t kOption = GS_Modifiers::kOption;
@@ -699,7 +700,7 @@ TEST_F(InfoDisplayDropTest, TheAnswerNamesLoadOrLoadAndCopy)
         std::vector<const char*> files;
         std::uint32_t modifiers;
         std::int32_t allowed;
-        bool selectUserFolder;
+        const char* selected;  // the folder selected: none, "User", or "Local" beside "User"
         bool removeUserFolder;
         const char* sourceTitle;  // null: from outside
         std::int32_t databaseState;
@@ -707,24 +708,32 @@ TEST_F(InfoDisplayDropTest, TheAnswerNamesLoadOrLoadAndCopy)
         const char* argument;
         std::int32_t operation;
     } cases[] = {
-        {"plain", {"Hall.qvp"}, 0, 55, false, false, nullptr, 6, "Load Preset", "", 1},
-        {"option without folder", {"Hall.qvp"}, kOption, 55, false, false, nullptr, 6, "Load Preset", "", 1},
-        {"option with folder", {"Hall.qvp"}, kOption, 55, true, false, nullptr, 6, "Load & Copy to %1", "/User", 4},
-        {"folder without option", {"Hall.qvp"}, 0, 55, true, false, nullptr, 6, "Load Preset", "", 1},
-        {"copy refused", {"Hall.qvp"}, kOption, 1, true, false, nullptr, 6, "Not Allowed", "", 0},
-        {"generic refused", {"Hall.qvp"}, 0, 4, false, false, nullptr, 6, "Not Allowed", "", 0},
-        {"folder gone", {"Hall.qvp"}, kOption, 55, true, true, nullptr, 6, "Load Preset", "", 1},
-        {"two files", {"Hall.qvp", "Room.qvp"}, 0, 55, false, false, nullptr, 6, "Not Allowed", "", 0},
-        {"no preset", {"User"}, 0, 55, false, false, nullptr, 6, "Not Allowed", "", 0},
-        {"scanning", {"Hall.qvp"}, 0, 55, false, false, nullptr, 2, "Not Allowed", "", 0},
-        {"own preset view", {"Hall.qvp"}, 0, 55, false, false, "main", 6, "Load Preset", "", 1},
-        {"other view", {"Hall.qvp"}, 0, 55, false, false, "Tuning", 6, "Not Allowed", "", 0},
+        {"plain", {"Hall.qvp"}, 0, 55, nullptr, false, nullptr, 6, "Load Preset", "", 1},
+        {"option without folder", {"Hall.qvp"}, kOption, 55, nullptr, false, nullptr, 6, "Load Preset", "", 1},
+        {"option with folder", {"Hall.qvp"}, kOption, 55, "User", false, nullptr, 6, "Load & Copy to %1", "/User", 4},
+        {"option with the factory bank", {"Hall.qvp"}, kOption, 55, "Local", false, nullptr, 6, "Load & Copy to %1",
+         "/User", 4},
+        {"folder without option", {"Hall.qvp"}, 0, 55, "User", false, nullptr, 6, "Load Preset", "", 1},
+        {"copy refused", {"Hall.qvp"}, kOption, 1, "User", false, nullptr, 6, "Not Allowed", "", 0},
+        {"generic refused", {"Hall.qvp"}, 0, 4, nullptr, false, nullptr, 6, "Not Allowed", "", 0},
+        {"folder gone", {"Hall.qvp"}, kOption, 55, "User", true, nullptr, 6, "Load Preset", "", 1},
+        {"two files", {"Hall.qvp", "Room.qvp"}, 0, 55, nullptr, false, nullptr, 6, "Not Allowed", "", 0},
+        {"no preset", {"User"}, 0, 55, nullptr, false, nullptr, 6, "Not Allowed", "", 0},
+        {"scanning", {"Hall.qvp"}, 0, 55, nullptr, false, nullptr, 2, "Not Allowed", "", 0},
+        {"own preset view", {"Hall.qvp"}, 0, 55, nullptr, false, "main", 6, "Load Preset", "", 1},
+        {"other view", {"Hall.qvp"}, 0, 55, nullptr, false, "Tuning", 6, "Not Allowed", "", 0},
     };
     for (const auto& c : cases) {
         fresh();
         info = placeDisplay();
         fs::create_directories(userFolder);
-        if (c.selectUserFolder) selectFolder(std::make_unique<PresetFSFolder>("User", userFolder));
+        if (c.selected != nullptr && std::string(c.selected) == "Local") {
+            fs::create_directories(folder / "Local");
+            list->getRootFolder()->addChild(std::make_unique<PresetFSFolder>("User", userFolder));
+            selectFolder(std::make_unique<PresetFSFolder>("Local", folder / "Local"));
+        } else if (c.selected != nullptr) {
+            selectFolder(std::make_unique<PresetFSFolder>("User", userFolder));
+        }
         if (c.removeUserFolder) fs::remove_all(userFolder);
         gs::test::reportDatabaseState(*list, c.databaseState);
         std::vector<fs::path> files;
