@@ -19,7 +19,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 using namespace gs::vst2;
@@ -33,8 +32,6 @@ constexpr float kSetUpHeight = 700;
 // The host view's frame until it is embedded.
 constexpr double kInitialViewSize = 480;
 constexpr const char* kInitialPreset = "initialize";
-// Program names the effect keeps: at most this many characters.
-constexpr std::size_t kProgramNameLength = 63;
 // X11 window ids are 32-bit values; a parent handle above this is no window id.
 constexpr std::uintptr_t kLargestX11Window = UINT32_MAX;
 
@@ -123,10 +120,8 @@ bool GS_VST_Editor::open(void* parent)
         view->initFrame(&editorRect);
     }
 
-    char programName[kProgramNameLength + 1] = {};
-    const char* current = vstEffect->getCurrentProgramName();
-    std::memcpy(programName, current, strnlen(current, kProgramNameLength));
-    const bool unnamed = std::strcmp(programName, "...") == 0 || std::strcmp(programName, kInitialPreset) == 0;
+    const std::string programName = vstEffect->getCurrentProgramName();
+    const bool unnamed = programName == "..." || programName == kInitialPreset;
     if (unnamed) {
         viewInterface->externSetPresetName(kInitialPreset);
     } else {
@@ -185,11 +180,27 @@ void GS_VST_Editor::closeX11()
     x11Screen.reset();
 }
 
-void GS_VST_Editor::forwardHostParameter(std::int32_t id, const void* value)
+template <typename Reach>
+void GS_VST_Editor::throughDoor(Reach&& reach)
 {
     const GS_HostCallDoor::Inside inside(hostCalls);
     if (!isOpen()) return;
-    if (GS_View_Interface* bridge = getViewInterface()) bridge->extern_setParameter(id, value, 0);
+    if (GS_View_Interface* bridge = getViewInterface()) reach(*bridge);
+}
+
+void GS_VST_Editor::forwardHostParameter(std::int32_t id, const void* value)
+{
+    throughDoor([&](GS_View_Interface& bridge) { bridge.extern_setParameter(id, value, 0); });
+}
+
+void GS_VST_Editor::forwardPresetChanged()
+{
+    throughDoor([](GS_View_Interface& bridge) { bridge.presentPresetChanged(); });
+}
+
+void GS_VST_Editor::forwardPresetName(const char* name)
+{
+    throughDoor([&](GS_View_Interface& bridge) { bridge.externSetPresetName(name); });
 }
 
 void GS_VST_Editor::idle()

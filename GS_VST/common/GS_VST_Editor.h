@@ -2,7 +2,8 @@
 // The VST 2 editor of an effect. While open it owns the editor's bridge (GS_VST_View_Interface),
 // the view manager and the host view, which it embeds in the host's parent view; closing takes
 // the view out first, then the view manager, then the bridge. Engine notifications reach the
-// editor through its bridge, which exists only while the editor is open.
+// editor through its bridge, which exists only while the editor is open; the effect reaches the
+// bridge only through the forward calls below, on any thread.
 //
 // Parent views: one of our own live views (View::fromHandle), or an X11 window id from a Linux
 // host (any other value that fits in 32 bits). In a host's X11 window the editor lives in a
@@ -49,7 +50,7 @@ public:
     // View, view manager, bridge, in that order, then the X11 window; nothing when closed.
     // [main thread]
     void close() override;
-    // [main thread; the effect's setParameter asks it on the host's parameter thread]
+    // [any thread: the effect asks it on the host's parameter and audio threads]
     bool isOpen() override { return hostCalls.isOpen(); }
     // Runs what is due on the thread's run loop (the editor's frame timer among it), then, in
     // an X11 window, takes the display's events and shows what was drawn. [main thread]
@@ -67,9 +68,14 @@ public:
     // editor keeps, so that a host does not resize its window for every step of the start. A
     // size that is not finite, negative or beyond the rectangle's range is refused. [main thread]
     bool setEditorBounds(float width, float height);
-    // A host's parameter change to the open editor's bridge, from any thread: it goes in only
-    // while the editor is open, and close waits for it to leave. [any thread]
+    // What the effect hands to the open editor's bridge, from any thread (a host's parameter
+    // change, a MIDI program change and the engine's preset name on the audio thread): each goes
+    // in only while the editor is open, never while open is still building the bridge or close
+    // takes it down, and close waits for it to leave. Off the editor's thread the bridge only
+    // raises flags for its next tick: there nothing here allocates, locks or logs. [any thread]
     void forwardHostParameter(std::int32_t id, const void* value);
+    void forwardPresetChanged();
+    void forwardPresetName(const char* name);
     // The open editor's bridge; null while closed. [main thread]
     virtual GS_View_Interface* getViewInterface();
     // After open: the host is told the rectangle's size once more and the view manager ticks.
@@ -96,6 +102,9 @@ public:
     static std::uint32_t modifierBitsOf(std::uint32_t carbonModifiers);
 
 private:
+    // `reach` with the open editor's bridge, inside the door; nothing while closed.
+    template <typename Reach>
+    void throughDoor(Reach&& reach);
     // audioMasterSizeWindow with the rectangle's size; the host's answer.
     bool askHostForSize();
     // The headless window shown in the host's X11 window `parent`, at the editor's rectangle;

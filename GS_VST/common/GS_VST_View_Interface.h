@@ -11,7 +11,9 @@
 // THREADS: the editor's thread (the host's main thread). The effect's setParameter may reach
 // extern_setParameter on the host's parameter thread, and a MIDI program change
 // presentPresetChanged and externSetPresetName on the audio thread: there they only raise the
-// base's flags, which the editor's next tick serves.
+// base's flags, which the editor's next tick serves. The effect calls them only through the
+// editor's door (GS_VST_Editor::forwardHostParameter and its siblings), never while the bridge
+// is being built or taken down.
 
 #include "GS_View/Host/GS_Bridge_View_Interface.h"
 

@@ -284,16 +284,9 @@ std::int32_t GS_VST_base::getSizedHeight()
     return static_cast<std::int32_t>(static_cast<float>(getEditorHeight()) * guiScale(engine.get()));
 }
 
-GS_View_Interface* GS_VST_base::openViewInterface()
+GS_VST_Editor* GS_VST_base::vstEditor() const
 {
-    auto* vstEditor = dynamic_cast<GS_VST_Editor*>(editor);
-    return vstEditor != nullptr && vstEditor->isOpen() ? vstEditor->getViewInterface() : nullptr;
-}
-
-GS_View_Interface* GS_VST_base::anyViewInterface()
-{
-    auto* vstEditor = dynamic_cast<GS_VST_Editor*>(editor);
-    return vstEditor != nullptr ? vstEditor->getViewInterface() : nullptr;
+    return dynamic_cast<GS_VST_Editor*>(editor);
 }
 
 // --- pins ------------------------------------------------------------------------------------

@@ -11,17 +11,24 @@
 // THREADS: creation, destruction, identity, pins, arrangements, programs, chunks, state
 // calls and pin connections arrive on the host's main thread; processReplacing, process and
 // processEvents on its audio thread; setParameter and getParameter on either. Engine
-// notifications arrive on whatever thread the engine raises them. No locks of its own.
+// notifications arrive on whatever thread the engine raises them (the preset name on the audio
+// thread while a MIDI program change loads). No locks of its own. The editor's bridge is reached
+// only through the editor's door (GS_VST_Editor::forwardHostParameter and its siblings), so a
+// call on another thread never finds it half built or half gone; the program name, which a MIDI
+// program change writes on the audio thread, is written and read as shared bytes
+// (GS_SharedValue.h).
 
 #include "platform/vst2/AudioEffect.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class GS_AudioMan;
 struct GS_PluginDefinition;
 struct GS_parameter;
-class GS_View_Interface;
+class GS_VST_Editor;
 
 // What a new effect is made from. The defaults are the product's: tests give other tables
 // and engines to reach the branches the product never takes.
@@ -49,6 +56,8 @@ class GS_VST_base : public gs::vst2::AudioEffectX {
 public:
     using VstInt32 = gs::vst2::VstInt32;
     using VstIntPtr = gs::vst2::VstIntPtr;
+    // The program name's bytes: at most 63 characters and the terminator.
+    static constexpr std::size_t kProgramNameBytes = 64;
 
     // The creation sequence up to the engaged engine, the declared busses and the registered
     // notification callback; the editor is GS_VST_Edit's. Throws what the engine throws, after
@@ -67,7 +76,8 @@ public:
     void setParameter(VstInt32 index, float value) override;        // [main or audio thread]
     float getParameter(VstInt32 index) override;                    // [main or audio thread]
     void setProgram(VstInt32 program) override;                     // [main thread]
-    void setProgramName(char* name) override;                       // [main thread]
+    // [main thread; the engine's preset-name notification calls it on the engine's thread]
+    void setProgramName(char* name) override;
     void getProgramName(char* name) override;                       // [main thread]
     void getParameterLabel(VstInt32 index, char* label) override;   // [main thread]
     void getParameterDisplay(VstInt32 index, char* text) override;  // [main thread]
@@ -120,18 +130,20 @@ public:
 
     // For the editor and tests. [main thread]
     GS_AudioMan* getEngine() const { return engine.get(); }
-    const char* getCurrentProgramName() const { return programName; }
+    std::string getCurrentProgramName() const;
 
 protected:
-    // The editor's view interface while the editor is open, else null. [main thread]
-    GS_View_Interface* openViewInterface();
-    // The editor's view interface whether open or not, else null. [main thread]
-    GS_View_Interface* anyViewInterface();
+    // The editor, when it is ours; null otherwise. [any thread]
+    GS_VST_Editor* vstEditor() const;
+    // A terminated copy of the program name; allocates nothing. [any thread]
+    void copyProgramName(char (&name)[kProgramNameBytes]) const noexcept;
     // The record of a host index: below 10000 published, from 10000 on internal. [any thread]
     GS_parameter* hostParameter(VstInt32 index, std::int32_t* engineIndex, bool* published);
 
     std::int32_t programNumber = 0;
-    char programName[64] = {};
+    // Shared bytes: read through copyProgramName and, after creation, written through
+    // setCurrentProgramName only.
+    char programName[kProgramNameBytes] = {};
     gs::vst2::VstSpeakerArrangement* plugInput = nullptr;
     gs::vst2::VstSpeakerArrangement* plugOutput = nullptr;
     std::int32_t editorWidth = 1200;

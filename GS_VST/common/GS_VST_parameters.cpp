@@ -7,17 +7,18 @@
 
 #include "GS_VST/common/GS_VST_Editor.h"
 #include "GS_VST/common/GS_VST_Text.h"
-#include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_HostNumbers.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_FileView.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_SharedValue.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 using namespace gs::vst2;
 
@@ -53,7 +54,7 @@ void GS_VST_base::setParameter(VstInt32 index, float normalised)
     if (record == nullptr) return;
     float value = toPlain(*record, checked);
     engine->setParameterValue(record->ParamID, false, value);
-    if (auto* vstEditor = dynamic_cast<GS_VST_Editor*>(editor)) vstEditor->forwardHostParameter(record->ParamID, &value);
+    if (GS_VST_Editor* shown = vstEditor()) shown->forwardHostParameter(record->ParamID, &value);
 }
 
 float GS_VST_base::getParameter(VstInt32 index)
@@ -145,27 +146,46 @@ void GS_VST_base::setProgram(VstInt32 program)
 
 void GS_VST_base::setProgramName(char* name)
 {
-    if (name == nullptr || std::strncmp(name, programName, sizeof programName - 1) == 0) return;
+    if (name == nullptr) return;
+    char current[kProgramNameBytes];
+    copyProgramName(current);
+    if (std::strncmp(name, current, sizeof current - 1) == 0) return;
     setCurrentProgramName(name);
-    if (GS_View_Interface* view = anyViewInterface(); view != nullptr) view->externSetPresetName(name);
+    if (GS_VST_Editor* shown = vstEditor()) shown->forwardPresetName(name);
 }
 
 void GS_VST_base::setCurrentProgramName(const char* name)
 {
-    char kept[sizeof programName];
+    char kept[kProgramNameBytes] = {};
     copyBounded(kept, sizeof kept, name);
-    std::memcpy(programName, kept, sizeof programName);
+    // A MIDI program change writes the name on the audio thread while the main thread reads it.
+    gs::copyToShared(programName, kept, sizeof programName);
     updateDisplay();
+}
+
+void GS_VST_base::copyProgramName(char (&name)[kProgramNameBytes]) const noexcept
+{
+    gs::copyFromShared(name, programName, sizeof programName);
+    name[sizeof name - 1] = '\0';
+}
+
+std::string GS_VST_base::getCurrentProgramName() const
+{
+    char name[kProgramNameBytes];
+    copyProgramName(name);
+    return name;
 }
 
 void GS_VST_base::getProgramName(char* text)
 {
     if (text == nullptr) return;
-    const std::size_t length = strnlen(programName, sizeof programName);
+    char name[kProgramNameBytes];
+    copyProgramName(name);
+    const std::size_t length = std::strlen(name);
     if (length < kVstMaxProgramNameLength) {
-        copyBounded(text, kVstMaxProgramNameLength, programName);
+        copyBounded(text, kVstMaxProgramNameLength, name);
     } else {
-        std::memcpy(text, programName, kShownProgramNameLength);
+        std::memcpy(text, name, kShownProgramNameLength);
         std::memcpy(text + kShownProgramNameLength, "...", 4);
     }
     // This host shows that byte as a broken character.
@@ -243,13 +263,15 @@ VstInt32 GS_VST_base::setChunk(void* data, VstInt32 byteSize, bool)
 
     engine->setStateInfo(bytes, byteSize, projectLoad);
 
-    if (GS_View_Interface* view = anyViewInterface(); view != nullptr) {
-        view->presentPresetChanged();
+    if (GS_VST_Editor* shown = vstEditor(); shown != nullptr && shown->isOpen()) {
+        shown->forwardPresetChanged();
         if (hasHeader) {
-            if (std::strcmp(programName, "...") == 0) {
+            char name[kProgramNameBytes];
+            copyProgramName(name);
+            if (std::strcmp(name, "...") == 0) {
                 GS_STD::printf("Program Name is ...");
             } else {
-                view->externSetPresetName(programName);
+                shown->forwardPresetName(name);
             }
         }
     }
@@ -267,9 +289,8 @@ void GS_VST_base::handleHostNotification(std::int32_t kind, std::int32_t value)
         const GS_parameter* record = engine->getParamInfo(value, false);
         if (record == nullptr) return;
         if (kindOf(*record) == k_complex) {
-            if (GS_View_Interface* view = openViewInterface(); view != nullptr) {
-                view->extern_setParameter(record->ParamID, engine->getParameterValueComplex(value), 0);
-            }
+            if (GS_VST_Editor* shown = vstEditor())
+                shown->forwardHostParameter(record->ParamID, engine->getParameterValueComplex(value));
             return;
         }
         const float current = engine->getParameterValue(value, false);

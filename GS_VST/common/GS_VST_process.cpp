@@ -6,7 +6,6 @@
 #include "GS_VST/common/GS_VST_base.h"
 
 #include "GS_VST/common/GS_VST_Editor.h"
-#include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_HostNumbers.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
@@ -237,7 +236,8 @@ VstInt32 GS_VST_base::processEvents(VstEvents* events) noexcept
         engine->parseMidi(bytes, midi->deltaFrames, &program);
         if (program.found) {
             setCurrentProgramName(program.text);
-            if (GS_View_Interface* view = anyViewInterface(); view != nullptr) view->presentPresetChanged();
+            // The editor may be closing on the main thread: only its door lets this in.
+            if (GS_VST_Editor* shown = vstEditor()) shown->forwardPresetChanged();
         }
     }
     return 1;

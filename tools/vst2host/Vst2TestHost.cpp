@@ -46,6 +46,7 @@ bool TestHost::create(EntryFunction entry)
         explicit Creating(TestHost* host) { creatingHost = host; }
         ~Creating() { creatingHost = nullptr; }
     } creating(this);
+    driver = std::this_thread::get_id();
     plugin = entry(&TestHost::callback);
     if (plugin != nullptr) hosts()[plugin] = this;
     return plugin != nullptr;
@@ -141,7 +142,9 @@ VstIntPtr TestHost::sendMidi(const std::vector<std::array<std::int32_t, 4>>& eve
 
 std::int32_t TestHost::count(VstInt32 opcode) const
 {
-    return opcode >= 0 && opcode < static_cast<VstInt32>(counts.size()) ? counts[static_cast<std::size_t>(opcode)] : 0;
+    return opcode >= 0 && opcode < static_cast<VstInt32>(counts.size())
+               ? counts[static_cast<std::size_t>(opcode)].load(std::memory_order_relaxed)
+               : 0;
 }
 
 std::vector<HostCall> TestHost::callsOf(VstInt32 opcode) const
@@ -155,7 +158,7 @@ std::vector<HostCall> TestHost::callsOf(VstInt32 opcode) const
 void TestHost::clearCalls()
 {
     recorded.clear();
-    counts.fill(0);
+    for (std::atomic<std::int32_t>& count : counts) count.store(0, std::memory_order_relaxed);
 }
 
 VstIntPtr TestHost::callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
@@ -169,8 +172,9 @@ VstIntPtr TestHost::callback(AEffect* effect, VstInt32 opcode, VstInt32 index, V
 
 VstIntPtr TestHost::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {
-    if (opcode >= 0 && opcode < static_cast<VstInt32>(counts.size())) ++counts[static_cast<std::size_t>(opcode)];
-    if (!audioPath(opcode)) {
+    if (opcode >= 0 && opcode < static_cast<VstInt32>(counts.size()))
+        counts[static_cast<std::size_t>(opcode)].fetch_add(1, std::memory_order_relaxed);
+    if (!audioPath(opcode) && std::this_thread::get_id() == driver) {
         HostCall call;
         call.opcode = opcode;
         call.index = index;

@@ -3,16 +3,20 @@
 // point, answers the effect's host calls from settings the test chooses, records what the
 // effect asked and sent, and drives the effect through its dispatcher and record functions.
 //
-// THREADS: one host object is used by one thread at a time. The host callback finds its
-// host by the effect's record; during creation, by the host that is creating on this thread.
+// THREADS: one thread drives a host object (the one that created its effect). The effect may
+// call back from other threads meanwhile (its audio thread): such calls are answered and
+// counted, but not recorded. The host callback finds its host by the effect's record; during
+// creation, by the host that is creating on this thread.
 
 #include "platform/vst2/VstInterface.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace gs::vst2host {
@@ -78,7 +82,8 @@ public:
     // One event list of MIDI events {status, d1, d2, sample offset}.
     VstIntPtr sendMidi(const std::vector<std::array<std::int32_t, 4>>& events);
 
-    // The recorded calls; counts cover every call, audio path included.
+    // The recorded calls of the driving thread; counts cover every call, audio path and other
+    // threads included.
     const std::vector<HostCall>& calls() const { return recorded; }
     std::int32_t count(VstInt32 opcode) const;
     std::vector<HostCall> callsOf(VstInt32 opcode) const;
@@ -96,7 +101,9 @@ private:
 
     AEffect* plugin = nullptr;
     std::vector<HostCall> recorded;
-    std::array<std::int32_t, 128> counts{};
+    // Relaxed: counting orders nothing between the threads that call back.
+    std::array<std::atomic<std::int32_t>, 128> counts{};
+    std::thread::id driver;  // the thread that created the effect
     VstIntPtr timeRequest = 0;
     gs::vst2::VstTimeInfo timeAnswer{};
 };

@@ -621,19 +621,29 @@ TEST_F(VstEditor, HostChangesOffTheEditorThreadWaitForTheNextTick)
     EXPECT_FALSE(bridge()->hasPendingParameterChanges());
 }
 
-// The host's parameter thread keeps setting values while the editor opens and closes: a call
-// that found the editor open finishes before the bridge goes (the sanitizer sees a use after
-// free otherwise).
-TEST_F(VstEditor, CloseWaitsForAHostParameterCallInside)
+// Host calls keep arriving on another thread while the editor opens and closes: parameter
+// changes and program changes, as a host's audio thread sends them (the engine names the preset
+// while the program loads, as the product's does). A call that found the editor open finishes
+// before the bridge goes, and none reaches a bridge that is still being built or already gone
+// (the sanitizers see a race or a use after free otherwise).
+TEST_F(VstEditor, CloseWaitsForAHostCallInside)
 {
     createOpen(&rigEntry);
     RigEngine* engine = rigEffectOf(*host)->rigEngine();
     const GS_parameter* record = bridge()->getParamInfo(engine->indexOf(kLevel), false);
     ASSERT_NE(record, nullptr);
     const VstInt32 id = record->publishedIndex;
+    engine->answerProgram = [engine](std::int32_t program, char* name) {
+        GS_STD::sprintf(name, 64, "Program %d", program);
+        engine->notifyHost(2, 0);
+        return true;
+    };
     std::atomic<bool> stop{false};
-    std::thread automation([&] {
-        for (int i = 0; !stop.load(); ++i) host->setParameter(id, static_cast<float>(i % 10) / 10.0f);
+    std::thread audio([&] {
+        for (int i = 0; !stop.load(); ++i) {
+            host->setParameter(id, static_cast<float>(i % 10) / 10.0f);
+            host->sendMidi({{0xC0, i % 8, 0, 0}});
+        }
     });
     for (int i = 0; i < 20; ++i) {
         harness->closeVST2();
@@ -643,7 +653,8 @@ TEST_F(VstEditor, CloseWaitsForAHostParameterCallInside)
         captureLog([&] { harness->advance(1.0 / 30); });
     }
     stop.store(true);
-    automation.join();
+    audio.join();
+    EXPECT_EQ(effectOf(*host)->getCurrentProgramName().rfind("Program ", 0), 0u);
 }
 
 // ---------------------------------------------------------------------------------------------

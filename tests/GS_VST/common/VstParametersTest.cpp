@@ -184,7 +184,7 @@ TEST_F(VstParameters, Names)
 TEST_F(VstParameters, ProgramNameReachesHostAndEditor)
 {
     make();
-    RecordingView* view = attachTestEditor(effect, false);
+    RecordingView* view = attachTestEditor(effect, true);
     host->clearCalls();
     char name[] = "Big Hall";
     host->dispatch(kEffSetProgramName, 0, 0, name);
@@ -201,6 +201,13 @@ TEST_F(VstParameters, ProgramNameReachesHostAndEditor)
     EXPECT_STREQ(indexed, "Big Hall");
     host->dispatch(kEffSetProgram, 0, 0);
     EXPECT_EQ(host->dispatch(kEffGetProgram), 0);
+
+    static_cast<TestEditor*>(effect->getEditor())->open = false;
+    char other[] = "Small Room";
+    host->dispatch(kEffSetProgramName, 0, 0, other);
+    EXPECT_EQ(host->text(kEffGetProgramName).text, "Small Room");
+    EXPECT_EQ(host->count(kHostUpdateDisplay), 2);
+    EXPECT_EQ(view->presetNames.size(), 1u) << "a closed editor hears nothing";
 }
 
 // What the host is shown of a program name.
@@ -267,7 +274,7 @@ TEST_F(VstParameters, ChunkRoundTrip)
 
     make();
     EXPECT_EQ(host->setChunk(saved), 1);
-    EXPECT_STREQ(effect->getCurrentProgramName(), "Big Hall");
+    EXPECT_EQ(effect->getCurrentProgramName(), "Big Hall");
     EXPECT_FLOAT_EQ(value(kGain), 50.0f);
     EXPECT_EQ(host->getChunk(false), saved);
 }
@@ -288,7 +295,7 @@ TEST_F(VstParameters, ShortChunksAreRefused)
         EXPECT_EQ(engine->states.size(), c.applied ? 1u : 0u) << c.bytes;
         EXPECT_EQ(log.find("setChunk refused") != std::string::npos, !c.applied) << c.bytes << ": " << log;
     }
-    EXPECT_STREQ(effect->getCurrentProgramName(), "abcd") << "the header ends at the chunk's end";
+    EXPECT_EQ(effect->getCurrentProgramName(), "abcd") << "the header ends at the chunk's end";
     captureLog([&] { EXPECT_EQ(host->dispatch(kEffSetChunk, 0, 100, nullptr), 0); });
 }
 
@@ -362,11 +369,12 @@ TEST_F(VstParameters, ProjectLoadWindow)
     }
 }
 
-// After a restore: the editor shows the preset and its name, and message kStateRestored goes out.
+// After a restore: an open editor shows the preset and its name, and message kStateRestored goes
+// out.
 TEST_F(VstParameters, RestoreTellsTheEditorAndTheEngine)
 {
     make();
-    RecordingView* view = attachTestEditor(effect, false);
+    RecordingView* view = attachTestEditor(effect, true);
     const std::string body = host->getChunk(true);
     engine->messages.clear();
     host->clearCalls();
@@ -430,7 +438,7 @@ TEST_F(VstParameters, PresetAndLatencyNotifications)
     engine->setPresetName("Dark Room");
     host->clearCalls();
     effect->handleHostNotification(2, 0);
-    EXPECT_STREQ(effect->getCurrentProgramName(), "Dark Room");
+    EXPECT_EQ(effect->getCurrentProgramName(), "Dark Room");
 
     engine->getProcessDescription()->latencySamples = 321;
     const std::string log = captureLog([&] { effect->handleHostNotification(3, 321); });

@@ -556,14 +556,14 @@ TEST_F(VstProcess, EventListsThatHoldNoMidi)
     EXPECT_TRUE(engine->events.empty());
 }
 
-// A program change that finds a program names it and tells the host and the editor.
+// A program change that finds a program names it and tells the host and an open editor.
 TEST_F(VstProcess, ProgramChangeNamesTheProgram)
 {
     make();
     RecordingView* view = attachTestEditor(effect, true);
     host->clearCalls();
     host->sendMidi({{0xC0, 5, 0, 0}});
-    EXPECT_STREQ(effect->getCurrentProgramName(), "initialize") << "no program found";
+    EXPECT_EQ(effect->getCurrentProgramName(), "initialize") << "no program found";
     EXPECT_EQ(view->presetChanges, 0);
 
     engine->answerProgram = [](std::int32_t program, char* name) {
@@ -571,9 +571,14 @@ TEST_F(VstProcess, ProgramChangeNamesTheProgram)
         return true;
     };
     host->sendMidi({{0xC0, 5, 0, 0}});
-    EXPECT_STREQ(effect->getCurrentProgramName(), "Bank:5 Hall");
+    EXPECT_EQ(effect->getCurrentProgramName(), "Bank:5 Hall");
     EXPECT_EQ(host->count(kHostUpdateDisplay), 1);
     EXPECT_EQ(view->presetChanges, 1);
+
+    static_cast<TestEditor*>(effect->getEditor())->open = false;
+    host->sendMidi({{0xC0, 6, 0, 0}});
+    EXPECT_EQ(effect->getCurrentProgramName(), "Bank:6 Hall");
+    EXPECT_EQ(view->presetChanges, 1) << "a closed editor hears nothing";
 }
 
 // ---------------------------------------------------------------------------------------------
