@@ -467,8 +467,10 @@ private:
             if (file.nested == 0 && !uniqueTarget(file)) continue;
             // Only regular files are copied (one that is not is refused as the copy opens it).
             std::string why;
-            if (!GS_FilesystemSupport::copyRegularFile(dropBoostPath(file.source), dropBoostPath(file.finalTarget), &why)) {
-                fail(fmt::format("Could not copy '{}' to '{}': {}.", file.source.string(), file.finalTarget.string(), why));
+            if (!GS_FilesystemSupport::copyRegularFile(dropBoostPath(file.source), dropBoostPath(file.finalTarget),
+                                                       &why)) {
+                fail(fmt::format("Could not copy '{}' to '{}': {}.", file.source.string(), file.finalTarget.string(),
+                                 why));
                 if (file.nested != 0) broken = true;  // the copy of a folder stops here
                 continue;
             }
@@ -577,7 +579,8 @@ private:
 namespace {
 
 // What a drop of the session would do on `folder`; the operation is left in the session.
-GS_DragDrop::Info describeDrop(const PresetFileFolder& folder, const ModulePresetList& list, GS_DragDrop::SessionCore& core)
+GS_DragDrop::Info describeDrop(const PresetFileFolder& folder, const ModulePresetList& list,
+                               GS_DragDrop::SessionCore& core)
 {
     GS_DragDrop::Info info{0, "Not Allowed", {}, 0};
     const std::int32_t expected = dropExpectedType(list.getKind());

@@ -421,7 +421,8 @@ float GS_Context::drawTextWrapped(const char* text, const GS_Rect& r, std::int32
                     break;
                 }
                 // A full line ends between two characters, never inside one.
-                while (n > 1 && !gs::plat::startsCharacter(std::string_view(p, static_cast<std::size_t>(n) + 1), n)) --n;
+                const std::string_view full(p, static_cast<std::size_t>(n) + 1);
+                while (n > 1 && !gs::plat::startsCharacter(full, static_cast<std::size_t>(n))) --n;
                 line[n] = '\0';
                 next = p + n;
                 break;

@@ -38,7 +38,8 @@ bool copy(const boost::filesystem::path& from, const boost::filesystem::path& to
 // listed. Any failure (`from` missing or no regular file, `to` existing, a failed write) logs
 // "Could not copy {} to {} - {}." and gives false, with no partial file left; `why`, when
 // given, then takes the reason alone, as the system words it ("Permission denied"). [any thread]
-bool copyRegularFile(const boost::filesystem::path& from, const boost::filesystem::path& to, std::string* why = nullptr);
+bool copyRegularFile(const boost::filesystem::path& from, const boost::filesystem::path& to,
+                     std::string* why = nullptr);
 
 // Renames `from` to `to`; across volumes copies and then removes the source. False when the
 // rename fails for another reason, when the copy fails (source untouched), or when the

@@ -260,6 +260,14 @@ std::vector<std::string> split(const std::string& text, char delimiter)
     return pieces;
 }
 
+std::string firstFewAndMore(const std::vector<std::string>& shown, std::size_t total)
+{
+    std::string text;
+    for (const std::string& item : shown) text += (text.empty() ? "" : ", ") + item;
+    if (total > shown.size()) text += " and " + std::to_string(total - shown.size()) + " more";
+    return text;
+}
+
 // --- UTF-8 and code pages ---------------------------------------------------------------
 
 namespace {

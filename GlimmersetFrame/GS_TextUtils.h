@@ -92,6 +92,11 @@ std::vector<std::string> trimAll(const std::vector<std::string>& texts, bool dro
 // pieces are left out. [any thread]
 std::vector<std::string> split(const std::string& text, char delimiter);
 
+// A log line's short list of what a job passed over: `shown` joined by ", ", then how many of
+// `total` it leaves out ("'a', 'b', 'c' and 7 more"), so that a user can find the first few
+// while the line stays short however many there are. [any thread but audio]
+std::string firstFewAndMore(const std::vector<std::string>& shown, std::size_t total);
+
 // The UTF-8 `text` in canonical composition (NFC) or decomposition (NFD), or none when it is
 // not valid UTF-8. The length is taken from the view, so a zero byte inside stays part of it.
 // Names a user types are kept composed, so that two spellings of one name compare equal.

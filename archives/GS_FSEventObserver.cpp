@@ -316,9 +316,11 @@ std::vector<FileEvent> classifyEvents(const std::vector<fsevents::RawEvent>& raw
         events.push_back(std::move(made));
     }
     if (vanished > 0) logObserverLine(fmt::format("{} new files went away before they were observed.", vanished));
-    if (replaced > 0) logObserverLine(fmt::format("{} new files were replaced by folders before they were observed.", replaced));
+    if (replaced > 0)
+        logObserverLine(fmt::format("{} new files were replaced by folders before they were observed.", replaced));
     if (emptied > 0)
-        logObserverLine(fmt::format("possible problem observing {} new files: written to, and empty when observed.", emptied));
+        logObserverLine(
+            fmt::format("possible problem observing {} new files: written to, and empty when observed.", emptied));
     pairRenames(events, rescan);
     std::unordered_set<std::string> created;
     for (const FileEvent& event : events)

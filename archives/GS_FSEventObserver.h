@@ -1,10 +1,10 @@
 #pragma once
-// The file-system observer: the observed folder trees are walked once, following links to
-// folders (each real folder once, so a link back into the tree ends the descent; as in the
-// preset walk, none into or above an observed tree nor into a kernel file system such as /proc:
-// platform/folders/FolderLinks.h), and every folder found is watched through platform/fsevents. A run-loop timer of the creating thread
-// drains the collected events every `latency` seconds (at least 50 ms, so that a file's creation
-// and its first write arrive together) and classifies them:
+// The file-system observer: the observed folder trees are walked once, following links to folders
+// (each real folder once, so a link back into the tree ends the descent; as in the preset walk,
+// none into or above an observed tree nor into a kernel file system such as /proc:
+// platform/folders/FolderLinks.h), and every folder found is watched through platform/fsevents. A
+// run-loop timer of the creating thread drains the collected events every `latency` seconds (at
+// least 50 ms, so that a file's creation and its first write arrive together) and classifies them:
 // - ".DS_Store" and the hidden temporary files of replacing writes are left out, except the
 //   rename that puts such a file in place;
 // - a new file that is still empty is not reported, nor one found gone when its batch is read

@@ -3,17 +3,16 @@
 // and the small classifications every sound-set operation shares. A folder is an unpacked sound
 // set when it holds "config.json".
 //
-// Archives are outside input. The readers enforce the limits of GS_ArchiveLimits.h: entries
-// that are links, encrypted, compressed in a way libzip cannot undo or unsafely named (names are
-// taken as stored, never converted from another code page) are left out with a log line and
-// counted, the first few kept by name (getLeftOut); an archive with two entries of one name,
-// too many entries or too many declared bytes is refused at load, so that checking a set and
-// installing it always see the same files; content is read in pieces, never by a declared size, and always to its end,
-// so that libzip checks its CRC. Jobs reach entries through the listing, never by a search of
-// it, and stream them to disk, so that time grows with the entry count and memory stays
-// bounded whatever the entries' sizes. Results are booleans, null pointers and log lines, never
-// exceptions of their own; the folder reader's walk lets file-system errors through to its
-// caller.
+// Archives are outside input. The readers enforce the limits of GS_ArchiveLimits.h: entries that
+// are links, encrypted, compressed in a way libzip cannot undo or unsafely named (names are taken
+// as stored, never converted from another code page) are left out with a log line and counted, the
+// first few kept by name (getLeftOut); an archive with two entries of one name, too many entries or
+// too many declared bytes is refused at load, so that checking a set and installing it always see
+// the same files; content is read in pieces, never by a declared size, and always to its end, so
+// that libzip checks its CRC. Jobs reach entries through the listing, never by a search of it, and
+// stream them to disk, so that time grows with the entry count and memory stays bounded whatever
+// the entries' sizes. Results are booleans, null pointers and log lines, never exceptions of their
+// own; the folder reader's walk lets file-system errors through to its caller.
 //
 // THREADS: a reader or writer belongs to one thread at a time and holds no lock; libzip handles
 // are never shared. A Progress record is written by the one worker that owns it and read by the

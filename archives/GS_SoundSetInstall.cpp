@@ -475,7 +475,8 @@ bool applyPlan(Reader& reader, const InstallPlan& plan, const std::string& title
 {
     const bool notes = verbose == Verbose::Notes;
     const std::int32_t mode = context.overwriteMode;
-    const auto parentFailure = [&context](const fs::path& parent, const std::string& entryPath, const std::string& why) {
+    const auto parentFailure = [&context](const fs::path& parent, const std::string& entryPath,
+                                          const std::string& why) {
         const std::string text = fmt::format(
             "Destination parent directory '{}' could not be created. Could not copy '{}', error: '{}'", parent.string(),
             entryPath, why);

@@ -3,15 +3,16 @@
 // the folders where the product and the system look for presets, NKS presets and previews,
 // documentation, modules, wavetables and tune files, on a worker thread.
 //
-// A run plans every archive first (where each entry goes, and whether the destination already
-// holds the same file), then applies the plans archive by archive: it checks that each
-// destination volume takes the set (its files, and every folder the names imply, in the stage
-// and in place), stages the new files in a hidden folder inside each destination root, makes
-// the folders they land in, and only then moves replaced files into a dated backup folder and
-// renames the staged files in, never over a file that appeared meanwhile. A volume that runs out
-// of room anywhere on the way stops the set: what was placed goes back, and one line ("Installing
-// '{}' stopped: {reason}; nothing of it was kept.") is the run's error. A receipt per sound set records when it was last installed; the next run
-// takes files not touched since (same revision) as identical without reading them.
+// A run plans every archive first (where each entry goes, and whether the destination already holds
+// the same file), then applies the plans archive by archive: it checks that each destination volume
+// takes the set (its files, and every folder the names imply, in the stage and in place), stages
+// the new files in a hidden folder inside each destination root, makes the folders they land in,
+// and only then moves replaced files into a dated backup folder and renames the staged files in,
+// never over a file that appeared meanwhile. A volume that runs out of room anywhere on the way
+// stops the set: what was placed goes back, and one line ("Installing '{}' stopped: {reason};
+// nothing of it was kept.") is the run's error. A receipt per sound set records when it was last
+// installed; the next run takes files not touched since (same revision) as identical without
+// reading them.
 //
 // Destinations: presets, receipts and backups live in the user's folders. NKS content,
 // documentation, modules, wavetables and tune files go to the machine's folders when those

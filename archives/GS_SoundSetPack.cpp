@@ -3,6 +3,7 @@
 #include "GlimmersetFrame/GS_FilesystemSupport.h"
 #include "GlimmersetFrame/GS_NameTables.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_TextUtils.h"
 #include "archives/GS_SoundSetUnpack.h"
 #include "archives/GS_Staging.h"
 #include "platform/appkit/Trash.h"
@@ -55,12 +56,10 @@ struct RemoveUnlessKept {
 std::string leftOutSummary(const Reader& reader)
 {
     const LeftOutEntries& leftOut = reader.getLeftOut();
-    std::string text = fmt::format("{} {} left out: ", leftOut.count(), leftOut.count() == 1 ? "file" : "files");
-    for (std::size_t i = 0; i < leftOut.named().size(); ++i)
-        text += fmt::format("{}{} ({})", i > 0 ? ", " : "", leftOut.named()[i].name, leftOut.named()[i].why);
-    if (leftOut.count() > leftOut.named().size())
-        text += fmt::format(" and {} more", leftOut.count() - leftOut.named().size());
-    return text;
+    std::vector<std::string> named;
+    for (const LeftOutEntries::Item& item : leftOut.named()) named.push_back(fmt::format("{} ({})", item.name, item.why));
+    return fmt::format("{} {} left out: {}", leftOut.count(), leftOut.count() == 1 ? "file" : "files",
+                       GS_STD::firstFewAndMore(named, leftOut.count()));
 }
 
 // Adds the entries of `reader` to the open `writer` and writes the archive; the failure text,

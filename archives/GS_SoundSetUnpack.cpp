@@ -178,7 +178,8 @@ bool installStage(StagingFolder& stage, const fs::path& source, const fs::path& 
             if (gs::plat::putBack(trashed, destination.string()))
                 gs::plat::fsevents::noteOwnWrite(destination.string());
             else
-                unpackLine("ERROR: the old '{}' stays in the Trash as '{}'.", destination.string(), trashed.trashedPath);
+                unpackLine("ERROR: the old '{}' stays in the Trash as '{}'.", destination.string(),
+                           trashed.trashedPath);
         }
         if (isNoRoom(failure)) {
             stoppedForRoom(source, stem, failure.message(), progress);

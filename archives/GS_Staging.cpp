@@ -53,8 +53,9 @@ bool StagingFolder::moveTo(const fs::path& destination, std::error_code* failure
     if (folder.empty()) return false;
     std::string unsynced;
     if (!sync(&unsynced)) {
-        GS_STD::printf("%s\n", fmt::format("ERROR: could not sync the temporary folder '{}': {}", folder.string(), unsynced)
-                                   .c_str());
+        GS_STD::printf(
+            "%s\n",
+            fmt::format("ERROR: could not sync the temporary folder '{}': {}", folder.string(), unsynced).c_str());
         if (failure != nullptr) *failure = std::error_code(EIO, std::generic_category());
         return false;
     }

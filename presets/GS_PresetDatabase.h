@@ -667,9 +667,9 @@ private:
     // `mutex`.
     void storeFolderCache(const std::vector<std::string>& walked);
     // The pending record of a preset file below a root, or none (with the skip's log line) for a
-    // missing, empty, "default.qvp" or unknown file; with `skipped`, a missing or empty file, or
-    // a folder in the file's place, is counted there instead of logged. Throws when the file cannot be examined or lies outside
-    // the root.
+    // missing, empty, "default.qvp" or unknown file; with `skipped`, a missing or empty file, or a
+    // folder in the file's place, is counted there instead of logged. Throws when the file cannot
+    // be examined or lies outside the root.
     static std::optional<PendingFile> describePresetFile(const boost::filesystem::path& file,
                                                          const std::string& rootFsPath, const std::string& rootDbPath,
                                                          SkippedFiles* skipped = nullptr);

@@ -9,6 +9,7 @@
 
 #include "GlimmersetFrame/GS_FileView.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_TextUtils.h"
 #include "archives/GS_FSEventObserver.h"
 #include "platform/folders/RegularFile.h"
 #include "presets/GS_FolderWalk.h"
@@ -127,10 +128,9 @@ constexpr std::size_t namedFiles = 3;
 std::string someNamed(std::vector<std::string> names)
 {
     std::sort(names.begin(), names.end());
-    std::string text;
-    for (std::size_t i = 0; i < std::min(names.size(), namedFiles); ++i) text += (i == 0 ? "" : ", ") + names[i];
-    if (names.size() > namedFiles) text += fmt::format(" and {} more", names.size() - namedFiles);
-    return text;
+    const std::size_t total = names.size();
+    names.resize(std::min(total, namedFiles));
+    return GS_STD::firstFewAndMore(names, total);
 }
 
 bool isEmptyFile(const boost::filesystem::path& file)
@@ -146,7 +146,8 @@ bool isEmptyFile(const boost::filesystem::path& file)
 void reportSkippedFiles(const Database::Impl::SkippedFiles& skipped)
 {
     if (skipped.vanished > 0) GS_STD::printf("%d preset files went away during the scan.", skipped.vanished);
-    if (skipped.replaced > 0) GS_STD::printf("%d preset files were replaced by folders during the scan.", skipped.replaced);
+    if (skipped.replaced > 0)
+        GS_STD::printf("%d preset files were replaced by folders during the scan.", skipped.replaced);
     if (skipped.empty > 0) {
         std::vector<std::string> stillEmpty;
         for (const boost::filesystem::path& file : skipped.emptyPaths)

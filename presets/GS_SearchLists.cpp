@@ -18,9 +18,9 @@ const std::string searchHistoryTable = "main.searchHistory";
 const std::string savedSearchesTable = "main.savedSearches";
 const std::string searchListColumns =
     "ID, created, name, searchString, searchPath, tagsIncluded, tagsExcluded, allInGroup, userInput";
-const std::string searchListColumnTypes = "(ID INTEGER PRIMARY KEY NOT NULL,created INT NOT NULL,name TEXT,searchString "
-                                          "TEXT,searchPath TEXT,tagsIncluded TEXT,tagsExcluded TEXT,allInGroup TEXT,"
-                                          "userInput TEXT);";
+const std::string searchListColumnTypes =
+    "(ID INTEGER PRIMARY KEY NOT NULL,created INT NOT NULL,name TEXT,searchString TEXT,searchPath TEXT,tagsIncluded "
+    "TEXT,tagsExcluded TEXT,allInGroup TEXT,userInput TEXT);";
 const std::string installedSearchesTable = "main.installedSearches";
 const std::string installedSearchesColumnTypes = "(id TEXT NOT NULL);";
 
@@ -155,7 +155,8 @@ void SearchList::load()
     std::unique_ptr<GS_Sqlite::Statement> select;
     try {
         select = std::make_unique<GS_Sqlite::Statement>(
-            connection(), "SELECT " + searchListColumns + " FROM " + getTableName() + " ORDER BY " + getOrderBy() + ";");
+            connection(),
+            "SELECT " + searchListColumns + " FROM " + getTableName() + " ORDER BY " + getOrderBy() + ";");
     } catch (const std::exception& error) {
         reportToStandardError("sqlite error:%s\n", error);
         return;

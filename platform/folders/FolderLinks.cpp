@@ -43,7 +43,8 @@ bool onKernelFileSystem(const std::string& path)
     struct statfs info {};
     if (::statfs(path.c_str(), &info) != 0) return false;
     const auto type = static_cast<std::uint32_t>(info.f_type);
-    return std::find(std::begin(kKernelFileSystems), std::end(kKernelFileSystems), type) != std::end(kKernelFileSystems);
+    return std::find(std::begin(kKernelFileSystems), std::end(kKernelFileSystems), type) !=
+           std::end(kKernelFileSystems);
 }
 
 }  // namespace gs::plat

@@ -5,8 +5,9 @@
 // stream that hands out its bytes a few at a time the way some hosts' streams do.
 //
 // Every object is reference counted like the plug-in's own (FObject); Owned<T>
-// (platform/vst3/Unknown.h) holds the host's reference. The block objects (ParameterChanges, EventList) reserve their room up
-// front so that filling and reading them inside a block allocates nothing.
+// (platform/vst3/Unknown.h) holds the host's reference. The block objects (ParameterChanges,
+// EventList) reserve their room up front so that filling and reading them inside a block allocates
+// nothing.
 //
 // THREADS: one thread at a time; the test host drives everything from its main thread.
 

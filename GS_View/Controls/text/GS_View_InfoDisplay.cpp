@@ -887,7 +887,8 @@ GS_DragDrop::Info GS_View_InfoDisplay::getDropInfo(GS_DragDrop::Session* session
 
     std::string target;
     if ((core.mModifierKeys & GS_Modifiers::kOption) != 0 && !list->getSelectedFolderPath().empty())
-        if (PresetFileFolder* folder = existingSelectedFileFolder(*list)) target = list->dropFolderFor(*folder)->getDBPath();
+        if (PresetFileFolder* folder = existingSelectedFileFolder(*list))
+            target = list->dropFolderFor(*folder)->getDBPath();
     const std::int32_t wanted = target.empty() ? kGenericOperation : kCopyOperation;
     const std::int32_t allowed = allowedOperations(core);
     const std::int32_t operation = (allowed & wanted & kCopyOperation) != 0      ? kCopyOperation
