@@ -2,7 +2,8 @@
 // drop itself (unpacking archives, copying or moving folders and presets with the question for
 // names that are taken, registering promised files), with the database, the tree and every list
 // of the database brought up to date. A drop aimed at a folder that takes none of the user's
-// files (the factory bank, a folder the process cannot write) is made where a save would go.
+// files (the factory bank, a folder the process cannot write) is made where a save would go, as
+// a copy: nothing dragged leaves its place because it was aimed at such a folder.
 //
 // A drop works on paths, never on folder objects it found before: the Trash, the rescans and
 // the lists' updates may make the whole tree anew while it runs, this folder included. Nothing
@@ -79,6 +80,18 @@ bool dropSameFile(const fs::path& a, const fs::path& b)
     return fs::equivalent(a, b, error) && !error;
 }
 
+bool dropIsLink(const fs::path& path)
+{
+    std::error_code error;
+    return fs::is_symlink(fs::symlink_status(path, error));
+}
+
+// `path` was dropped from `directory` itself (a link from where the link lies).
+bool dropLiesIn(const GS_Clipboard::Item& item, const fs::path& path, const fs::path& directory)
+{
+    return dropSameFile(dropCutTrailing(GS_Clipboard::droppedAs(item, path)).parent_path(), directory);
+}
+
 // `ancestor` is `path` or one of its parents, compared part by part.
 bool dropHoldsPath(const fs::path& ancestor, const fs::path& path)
 {
@@ -88,6 +101,24 @@ bool dropHoldsPath(const fs::path& ancestor, const fs::path& path)
     for (auto pi = p.begin(); ai != a.end(); ++ai, ++pi)
         if (pi == p.end() || *ai != *pi) return false;
     return true;
+}
+
+// Whether a drop sent into "User" (`user`) in place of the folder under the pointer copies `path`
+// there: not what already lies in "User" itself, which would only come back under a numbered
+// name, nor "User" or a folder that holds it.
+bool dropRedirectTakes(const GS_Clipboard::Item& item, const fs::path& path, const fs::path& user)
+{
+    return !dropLiesIn(item, path, user) && !dropHoldsPath(path, user) && !dropSameFile(path, user);
+}
+
+// A drop of presets made as a move (the Option key up, or no copy allowed) leaves those already
+// in the folder where they are: they are not counted, and a copy in its place (a link's, one from
+// another volume) takes only the others.
+bool dropLeavesPresetsHere(const GS_DragDrop::SessionCore& core)
+{
+    const std::int32_t allowed = core.mClipboard.mAllowedOperations;
+    const bool option = (core.mModifierKeys & GS_Modifiers::kOption) != 0;
+    return (!option || (allowed & GS_DragDrop::Copy) == 0) && (allowed & GS_DragDrop::Move) != 0;
 }
 
 // Of the offered operations those `allowed` counts; copy is preferred with the Option key on the
@@ -101,6 +132,13 @@ std::int32_t dropChooseOperation(std::int32_t offered, std::int32_t allowed, boo
     if ((counts & preferred) != 0) return preferred;
     if ((counts & other) != 0) return other;
     return 0;
+}
+
+// A dropped link is copied where it would be moved, whatever the source allows: a rename would
+// take the link alone elsewhere, a move across volumes the file it names (the copy only reads it).
+std::int32_t dropLinksCopy(std::int32_t operation)
+{
+    return operation == GS_DragDrop::Move ? GS_DragDrop::Copy : operation;
 }
 
 // Regular files below `folder` (links and other entries are not followed), in listing order,
@@ -149,9 +187,11 @@ std::string dropRefusalText(std::int32_t status, bool inFolder)
 // One drop, from the set-up to its answer.
 class FileFolderDrop {
 public:
+    // `redirected`: `folder` is "User", taking the drop in place of a folder that takes none of
+    // the user's files.
     FileFolderDrop(PresetFileFolder& folder, ModulePresetList& list, GS_DragDrop::SessionCore& core,
-                   std::int32_t expectedType)
-        : list(list), core(core), expectedType(expectedType), directory(folder.getDirectory()),
+                   std::int32_t expectedType, bool redirected)
+        : list(list), core(core), expectedType(expectedType), redirected(redirected), directory(folder.getDirectory()),
           product(list.getViewMan() != nullptr ? list.getViewMan()->getProcessDescription().sub : ""),
           module(list.getPresetFolderShortName())
     {
@@ -183,15 +223,18 @@ public:
                 foldersChanged = true;
                 for (const fs::path& dropped : folders->getPaths())
                     if (!checkFolder(dropped)) return false;
-                takeSources(*folders);
+                takeSources(*folders, false);
             }
         } else if (!takePresets(items)) {
             return false;
         }
 
         bool result = false;
+        // A redirected drop never moves, also when it was not described first.
+        const std::int32_t operation =
+            redirected && core.mInfo.mOperation == GS_DragDrop::Move ? GS_DragDrop::Copy : core.mInfo.mOperation;
         if (!sources.empty()) {
-            switch (core.mInfo.mOperation) {
+            switch (operation) {
             case GS_DragDrop::Generic: result = registerUnpacked(); break;
             case GS_DragDrop::Copy: result = transfer(false); break;
             case GS_DragDrop::Move: result = transfer(true); break;
@@ -252,21 +295,30 @@ private:
         } else if (own != nullptr) {
             // Presets dragged out of the editor's own list were checked when they were listed.
             if (core.mClipboard.mInitiator == nullptr && !list.checkDropCompatibility(*own)) return false;
-            takeSources(*own);
+            takeSources(*own, true);
         }
         if (host != nullptr && !host->promised) {
             if (!list.checkDropCompatibility(*host)) return false;
-            takeSources(*host);
+            takeSources(*host, true);
         }
         return true;
     }
 
     // The item's paths are copied or moved from where they were dropped: a file dropped as a
-    // link (checked as the file it names) from the link.
-    void takeSources(GS_Clipboard::Item& item)
+    // link (checked as the file it names) from the link. Left out, as the preview left them out:
+    // in a redirected drop what "User" does not take, in a copy of `presets` made as a move
+    // those already here.
+    void takeSources(GS_Clipboard::Item& item, bool presets)
     {
+        const bool leaveHere =
+            presets && core.mInfo.mOperation == GS_DragDrop::Copy && dropLeavesPresetsHere(core);
         if (const auto* paths = item.paths())
-            for (const fs::path& path : *paths) sources.push_back(GS_Clipboard::droppedAs(item, path));
+            for (const fs::path& path : *paths) {
+                const bool leftOut = redirected ? !dropRedirectTakes(item, path, directory)
+                                                : leaveHere && dropLiesIn(item, path, directory);
+                if (leftOut) continue;
+                sources.push_back(GS_Clipboard::droppedAs(item, path));
+            }
         resultItem = &item;
     }
 
@@ -374,9 +426,9 @@ private:
     };
 
     // The copy or the move of the sources, after one question for the names that are taken. A
-    // dropped link is copied under its own name, never moved: the file it names stays where it is,
-    // and so does the link (a rename would take the link alone elsewhere, a move across volumes the
-    // file it names).
+    // dropped link is copied under its own name, never moved (dropLinksCopy): the file it names
+    // stays where it is, and so does the link. The preview already makes a drop that holds one a
+    // copy; this holds for a drop that was not described first.
     bool transfer(bool moving)
     {
         std::vector<TransferItem> items;
@@ -561,6 +613,7 @@ private:
     ModulePresetList& list;
     GS_DragDrop::SessionCore& core;
     std::int32_t expectedType;
+    const bool redirected;
     const fs::path directory;
     const std::string product;
     const std::string module;
@@ -577,6 +630,22 @@ private:
 // --- describing a drop -----------------------------------------------------------------------------
 
 namespace {
+
+// The answer's text for `operation` on `folder`, and the operation left in the session.
+GS_DragDrop::Info dropAnswer(const PresetFileFolder& folder, GS_DragDrop::SessionCore& core, std::int32_t affected,
+                             std::int32_t operation, bool duplicate)
+{
+    GS_DragDrop::Info info{affected, "Not Allowed", {}, operation};
+    switch (operation) {
+    case GS_DragDrop::Generic: info.mMessage = "Unpack In %1"; break;
+    case GS_DragDrop::Move: info.mMessage = "Move To %1"; break;
+    case GS_DragDrop::Copy: info.mMessage = duplicate ? "Duplicate" : "Copy To %1"; break;
+    default: break;
+    }
+    if (info.mMessage.find("%1") != std::string::npos) info.mMessageArg = folder.getExportName();
+    core.mInfo.mOperation = operation;
+    return info;
+}
 
 // What a drop of the session would do on `folder`; the operation is left in the session.
 GS_DragDrop::Info describeDrop(const PresetFileFolder& folder, const ModulePresetList& list,
@@ -602,7 +671,7 @@ GS_DragDrop::Info describeDrop(const PresetFileFolder& folder, const ModulePrese
             operation = (allowed & GS_DragDrop::Copy) != 0 ? GS_DragDrop::Copy : 0;
         } else if (const auto* paths = folders->paths()) {
             std::int32_t offered = GS_DragDrop::Copy | GS_DragDrop::Move;
-            if (paths->size() == 1 && dropSameFile(dropCutTrailing(paths->front()).parent_path(), directory)) {
+            if (paths->size() == 1 && dropLiesIn(*folders, paths->front(), directory)) {
                 duplicate = true;
                 offered = GS_DragDrop::Copy;
             } else {
@@ -614,6 +683,10 @@ GS_DragDrop::Info describeDrop(const PresetFileFolder& folder, const ModulePrese
             if (offered != 0) {
                 info.mAffectedItems = static_cast<std::int32_t>(paths->size());
                 operation = dropChooseOperation(offered, allowed, option, GS_Clipboard::pathsOnSameVolume(*folders, directory));
+                if (std::any_of(paths->begin(), paths->end(), [&](const fs::path& path) {
+                        return dropIsLink(GS_Clipboard::droppedAs(*folders, path));
+                    }))
+                    operation = dropLinksCopy(operation);
             }
         }
     }
@@ -625,22 +698,24 @@ GS_DragDrop::Info describeDrop(const PresetFileFolder& folder, const ModulePrese
         info.mAffectedItems += 1;
         operation = (allowed & GS_DragDrop::Copy) != 0 ? GS_DragDrop::Copy : 0;
     } else if (own != nullptr || host != nullptr) {
+        // A link is judged where it lies, not where the file it names lies.
         std::size_t total = 0;
         std::size_t here = 0;
+        bool links = false;
         std::optional<bool> sameVolume;
         for (const GS_Clipboard::Item* item : {own, host}) {
             if (item == nullptr || item->paths() == nullptr) continue;
             for (const fs::path& path : *item->paths()) {
                 ++total;
-                if (dropSameFile(dropCutTrailing(path).parent_path(), directory)) ++here;
+                if (dropLiesIn(*item, path, directory)) ++here;
+                links = links || dropIsLink(GS_Clipboard::droppedAs(*item, path));
             }
             sameVolume = GS_Clipboard::pathsOnSameVolume(*item, directory);
         }
         const bool mayCopy = (allowed & GS_DragDrop::Copy) != 0;
-        const bool mayMove = (allowed & GS_DragDrop::Move) != 0;
         std::int32_t offered = 0;
         duplicate = false;
-        if ((!option || !mayCopy) && mayMove) {
+        if (dropLeavesPresetsHere(core)) {
             info.mAffectedItems = static_cast<std::int32_t>(here == total ? total : total - here);
             offered = here == total ? 0 : GS_DragDrop::Copy | GS_DragDrop::Move;
         } else if (mayCopy) {
@@ -649,18 +724,35 @@ GS_DragDrop::Info describeDrop(const PresetFileFolder& folder, const ModulePrese
             duplicate = total > 0 && here == total;
         }
         operation = dropChooseOperation(offered, allowed, option, sameVolume);
+        if (links) operation = dropLinksCopy(operation);
     }
 
-    info.mOperation = operation;
-    switch (operation) {
-    case GS_DragDrop::Generic: info.mMessage = "Unpack In %1"; break;
-    case GS_DragDrop::Move: info.mMessage = "Move To %1"; break;
-    case GS_DragDrop::Copy: info.mMessage = duplicate ? "Duplicate" : "Copy To %1"; break;
-    default: info.mMessage = "Not Allowed"; break;
-    }
-    if (info.mMessage.find("%1") != std::string::npos) info.mMessageArg = folder.getExportName();
-    core.mInfo.mOperation = operation;
-    return info;
+    return dropAnswer(folder, core, info.mAffectedItems, operation, duplicate);
+}
+
+// A drop that `user` takes in place of the folder under the pointer, which takes none of the
+// user's files: archives are unpacked there as anywhere; everything else is copied, whatever the
+// drop would have done on the folder aimed at, so that nothing dragged leaves its place, and
+// what already lies in "User" itself is left out.
+GS_DragDrop::Info describeRedirectedDrop(const PresetFileFolder& user, const ModulePresetList& list,
+                                         GS_DragDrop::SessionCore& core)
+{
+    const GS_Clipboard::Items& items = core.mClipboard.mItems;
+    if (dropFirstPathItem(items, GS_Clipboard::ZipArchive) != nullptr) return describeDrop(user, list, core);
+    const fs::path directory = user.getDirectory();
+    std::int32_t affected = 0;
+    const auto count = [&](const GS_Clipboard::Item* item) {
+        if (item == nullptr) return;
+        if (item->promised) ++affected;
+        else if (const auto* paths = item->paths())
+            for (const fs::path& path : *paths) affected += dropRedirectTakes(*item, path, directory) ? 1 : 0;
+    };
+    const std::int32_t expected = dropExpectedType(list.getKind());
+    count(dropFirstPathItem(items, GS_Clipboard::Folder));
+    count(dropFirstPathItem(items, expected));
+    if (expected == GS_Clipboard::MainModulePreset) count(dropFirstPathItem(items, GS_Clipboard::HostPreset));
+    const bool copies = affected > 0 && (core.mClipboard.mAllowedOperations & GS_DragDrop::Copy) != 0;
+    return dropAnswer(user, core, copies ? affected : 0, copies ? GS_DragDrop::Copy : 0, false);
 }
 
 }  // namespace
@@ -674,7 +766,7 @@ GS_DragDrop::Info PresetFileFolder::getDropInfo(GS_DragDrop::Session* session)
     const GS_DragDrop::Info here = describeDrop(*this, *list, session->getCore());
     const PresetFileFolder* into = list->dropFolderFor(*this);
     if (into == this || here.mOperation == 0) return here;
-    return describeDrop(*into, *list, session->getCore());
+    return describeRedirectedDrop(*into, *list, session->getCore());
 }
 
 // --- carrying it out -------------------------------------------------------------------------------
@@ -690,7 +782,7 @@ bool PresetFileFolder::performDrop(GS_DragDrop::Session* session)
                             into.getDBPath(), into.getDirectory().string()));
     const std::string where = into.getDirectory().string();
     try {
-        FileFolderDrop drop(into, *list, session->getCore(), expected);
+        FileFolderDrop drop(into, *list, session->getCore(), expected, &into != this);
         return drop.run();
     } catch (const std::exception& error) {
         // A promise that could not be kept, a folder that could not be read: nothing escapes.

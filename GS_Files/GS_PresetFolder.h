@@ -309,8 +309,8 @@ public:
     // Drops of folders, archives and presets (GS_PresetDrop.cpp): what a drop would do, chosen
     // by the Option key, the operations the source allows and the volume of the sources; the
     // drop itself copies, moves or unpacks into the directory, or into "User" where the list's
-    // dropFolderFor sends it (the answer then names "User"). Both throw std::runtime_error
-    // "unsupported type" for a list kind other than 0, 2 and 4.
+    // dropFolderFor sends it (the answer then names "User", and the drop copies or unpacks). Both
+    // throw std::runtime_error "unsupported type" for a list kind other than 0, 2 and 4.
     GS_DragDrop::Info getDropInfo(GS_DragDrop::Session* session) override;
     bool performDrop(GS_DragDrop::Session* session) override;
     // Renames the directory (never over an existing entry), moves the database rows, rewrites the

@@ -797,13 +797,19 @@ TEST(PresetDrop, CopiesKeepMarksAndReportWhereTheyWent)
 }
 
 // The factory bank in "Local" takes none of the user's files: a drop on it goes where a save
-// would go, "User", which the preview names and the log tells; the bank stays as it was. What
-// the bank's folder refuses (its own presets without the Option key) stays refused.
+// would go, "User", which the preview names and the log tells. It is a copy whatever it would
+// have been on the bank, so nothing dragged leaves its place and the bank stays as it was; what
+// already lies in "User" itself is not copied again. What the folder aimed at refuses (its own
+// presets without the Option key) stays refused.
 TEST(PresetDrop, ADropOnTheFactoryBankGoesIntoUser)
 {
     DropSandbox box;
     const fs::path factory = box.local / "Factory";
     box.preset(factory / "Bass.qvp");
+    box.preset(factory / "Keys.qvp");
+    fs::create_directories(factory / "Sub");
+    box.preset(box.user / "Pads" / "Lead.qvp");
+    box.preset(box.user / "Solo.qvp");
     touch(box.outside / "Hall.qvp", box.presetText);
     touch(box.outside / "Bank" / "Room.qvp", box.presetText);
     box.refresh();
@@ -811,43 +817,121 @@ TEST(PresetDrop, ADropOnTheFactoryBankGoesIntoUser)
     const struct {
         const char* label;
         std::int32_t type;
-        fs::path dropped;
+        std::vector<fs::path> dropped;
+        const char* aimedAt;
         std::int32_t allowed;
         std::uint32_t keys;
         const char* message;
-        std::int32_t operation;
+        std::int32_t affected;
         const char* landed;  // in "User"; none: nothing lands
-        bool droppedStays;
     } cases[] = {
-        {"a preset copied", GS_Clipboard::MainModulePreset, box.outside / "Hall.qvp", GS_DragDrop::Copy, 0, "Copy To %1",
-         GS_DragDrop::Copy, "Hall.qvp", true},
-        {"a folder moved", GS_Clipboard::Folder, box.outside / "Bank", kCopyMove, 0, "Move To %1", GS_DragDrop::Move,
-         "Bank/Room.qvp", false},
-        {"its own preset with Option", GS_Clipboard::MainModulePreset, factory / "Bass.qvp", kCopyMove,
-         GS_Modifiers::kOption, "Copy To %1", GS_DragDrop::Copy, "Bass.qvp", true},
-        {"its own preset", GS_Clipboard::MainModulePreset, factory / "Bass.qvp", kCopyMove, 0, "Not Allowed", 0, nullptr,
-         true},
+        {"a preset copied", GS_Clipboard::MainModulePreset, {box.outside / "Hall.qvp"}, "/Local/Factory",
+         GS_DragDrop::Copy, 0, "Copy To %1", 1, "Hall.qvp"},
+        {"a folder from outside", GS_Clipboard::Folder, {box.outside / "Bank"}, "/Local/Factory", kCopyMove, 0,
+         "Copy To %1", 1, "Bank/Room.qvp"},
+        {"its own preset with Option", GS_Clipboard::MainModulePreset, {factory / "Bass.qvp"}, "/Local/Factory",
+         kCopyMove, GS_Modifiers::kOption, "Copy To %1", 1, "Bass.qvp"},
+        {"its own preset", GS_Clipboard::MainModulePreset, {factory / "Bass.qvp"}, "/Local/Factory", kCopyMove, 0,
+         "Not Allowed", 0, nullptr},
+        {"a factory preset onto another factory folder", GS_Clipboard::MainModulePreset, {factory / "Keys.qvp"},
+         "/Local/Factory/Sub", kCopyMove, 0, "Copy To %1", 1, "Keys.qvp"},
+        {"the bank onto its parent", GS_Clipboard::Folder, {factory}, "/Local", kCopyMove, 0, "Copy To %1", 1,
+         "Factory/Bass.qvp"},
+        {"the bank onto its own sub-folder (Keep Both)", GS_Clipboard::Folder, {factory}, "/Local/Factory/Sub",
+         kCopyMove, 0, "Copy To %1", 1, "Factory 2/Keys.qvp"},
+        {"a user's preset onto the bank", GS_Clipboard::MainModulePreset, {box.user / "Pads" / "Lead.qvp"},
+         "/Local/Factory", kCopyMove, 0, "Copy To %1", 1, "Lead.qvp"},
+        {"a preset of User itself", GS_Clipboard::MainModulePreset, {box.user / "Solo.qvp"}, "/Local/Factory",
+         kCopyMove, GS_Modifiers::kOption, "Not Allowed", 0, nullptr},
+        {"one of User itself and one from outside", GS_Clipboard::MainModulePreset,
+         {box.user / "Solo.qvp", box.outside / "Bank" / "Room.qvp"}, "/Local/Factory", kCopyMove, 0, "Copy To %1", 1,
+         "Room.qvp"},
     };
+    Alerts alerts(gs::test::pressButtonTitled("Keep Both"));
     for (const auto& c : cases) {
         Drag drag(c.allowed, c.keys);
-        drag.add(c.type, {c.dropped});
-        PresetFileFolder& aimedAt = box.folderOf("/Local/Factory");
-        const GS_DragDrop::Info info = drag.hover(aimedAt);
+        drag.add(c.type, c.dropped);
+        const GS_DragDrop::Info info = drag.hover(box.folderOf(c.aimedAt));
         EXPECT_EQ(info.mMessage, c.message) << c.label;
-        EXPECT_EQ(info.mMessageArg, c.operation != 0 ? "User" : "") << c.label;
-        EXPECT_EQ(info.mOperation, c.operation) << c.label;
-        const bool dropped = drag.drop(box.folderOf("/Local/Factory"));
+        EXPECT_EQ(info.mMessageArg, c.landed != nullptr ? "User" : "") << c.label;
+        EXPECT_EQ(info.mOperation, c.landed != nullptr ? GS_DragDrop::Copy : 0) << c.label;
+        if (c.landed != nullptr) {
+            EXPECT_EQ(info.mAffectedItems, c.affected) << c.label;
+        }
+        const bool dropped = drag.drop(box.folderOf(c.aimedAt));
         EXPECT_EQ(dropped, c.landed != nullptr) << c.label << ": " << drag.lastLog;
         if (c.landed != nullptr) {
             EXPECT_TRUE(fs::is_regular_file(box.user / c.landed)) << c.label;
             EXPECT_NE(drag.lastLog.find("the drop goes into '/User' (" + box.user.string() + ")"), std::string::npos)
                 << c.label << ": " << drag.lastLog;
         }
-        EXPECT_EQ(fs::exists(c.dropped), c.droppedStays) << c.label;
+        for (const fs::path& path : c.dropped) EXPECT_TRUE(fs::exists(path)) << c.label << ": " << path;
         EXPECT_EQ(listTree(box.local), bank) << c.label;
     }
-    EXPECT_EQ(box.rowsIn("/User"), 2);
-    EXPECT_EQ(box.rowsIn("/Local/Factory"), 1);
+    EXPECT_EQ(namesIn(box.user), (std::vector<std::string>{"Bank", "Bass.qvp", "Factory", "Factory 2", "Hall.qvp",
+                                                           "Keys.qvp", "Lead.qvp", "Pads", "Room.qvp", "Solo.qvp"}));
+    EXPECT_EQ(box.rowsIn("/User"), 6);
+    EXPECT_EQ(box.rowsIn("/User/Pads"), 1);
+    EXPECT_EQ(box.rowsIn("/Local/Factory"), 2);
+}
+
+// A dropped link is copied under its own name and never moved, and its preview says so: it is
+// judged where the link lies, so on its own folder it is "Not Allowed" (a "Duplicate" with the
+// Option key), elsewhere a copy, also where the source offers only a move; in a drop that the
+// Option key does not make a copy, presets already in the folder stay out of the copy as they
+// stay out of its count.
+TEST(PresetDrop, ALinkDoesWhatItsPreviewSays)
+{
+    DropSandbox box;
+    const fs::path pads = box.user / "Pads";
+    const fs::path named = box.outside / "Named.qvp";
+    touch(named, box.presetText);
+    touch(box.outside / "Hall.qvp", box.presetText);
+    fs::create_symlink(named, pads / "Link.qvp");
+    fs::create_directories(pads / "Sub");
+    box.refresh();
+    const struct {
+        const char* label;
+        std::vector<fs::path> dropped;  // the files the link and the rest name
+        const char* target;
+        std::int32_t allowed;
+        std::uint32_t keys;
+        const char* message;
+        std::int32_t affected;
+        std::vector<const char*> landed;  // regular files new in the target
+    } cases[] = {
+        {"on its own folder", {named}, "/User/Pads", kCopyMove, 0, "Not Allowed", 0, {}},
+        {"on its own folder, move only", {named}, "/User/Pads", GS_DragDrop::Move, 0, "Not Allowed", 0, {}},
+        {"elsewhere, move only", {named}, "/User/Pads/Sub", GS_DragDrop::Move, 0, "Copy To %1", 1, {"Link.qvp"}},
+        {"on its own folder with Option", {named}, "/User/Pads", kCopyMove, GS_Modifiers::kOption, "Duplicate", 1,
+         {"Link 2.qvp"}},
+        {"with a preset from outside on its own folder", {named, box.outside / "Hall.qvp"}, "/User/Pads", kCopyMove, 0,
+         "Copy To %1", 1, {"Hall.qvp"}},
+        {"elsewhere", {named}, "/User", kCopyMove, 0, "Copy To %1", 1, {"Link.qvp"}},
+    };
+    for (const auto& c : cases) {
+        Drag drag(c.allowed, c.keys);
+        drag.add(GS_Clipboard::MainModulePreset, c.dropped)
+            .setUserData("DroppedLinks", GS_Clipboard::DroppedLinks{{named, pads / "Link.qvp"}});
+        PresetFileFolder& target = box.folderOf(c.target);
+        const fs::path directory = target.getDirectory();
+        const std::set<std::string> before = listTree(directory);
+        const GS_DragDrop::Info info = drag.hover(target);
+        EXPECT_EQ(info.mMessage, c.message) << c.label;
+        EXPECT_EQ(info.mOperation, c.landed.empty() ? 0 : GS_DragDrop::Copy) << c.label;
+        if (!c.landed.empty()) {
+            EXPECT_EQ(info.mAffectedItems, c.affected) << c.label;
+        }
+        EXPECT_EQ(drag.drop(box.folderOf(c.target)), !c.landed.empty()) << c.label << ": " << drag.lastLog;
+        std::set<std::string> after = listTree(directory);
+        for (const char* name : c.landed) {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(directory / name))) << c.label << ": " << name;
+            after.erase(name);
+        }
+        EXPECT_EQ(after, before) << c.label;
+        EXPECT_TRUE(fs::is_symlink(pads / "Link.qvp")) << c.label;
+        for (const fs::path& path : c.dropped) EXPECT_TRUE(fs::is_regular_file(path)) << c.label;
+    }
 }
 
 // A folder moved within the tree takes its rows along and becomes the selected folder; one with

@@ -191,17 +191,19 @@ TEST_F(X11PresetDrags, APresetFromAFileManagerLandsInTheFolderUnderThePointer)
         const char* what;
         std::vector<const char*> dragged;
         int times;
-        const char* action;
+        const char* action;    // what the file manager asks for
+        const char* answered;  // what the editor's status answers while the drag hovers
         const char* landed;
         bool draggedStays;
     };
     const Case cases[] = {
-        {"a preset", {"Dropped Pad.qvp"}, 1, kCopy, "Dropped Pad.qvp", true},
-        {"a preset moved", {"Moved Pad.qvp"}, 1, kMove, "Moved Pad.qvp", false},
-        {"3,000 copies of one URI", {"Repeated Pad.qvp"}, 3000, kCopy, "Repeated Pad.qvp", true},
-        {"one file through a linked folder", {"real/Twice.qvp", "linked/Twice.qvp"}, 1, kCopy, "Twice.qvp", true},
-        {"a link", {"Link.qvp"}, 1, kCopy, "Link.qvp", true},
-        {"a link moved", {"Move Link.qvp"}, 1, kMove, "Move Link.qvp", true},
+        {"a preset", {"Dropped Pad.qvp"}, 1, kCopy, kCopy, "Dropped Pad.qvp", true},
+        {"a preset moved", {"Moved Pad.qvp"}, 1, kMove, kMove, "Moved Pad.qvp", false},
+        {"3,000 copies of one URI", {"Repeated Pad.qvp"}, 3000, kCopy, kCopy, "Repeated Pad.qvp", true},
+        {"one file through a linked folder", {"real/Twice.qvp", "linked/Twice.qvp"}, 1, kCopy, kCopy, "Twice.qvp",
+         true},
+        {"a link", {"Link.qvp"}, 1, kCopy, kCopy, "Link.qvp", true},
+        {"a link moved", {"Move Link.qvp"}, 1, kMove, kCopy, "Move Link.qvp", true},
     };
     for (const Case& c : cases) {
         std::string uris;
@@ -218,7 +220,7 @@ TEST_F(X11PresetDrags, APresetFromAFileManagerLandsInTheFolderUnderThePointer)
             fileManager.position(embedding->presenter().window(), x, y, c.action);
             ASSERT_TRUE(exchangeUntil(*embedding, {&fileManager}, [&] { return !fileManager.statuses.empty(); }));
             ASSERT_TRUE(fileManager.statuses[0].accepted) << c.what;
-            EXPECT_EQ(fileManager.statuses[0].action, c.action) << c.what;
+            EXPECT_EQ(fileManager.statuses[0].action, c.answered) << c.what;
             fileManager.drop(embedding->presenter().window());
             ASSERT_TRUE(exchangeUntil(*embedding, {&fileManager}, [&] { return fileManager.finished.has_value(); }));
         });
