@@ -345,8 +345,8 @@ bool GS_VST_base::getOutputProperties(VstInt32 index, VstPinProperties* properti
 
 bool GS_VST_base::setSpeakerArrangement(VstSpeakerArrangement* input, VstSpeakerArrangement* output)
 {
-    if (input == nullptr || output == nullptr) return false;
     if (engine == nullptr) return true;
+    if (input == nullptr || output == nullptr) return false;
     surroundAware = true;
     const GS_ProcessDescription& description = *engine->getProcessDescription();
     const auto perBus = static_cast<std::int32_t>(description.channelsPerBus);
