@@ -307,16 +307,15 @@ void describePin(VstPinProperties* properties, const GS_ProcessDescription& desc
 
 }  // namespace
 
-// A pin query without a record to fill is refused: an answer of 1 would tell the host it has
-// a description it never got.
+// A host may ask without a record whether a pin exists: it is answered, and nothing is written.
 bool GS_VST_base::getInputProperties(VstInt32 index, VstPinProperties* properties)
 {
-    if (properties == nullptr) return false;
     if (engine == nullptr) return true;
     const GS_ProcessDescription& description = *engine->getProcessDescription();
     if (index < 0 || index >= static_cast<VstInt32>(description.inputBusses * description.channelsPerBus)) {
         return false;
     }
+    if (properties == nullptr) return true;
     const std::string sub = fieldText(description.sub, sizeof description.sub);
     char label[kVstMaxLabelLength];
     if (description.inputBusses == 2 && index == 2 && description.outputBusses == 1) {
@@ -330,12 +329,12 @@ bool GS_VST_base::getInputProperties(VstInt32 index, VstPinProperties* propertie
 
 bool GS_VST_base::getOutputProperties(VstInt32 index, VstPinProperties* properties)
 {
-    if (properties == nullptr) return false;
     if (engine == nullptr) return true;
     const GS_ProcessDescription& description = *engine->getProcessDescription();
     if (index < 0 || index >= static_cast<VstInt32>(description.outputBusses * description.channelsPerBus)) {
         return false;
     }
+    if (properties == nullptr) return true;
     char label[kVstMaxLabelLength];
     GS_STD::sprintf(label, "%s-Out%d", fieldText(description.sub, sizeof description.sub).c_str(), index + 1);
     describePin(properties, description, label, static_cast<char>('1' + index));
@@ -346,8 +345,8 @@ bool GS_VST_base::getOutputProperties(VstInt32 index, VstPinProperties* properti
 
 bool GS_VST_base::setSpeakerArrangement(VstSpeakerArrangement* input, VstSpeakerArrangement* output)
 {
-    if (input == nullptr || output == nullptr) return false;
     if (engine == nullptr) return true;
+    if (input == nullptr || output == nullptr) return false;
     surroundAware = true;
     const GS_ProcessDescription& description = *engine->getProcessDescription();
     const auto perBus = static_cast<std::int32_t>(description.channelsPerBus);

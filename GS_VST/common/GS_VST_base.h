@@ -5,8 +5,10 @@
 // one program's name and frames the engine's state as the program chunk. GS_VST_Edit
 // (GS_VST_edit.h) derives from it and is what the entry point creates.
 //
-// A host call whose pointer is null answers 0 and writes nothing; the one exception is the
-// editor's open, where no parent window means a headless editor.
+// Nothing is read or written through a null pointer. A host call that needs the pointer answers
+// 0; one whose answer does not depend on it answers as it would with the pointer (a pin that
+// exists, the events, the chunk's size, NKS property info). The editor's open is apart: no parent
+// window means a headless editor.
 //
 // THREADS: creation, destruction, identity, pins, arrangements, programs, chunks, state
 // calls and pin connections arrive on the host's main thread; processReplacing, process and

@@ -125,8 +125,9 @@ VstIntPtr GS_VST_Edit::vendorSpecific(VstInt32 code, VstIntPtr value, void* ptr,
 
     case kPropertyInfo:
         GS_STD::printf("nks::vse::PROPERTY_INFO");
-        // As for a get: no record to fill, no answer.
-        if (!answered || ptr == nullptr) return 0;
+        if (!answered) return 0;
+        // Unlike a get, an info without a record is answered: a host may probe that way.
+        if (ptr == nullptr) return 1;
         if (property == kPropertyVersionA) writeInfo(ptr, 4, false);
         if (property == kPropertyViewMode) writeInfo(ptr, 4, true);
         if (property == kPropertyFlag) writeInfo(ptr, 1, false);

@@ -206,8 +206,7 @@ bool GS_VST_base::getProgramNameIndexed(VstInt32, VstInt32, char* text)
 
 VstInt32 GS_VST_base::getChunk(void** data, bool isPreset)
 {
-    // Without a place for the address the host would get a size and no bytes.
-    if (engine == nullptr || data == nullptr) return 0;
+    if (engine == nullptr) return 0;
     std::int32_t size = 0;
     char* blob = nullptr;
     if (isPreset) {
@@ -219,7 +218,8 @@ VstInt32 GS_VST_base::getChunk(void** data, bool isPreset)
         GS_STD::sprintf(header, "#pgm=%s", name);
         blob = engine->getStateInfo(&size, 1, header);
     }
-    *data = blob;
+    // A host may ask for the size alone; the address goes only where there is a place for it.
+    if (data != nullptr) *data = blob;
     return blob != nullptr ? size : 0;
 }
 

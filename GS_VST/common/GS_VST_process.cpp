@@ -221,8 +221,8 @@ VstInt32 GS_VST_base::stopProcess()
 
 VstInt32 GS_VST_base::processEvents(VstEvents* events) noexcept
 {
-    if (events == nullptr) return 0;
-    if (engine == nullptr) return 1;
+    // No list holds no events: nothing to refuse.
+    if (events == nullptr || engine == nullptr) return 1;
     // The record declares room for two events and the host's list runs on past it: the list is
     // walked through a pointer, never indexed past the declared array.
     VstEvent* const* list = events->events;

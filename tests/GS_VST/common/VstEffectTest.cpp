@@ -366,10 +366,13 @@ TEST_F(VstEffect, ArrangementsNeedBothSidesAndAskingMakesSurroundAware)
     EXPECT_TRUE(rigEffectOf(host)->surroundAware);
 }
 
-// Guards, by opcode, that a call whose pointer is null writes nothing and answers 0: an answer
-// of 1 would tell the host it got (or gave) what never crossed. Asking for the arrangements
-// with nowhere to put them leaves the channel mapping alone.
-TEST_F(VstEffect, CallsWithNullPointersAnswer0)
+// Guards, by opcode, that a call whose pointer is null writes nothing through it. A call that
+// would write there answers 0: an answer of 1 would tell the host it got (or gave) what never
+// crossed. A call that had nothing to write there answers as it does with a pointer: a pin that
+// exists, the events, the chunk's size (its address is stored only when there is a place for
+// it), NKS property info (a host may probe that way). Asking for the arrangements with nowhere
+// to put them leaves the channel mapping alone.
+TEST_F(VstEffect, CallsWithNullPointersWriteNothing)
 {
     TestHost host;
     ASSERT_TRUE(host.create(&rigEntry));
@@ -377,46 +380,50 @@ TEST_F(VstEffect, CallsWithNullPointersAnswer0)
     arrangement.numChannels = 2;
     VstSpeakerArrangement* kept = nullptr;
     const auto address = [](auto* pointer) { return reinterpret_cast<VstIntPtr>(pointer); };
+    const auto bankSize = static_cast<VstIntPtr>(host.getChunk(false).size());
+    const auto programSize = static_cast<VstIntPtr>(host.getChunk(true).size());
+    ASSERT_GT(bankSize, programSize);
     struct Case {
         const char* what;
         VstInt32 opcode;
         VstInt32 index;
         VstIntPtr value;
         void* ptr;
+        VstIntPtr answer;
     };
     const Case cases[] = {
-        {"program name", kEffGetProgramName, 0, 0, nullptr},
-        {"set program name", kEffSetProgramName, 0, 0, nullptr},
-        {"parameter label", kEffGetParamLabel, 0, 0, nullptr},
-        {"parameter display", kEffGetParamDisplay, 0, 0, nullptr},
-        {"parameter name", kEffGetParamName, 0, 0, nullptr},
-        {"editor rectangle", kEffEditGetRect, 0, 0, nullptr},
-        {"bank chunk", kEffGetChunk, 0, 0, nullptr},
-        {"program chunk", kEffGetChunk, 1, 0, nullptr},
-        {"set chunk", kEffSetChunk, 0, 100, nullptr},
-        {"events", kEffProcessEvents, 0, 0, nullptr},
-        {"indexed program name", kEffGetProgramNameIndexed, 0, 0, nullptr},
-        {"input pin", kEffGetInputProperties, 0, 0, nullptr},
-        {"output pin", kEffGetOutputProperties, 0, 0, nullptr},
-        {"set arrangement, no input", kEffSetSpeakerArrangement, 0, 0, &arrangement},
-        {"set arrangement, no output", kEffSetSpeakerArrangement, 0, address(&arrangement), nullptr},
-        {"get arrangement", kEffGetSpeakerArrangement, 0, 0, nullptr},
-        {"get arrangement, no input place", kEffGetSpeakerArrangement, 0, 0, &kept},
-        {"get arrangement, no output place", kEffGetSpeakerArrangement, 0, address(&kept), nullptr},
-        {"effect name", kEffGetEffectName, 0, 0, nullptr},
-        {"vendor", kEffGetVendorString, 0, 0, nullptr},
-        {"product", kEffGetProductString, 0, 0, nullptr},
-        {"can do", kEffCanDo, 0, 0, nullptr},
-        {"next shell plug-in", kEffShellGetNextPlugin, 0, 0, nullptr},
-        {"NKS property get", kEffVendorSpecific, 0x4E49000C, 0, nullptr},
-        {"NKS property info", kEffVendorSpecific, 0x4E69000C, 0, nullptr},
-        {"NKS property set", kEffVendorSpecific, 0x6E69000D, 4, nullptr},
+        {"program name", kEffGetProgramName, 0, 0, nullptr, 0},
+        {"set program name", kEffSetProgramName, 0, 0, nullptr, 0},
+        {"parameter label", kEffGetParamLabel, 0, 0, nullptr, 0},
+        {"parameter display", kEffGetParamDisplay, 0, 0, nullptr, 0},
+        {"parameter name", kEffGetParamName, 0, 0, nullptr, 0},
+        {"editor rectangle", kEffEditGetRect, 0, 0, nullptr, 0},
+        {"bank chunk: its size", kEffGetChunk, 0, 0, nullptr, bankSize},
+        {"program chunk: its size", kEffGetChunk, 1, 0, nullptr, programSize},
+        {"set chunk", kEffSetChunk, 0, 100, nullptr, 0},
+        {"events", kEffProcessEvents, 0, 0, nullptr, 1},
+        {"indexed program name", kEffGetProgramNameIndexed, 0, 0, nullptr, 0},
+        {"input pin", kEffGetInputProperties, 0, 0, nullptr, 1},
+        {"output pin", kEffGetOutputProperties, 0, 0, nullptr, 1},
+        {"set arrangement, no input", kEffSetSpeakerArrangement, 0, 0, &arrangement, 0},
+        {"set arrangement, no output", kEffSetSpeakerArrangement, 0, address(&arrangement), nullptr, 0},
+        {"get arrangement", kEffGetSpeakerArrangement, 0, 0, nullptr, 0},
+        {"get arrangement, no input place", kEffGetSpeakerArrangement, 0, 0, &kept, 0},
+        {"get arrangement, no output place", kEffGetSpeakerArrangement, 0, address(&kept), nullptr, 0},
+        {"effect name", kEffGetEffectName, 0, 0, nullptr, 0},
+        {"vendor", kEffGetVendorString, 0, 0, nullptr, 0},
+        {"product", kEffGetProductString, 0, 0, nullptr, 0},
+        {"can do", kEffCanDo, 0, 0, nullptr, 0},
+        {"next shell plug-in", kEffShellGetNextPlugin, 0, 0, nullptr, 0},
+        {"NKS property get", kEffVendorSpecific, 0x4E49000C, 0, nullptr, 0},
+        {"NKS property info", kEffVendorSpecific, 0x4E69000C, 0, nullptr, 1},
+        {"NKS property set", kEffVendorSpecific, 0x6E69000D, 4, nullptr, 0},
     };
     for (const Case& c : cases) {
         kept = nullptr;
         VstIntPtr answer = -1;
         captureLog([&] { answer = host.dispatch(c.opcode, c.index, c.value, c.ptr); });
-        EXPECT_EQ(answer, 0) << c.what;
+        EXPECT_EQ(answer, c.answer) << c.what;
         EXPECT_EQ(kept, nullptr) << c.what;
     }
     EXPECT_FALSE(rigEffectOf(host)->surroundAware);

@@ -76,7 +76,7 @@ TEST_F(VstNks, PropertyRequests)
         {"info 13", code(kInfo, 13), 0, true, none, 1, {4, 0, 0, 0, 0, 0, 0, 0, 1, 0xEE}, nullptr},
         {"info 28", code(kInfo, 28), 0, true, none, 1, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0xEE}, nullptr},
         {"info 32", code(kInfo, 32), 0, true, none, 1, {8, 0, 0, 0, 0, 0, 0, 0, 1, 0xEE}, nullptr},
-        {"info 12 without a pointer", code(kInfo, 12), 0, false, none, 0, {}, nullptr},
+        {"info 12 without a pointer", code(kInfo, 12), 0, false, none, 1, {}, nullptr},
         {"info 34", code(kInfo, 34), 0, true, none, 0, {0xEE}, nullptr},
         {"set 13, compact", code(kSet, 13), 4, true, {2, 0, 0, 0}, 1, {}, "Set the plugin to compact view"},
         {"set 13, big", code(kSet, 13), 4, true, {1, 0, 0, 0}, 1, {}, "Set the plugin to big view"},

@@ -552,7 +552,7 @@ TEST_F(VstProcess, EventListsThatHoldNoMidi)
     slots[1] = nullptr;
     slots[2] = nullptr;
     EXPECT_EQ(host->dispatch(kEffProcessEvents, 0, 0, list), 1);
-    EXPECT_EQ(host->dispatch(kEffProcessEvents, 0, 0, nullptr), 0);
+    EXPECT_EQ(host->dispatch(kEffProcessEvents, 0, 0, nullptr), 1);
     EXPECT_TRUE(engine->events.empty());
 }
 
