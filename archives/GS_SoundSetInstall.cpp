@@ -456,22 +456,32 @@ bool enoughSpaceFor(const InstallPlan& plan, const std::string& title, InstallTh
     return true;
 }
 
+// What became of one set of a run: placed, or left out whole, and why.
+enum class SetOutcome { Placed, NoRoom, NotWritten };
+
+// Why a set was left out, in the few words of the run's end line.
+std::string_view whyLeftOut(SetOutcome outcome)
+{
+    return outcome == SetOutcome::NoRoom ? "not enough disk space" : "its files could not be written";
+}
+
 // The end of a set whose volume ran out of room on the way (`why`, the system's reason): one
-// line and the run's error; the caller has kept nothing of it. Gives false, for the caller to
+// line and the run's error; the caller has kept nothing of it. Gives NoRoom, for the caller to
 // return.
-bool stoppedForRoom(const std::string& title, const std::string& why, InstallThreadContext& context)
+SetOutcome stoppedForRoom(const std::string& title, const std::string& why, InstallThreadContext& context)
 {
     const std::string text = fmt::format("Installing '{}' stopped: {}; nothing of it was kept.", title, why);
     logInstallLine("ERROR: {}", text);
     noteError(context, text);
-    return false;
+    return SetOutcome::NoRoom;
 }
 
 // Applies one plan: stages the new files, makes the folders, then moves replaced files aside and
-// renames the staged ones in. False when the set could not be placed whole: staging could not
-// be completed, or the volume ran out of room on the way (what was placed is then taken back).
-bool applyPlan(Reader& reader, const InstallPlan& plan, const std::string& title, Verbose verbose, Progress& progress,
-               InstallThreadContext& context, const std::optional<fs::path>& backupFolder)
+// renames the staged ones in. Placed, or why the set could not be placed whole: its staged files
+// could not be written, or the volume ran out of room on the way (what was placed is then taken
+// back).
+SetOutcome applyPlan(Reader& reader, const InstallPlan& plan, const std::string& title, Verbose verbose,
+                     Progress& progress, InstallThreadContext& context, const std::optional<fs::path>& backupFolder)
 {
     const bool notes = verbose == Verbose::Notes;
     const std::int32_t mode = context.overwriteMode;
@@ -509,7 +519,7 @@ bool applyPlan(Reader& reader, const InstallPlan& plan, const std::string& title
         const std::string text = fmt::format("The installed files could not be written: {}", failure);
         logInstallLine("Error: {}", text);
         noteError(context, text);
-        return false;
+        return SetOutcome::NotWritten;
     }
 
     // Replaced files under Delete: removed once the set is in place, or when an error ends the
@@ -619,7 +629,7 @@ bool applyPlan(Reader& reader, const InstallPlan& plan, const std::string& title
         if (!fs::remove(file, error) || error)
             throw std::runtime_error(fmt::format("boost::filesystem::remove: {}", file.string()));
     }
-    return true;
+    return SetOutcome::Placed;
 }
 
 std::string tmText(std::time_t now)
@@ -885,9 +895,14 @@ bool install(std::vector<std::unique_ptr<Reader>>& readers, Verbose verbose, con
         const auto backups = SFindDirectory(SDirectoryType::Backups, kUserDomain, context->manufacturer,
                                             context->mainProduct, context->subProduct, SDirectoryMode::CreateMissing);
         progress->setTotal(static_cast<std::int32_t>(readers.size()));
-        // Sets refused for room or taken back whole: a run that placed none of them says so.
+        // Sets refused for room or taken back whole leave the planned counts as they were, so the
+        // end line counts the sets placed and names the first one left out, and why.
         std::size_t setsPlaced = 0;
-        std::size_t setsNotPlaced = 0;
+        std::string firstLeftOut;
+        const auto leftOut = [&firstLeftOut](const std::string& title, SetOutcome outcome) {
+            if (firstLeftOut.empty())
+                firstLeftOut = fmt::format("'{}' was not: {}", printableName(title), whyLeftOut(outcome));
+        };
         for (std::size_t r = 0; r < readers.size(); ++r) {
             // The editor is closing: what is installed stays, the rest is left.
             if (context->isCancelled()) {
@@ -901,20 +916,20 @@ bool install(std::vector<std::unique_ptr<Reader>>& readers, Verbose verbose, con
             progress->setProgress(0.0f);
             progress->setLastMessage(fmt::format("installing '{}'", title));
             if (!enoughSpaceFor(plans[r], title, *context)) {
-                ++setsNotPlaced;
+                leftOut(title, SetOutcome::NoRoom);
                 continue;
             }
             std::optional<fs::path> backupFolder;
             if (backups && conflicts > 0 && context->overwriteMode == ThreadContext::Replace)
                 backupFolder = makeBackupFolder(fs::path(backups->string()), title, std::time(nullptr));
-            const bool placed = applyPlan(reader, plans[r], title, verbose, *progress, *context, backupFolder);
+            const SetOutcome outcome = applyPlan(reader, plans[r], title, verbose, *progress, *context, backupFolder);
             if (backupFolder) {
                 // A backup folder that took nothing is not kept.
                 std::error_code error;
                 if (fs::is_empty(*backupFolder, error)) fs::remove(*backupFolder, error);
             }
-            if (!placed) {
-                ++setsNotPlaced;
+            if (outcome != SetOutcome::Placed) {
+                leftOut(title, outcome);
                 continue;
             }
             ++setsPlaced;
@@ -941,12 +956,14 @@ bool install(std::vector<std::unique_ptr<Reader>>& readers, Verbose verbose, con
             logInstallLine("{} files not installed: '{}' is not writable", context->unwritableFiles,
                            context->unwritableFolder);
         if (completion) completion(context.get(), progress.get());
-        const char* result = "soundsets installed";
+        std::string result = "soundsets installed";
         if (context->overwriteMode == ThreadContext::Stop) result = "soundset installation aborted";
-        else if (setsPlaced == 0 && setsNotPlaced > 0) result = "could not install soundset";
+        else if (!firstLeftOut.empty() && setsPlaced == 0) result = "could not install soundset";
+        else if (!firstLeftOut.empty())
+            result = fmt::format("{} of {} soundsets installed; {}", setsPlaced, readers.size(), firstLeftOut);
         else if (operations == 0 && conflicts == 0 && filesToCopy == 0) result = "could not install soundset";
         else if (filesToCopy == 0) result = "soundset already installed";
-        progress->setLastMessage(result);
+        progress->setLastMessage(std::move(result));
         return true;
     } catch (const std::exception& failure) {
         logInstallLine("{}", failure.what());

@@ -10,9 +10,12 @@
 // and only then moves replaced files into a dated backup folder and renames the staged files in,
 // never over a file that appeared meanwhile. A volume that runs out of room anywhere on the way
 // stops the set: what was placed goes back, and one line ("Installing '{}' stopped: {reason};
-// nothing of it was kept.") is the run's error. A receipt per sound set records when it was last
-// installed; the next run takes files not touched since (same revision) as identical without
-// reading them.
+// nothing of it was kept.") is the run's error. A set stopped so, or refused for room, leaves the
+// planned counts as they were, so the run then ends "{placed} of {sets} soundsets installed;
+// '{title}' was not: {why}", naming the first such set ("could not install soundset" when it
+// placed none); other runs end on their planned counts.
+// A receipt per sound set records when it was last installed; the next run takes files not
+// touched since (same revision) as identical without reading them.
 //
 // Destinations: presets, receipts and backups live in the user's folders. NKS content,
 // documentation, modules, wavetables and tune files go to the machine's folders when those

@@ -669,7 +669,8 @@ TEST(HostileArchives, ATinySetFitsANearlyFullSmallVolume)
 // installed onto small volumes of their own with given blocks and files. A volume that cannot
 // take every folder the names imply refuses the set before anything is written; one that runs
 // out of room on the way (the check is told there is room) stops the set, in a folder, a file
-// or the folders made for the installed files, and keeps nothing of it.
+// or the folders made for the installed files, and keeps nothing of it. An install whose set of
+// one preset went in first keeps that one and ends saying it left the other out.
 GS_CHILD_SCENARIO(setsOntoSmallVolumes)
 {
     enum class Job { Unpack, Install };
@@ -681,19 +682,27 @@ GS_CHILD_SCENARIO(setsOntoSmallVolumes)
         bool folderEntries;
         const char* volume;  // the tmpfs's size and files
         bool toldRoom;
+        bool afterASetThatFits;  // an install of "Keys", one preset, in the same run first
     } cases[] = {
-        {"unpack deep, names only", Job::Unpack, 10, 13, false, "size=2m,nr_inodes=120", false},
-        {"unpack deep, folder entries", Job::Unpack, 10, 13, true, "size=2m,nr_inodes=120", false},
-        {"unpack wide, names only", Job::Unpack, 300, 0, false, "size=2m,nr_inodes=4000", false},
-        {"install deep, names only", Job::Install, 10, 13, false, "size=8m,nr_inodes=120", false},
-        {"install wide, names only", Job::Install, 300, 0, false, "size=2m,nr_inodes=4000", false},
-        {"unpack deep, names only, out of room on the way", Job::Unpack, 10, 13, false, "size=2m,nr_inodes=120", true},
+        {"unpack deep, names only", Job::Unpack, 10, 13, false, "size=2m,nr_inodes=120", false, false},
+        {"unpack deep, folder entries", Job::Unpack, 10, 13, true, "size=2m,nr_inodes=120", false, false},
+        {"unpack wide, names only", Job::Unpack, 300, 0, false, "size=2m,nr_inodes=4000", false, false},
+        {"install deep, names only", Job::Install, 10, 13, false, "size=8m,nr_inodes=120", false, false},
+        {"install wide, names only", Job::Install, 300, 0, false, "size=2m,nr_inodes=4000", false, false},
+        {"unpack deep, names only, out of room on the way", Job::Unpack, 10, 13, false, "size=2m,nr_inodes=120", true,
+         false},
         {"unpack deep, folder entries, out of room on the way", Job::Unpack, 10, 13, true, "size=2m,nr_inodes=120",
-         true},
-        {"install deep, out of room while staging", Job::Install, 10, 13, false, "size=2m,nr_inodes=120", true},
-        {"install wide, out of room while placing", Job::Install, 20, 0, false, "size=2m,nr_inodes=53", true},
+         true, false},
+        {"install deep, out of room while staging", Job::Install, 10, 13, false, "size=2m,nr_inodes=120", true, false},
+        {"install wide, out of room while placing", Job::Install, 20, 0, false, "size=2m,nr_inodes=53", true, false},
+        {"install deep after a set that fits", Job::Install, 10, 13, false, "size=8m,nr_inodes=120", false, true},
+        {"install wide after a set that fits, out of room while placing", Job::Install, 20, 0, false,
+         "size=2m,nr_inodes=53", true, true},
     };
     const fs::path sets = gs::test::makeTempDir("layouts");
+    const fs::path keys = sets / "Keys.nolt-soundset";
+    gs::test::writeZip(keys, {{"config.json", R"({"type": "nolt-soundset", "title": "Keys", "sub_product": "Pads"})"},
+                              {"Presets/Pads/k.qvp", "K"}});
     const auto found = SFindDirectory(SDirectoryType::ProductPresets, kUserDomain, "nolt", "Quorivane", "Pads",
                                       SDirectoryMode::AllowMissing);
     if (!found) return 9;
@@ -732,12 +741,16 @@ GS_CHILD_SCENARIO(setsOntoSmallVolumes)
             return 10;
         }
         if (c.job == Job::Install) haWrite(volume / "Mine" / "mine.qvp", "mine");
-        const auto before = haSnapshot(volume);
+        auto before = haSnapshot(volume);
         if (c.toldRoom)
             GS_FileArchive::setVolumeSpaceSource(
                 [](const fs::path&) -> std::optional<GS_FileArchive::VolumeSpace> { return {{1u << 30, 4096, {}}}; });
         std::string log, end;
-        std::string runLine = "could not install soundset";  // an install's: it claims no set not placed
+        // An install's: it claims no set not placed, and counts the one placed before it.
+        std::string runLine = "could not install soundset";
+        const std::string runLineWanted = c.afterASetThatFits
+                                              ? "1 of 2 soundsets installed; 'Chains' was not: not enough disk space"
+                                              : "could not install soundset";
         if (c.job == Job::Unpack) {
             auto progress = std::make_shared<Progress>();
             log = gs::test::captureLog([&] {
@@ -747,8 +760,12 @@ GS_CHILD_SCENARIO(setsOntoSmallVolumes)
             end = progress->getLastMessage();
         } else {
             std::vector<std::unique_ptr<GS_FileArchive::Reader>> readers;
-            readers.push_back(GS_FileArchive::makeReader(archive));
-            if (!readers.back()->load(archive)) return 11;
+            for (const fs::path& set : c.afterASetThatFits ? std::vector<fs::path>{keys, archive}
+                                                           : std::vector<fs::path>{archive}) {
+                readers.push_back(GS_FileArchive::makeReader(set));
+                if (!readers.back()->load(set)) return 11;
+            }
+            if (c.afterASetThatFits) before["k.qvp"] = "K";
             auto context = std::make_shared<GS_FileArchive::InstallThreadContext>();
             context->manufacturer = "nolt";
             context->mainProduct = "Quorivane";
@@ -768,7 +785,7 @@ GS_CHILD_SCENARIO(setsOntoSmallVolumes)
                                                                                   ? "failed: not enough disk space"
                                                                                   : expected) != std::string::npos;
         if (c.job == Job::Install) ::umount2(volume.c_str(), MNT_DETACH);
-        if (kept || !said || runLine != "could not install soundset") {
+        if (kept || !said || runLine != runLineWanted) {
             std::string errors;  // the manifest's missing keys left out
             for (std::size_t at = log.find("ERROR"); at != std::string::npos && errors.size() < 1000;
                  at = log.find("ERROR", at + 1))

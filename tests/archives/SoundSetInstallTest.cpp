@@ -391,7 +391,8 @@ std::optional<GS_FileArchive::VolumeSpace> ssiFakeSpace(const fs::path& path)
 // anything is staged: one line, the run's first error, and the sandbox (presets, machine
 // folders, backups, receipt) as it was. A figure that cannot be had refuses nothing. The revised
 // set writes one small preset, staged in a folder of its own: a block each and the least
-// reserve, 1 MiB.
+// reserve, 1 MiB. A run whose other set fits (one preset, no folder) ends saying how many sets
+// went in and which one did not, and why.
 TEST_F(SoundSetInstall, AVolumeWithoutRoomRefusesTheSetBeforeAnythingIsStaged)
 {
     struct Restore {
@@ -400,19 +401,26 @@ TEST_F(SoundSetInstall, AVolumeWithoutRoomRefusesTheSetBeforeAnythingIsStaged)
     constexpr std::int64_t kMiB = std::int64_t{1} << 20;
     const fs::path first = zipSet("Bells", ssiFullSet("Bells"));
     const fs::path revised = zipSet("Bells 2", ssiFullSet("Bells", 2, "A2"));
+    const fs::path fits = zipSet("Keys", {{"config.json", ssiManifest("Keys")}, {"Presets/Pads/k.qvp", "K"}});
     const struct {
         const char* label;
         bool fake;
         std::int64_t freeBytes;
+        bool keysFirst;       // the run installs "Keys" before the revised set
         const char* refusal;  // empty: the set installs
+        const char* end;      // the run's last progress line
     } cases[] = {
-        {"the volume's own figure", false, 0, ""},
-        {"no figure to be had", true, -1, ""},
-        {"room to spare", true, std::int64_t{1} << 40, ""},
-        {"room for the set and its reserve", true, kMiB + 2 * 4096, ""},
-        {"a byte short of that", true, kMiB + 2 * 4096 - 1,
-         "Not enough disk space to install 'Bells': 2 MB needed, 1 MB free"},
-        {"nothing free", true, 0, "Not enough disk space to install 'Bells': 2 MB needed, 0 MB free"},
+        {"the volume's own figure", false, 0, false, "", "soundsets installed"},
+        {"no figure to be had", true, -1, false, "", "soundsets installed"},
+        {"room to spare", true, std::int64_t{1} << 40, false, "", "soundsets installed"},
+        {"room for the set and its reserve", true, kMiB + 2 * 4096, false, "", "soundsets installed"},
+        {"a byte short of that", true, kMiB + 2 * 4096 - 1, false,
+         "Not enough disk space to install 'Bells': 2 MB needed, 1 MB free", "could not install soundset"},
+        {"nothing free", true, 0, false, "Not enough disk space to install 'Bells': 2 MB needed, 0 MB free",
+         "could not install soundset"},
+        {"a byte short, after a set that fits", true, kMiB + 2 * 4096 - 1, true,
+         "Not enough disk space to install 'Bells': 2 MB needed, 1 MB free",
+         "1 of 2 soundsets installed; 'Bells' was not: not enough disk space"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -420,6 +428,7 @@ TEST_F(SoundSetInstall, AVolumeWithoutRoomRefusesTheSetBeforeAnythingIsStaged)
         fs::remove_all(gs::test::sandboxRoot() / "machine");
         fs::remove_all(ssiFolder(SDirectoryType::Backups, kUserDomain));
         fs::remove(ssiReceipt("Bells"));
+        fs::remove(ssiReceipt("Keys"));
         GS_FileArchive::setVolumeSpaceSource(nullptr);
         ASSERT_EQ(ssiInstall({first}, ssiContext()).lastMessage, "soundsets installed");
         // An edited preset, so that a run that went ahead would back it up and replace it.
@@ -434,7 +443,8 @@ TEST_F(SoundSetInstall, AVolumeWithoutRoomRefusesTheSetBeforeAnythingIsStaged)
         }
         if (c.fake) GS_FileArchive::setVolumeSpaceSource(&ssiFakeSpace);
         const auto context = ssiContext();
-        const SsiRun run = ssiInstall({revised}, context);
+        const auto paths = c.keysFirst ? std::vector<fs::path>{fits, revised} : std::vector<fs::path>{revised};
+        const SsiRun run = ssiInstall(paths, context);
         GS_FileArchive::setVolumeSpaceSource(nullptr);
         {
             std::lock_guard<std::mutex> lock(ssiAskedMutex);
@@ -442,6 +452,7 @@ TEST_F(SoundSetInstall, AVolumeWithoutRoomRefusesTheSetBeforeAnythingIsStaged)
                 EXPECT_EQ(ssiAsked.count(presets.string()), 1u) << "the presets' root is asked";
             }
         }
+        EXPECT_EQ(run.lastMessage, c.end) << run.log;
         if (*c.refusal == '\0') {
             EXPECT_EQ(context->errorCount, 0) << context->firstError;
             EXPECT_EQ(ssiRead(presets / "BankA/a.qvp"), "A2") << run.log;
@@ -455,7 +466,12 @@ TEST_F(SoundSetInstall, AVolumeWithoutRoomRefusesTheSetBeforeAnythingIsStaged)
         EXPECT_EQ(run.log.find(line), run.log.rfind(line)) << "one line: " << run.log;
         EXPECT_EQ(context->backedUpFiles, 0);
         EXPECT_EQ(ssiRead(ssiReceipt("Bells")), receipt);
-        EXPECT_EQ(ssiSnapshot(gs::test::sandboxRoot()), before) << "nothing staged, moved or recorded";
+        auto after = ssiSnapshot(gs::test::sandboxRoot());
+        if (c.keysFirst) {
+            for (const fs::path& keys : {presets / "k.qvp", ssiReceipt("Keys")})
+                EXPECT_EQ(after.erase(keys.lexically_relative(gs::test::sandboxRoot()).generic_string()), 1u) << keys;
+        }
+        EXPECT_EQ(after, before) << "nothing staged, moved or recorded";
     }
 }
 
