@@ -363,7 +363,7 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
     case kEffProcessEvents:
         return processEvents(static_cast<VstEvents*>(ptr));
     case kEffGetProgramNameIndexed:
-        return text != nullptr && getProgramNameIndexed(static_cast<VstInt32>(value), index, text) ? 1 : 0;
+        return getProgramNameIndexed(static_cast<VstInt32>(value), index, text) ? 1 : 0;
     case kEffConnectInput:
         inputConnected(index, static_cast<VstInt32>(value));
         return 1;

@@ -141,7 +141,8 @@ public:
 
     // [audio thread]
     virtual VstInt32 processEvents(VstEvents* events) noexcept;
-    // [main thread]
+    // [main thread] The host's pointers reach these as they came, null included: an override
+    // writes nothing through a null one.
     virtual bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text);
     virtual bool getInputProperties(VstInt32 index, VstPinProperties* properties);
     virtual bool getOutputProperties(VstInt32 index, VstPinProperties* properties);

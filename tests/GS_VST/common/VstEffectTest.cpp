@@ -370,8 +370,9 @@ TEST_F(VstEffect, ArrangementsNeedBothSidesAndAskingMakesSurroundAware)
 // would write there answers 0: an answer of 1 would tell the host it got (or gave) what never
 // crossed. A call that had nothing to write there answers as it does with a pointer: a pin that
 // exists, the events, the chunk's size (its address is stored only when there is a place for
-// it), NKS property info (a host may probe that way). Asking for the arrangements with nowhere
-// to put them leaves the channel mapping alone.
+// it), NKS property info (a host may probe that way), an indexed program name (the answer says
+// only that the programs have names). Asking for the arrangements with nowhere to put them
+// leaves the channel mapping alone.
 TEST_F(VstEffect, CallsWithNullPointersWriteNothing)
 {
     TestHost host;
@@ -402,7 +403,7 @@ TEST_F(VstEffect, CallsWithNullPointersWriteNothing)
         {"program chunk: its size", kEffGetChunk, 1, 0, nullptr, programSize},
         {"set chunk", kEffSetChunk, 0, 100, nullptr, 0},
         {"events", kEffProcessEvents, 0, 0, nullptr, 1},
-        {"indexed program name", kEffGetProgramNameIndexed, 0, 0, nullptr, 0},
+        {"indexed program name", kEffGetProgramNameIndexed, 0, 0, nullptr, 1},
         {"input pin", kEffGetInputProperties, 0, 0, nullptr, 1},
         {"output pin", kEffGetOutputProperties, 0, 0, nullptr, 1},
         {"set arrangement, no input", kEffSetSpeakerArrangement, 0, 0, &arrangement, 0},
