@@ -19,7 +19,8 @@
 # name. Each difference is one line naming the library and the link; a link this check cannot
 # place is named as it was written.
 #
-# The graph is a CMake file of libraryLinks(<library> <type> <declared links>) lines.
+# The graph is a CMake file of libraryLinks(<library> <type> <declared links>) lines. A fixture
+# adds expectError(<line>) lines: the check then passes when it finds exactly those differences.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -262,6 +263,7 @@ endfunction()
 
 # The build's libraries with the links they declare (read from the graph below).
 set(builtLibraries "")
+set(expectedErrors "")
 function(libraryLinks library type declared)
     # A library that stands for a third-party one (gs_sqlite) is that library: it needs no row.
     if(DEFINED "THIRD_PARTY_${library}")
@@ -271,6 +273,9 @@ function(libraryLinks library type declared)
     set(builtLibraries ${builtLibraries} ${library} PARENT_SCOPE)
     set(TYPE_${library} ${type} PARENT_SCOPE)
     set(LINKS_${library} "${links}" PARENT_SCOPE)
+endfunction()
+function(expectError line)
+    set(expectedErrors ${expectedErrors} "${line}" PARENT_SCOPE)
 endfunction()
 include("${GRAPH}")
 
@@ -364,6 +369,22 @@ foreach(row RANGE 1 ${rowCount})
     endforeach()
 endforeach()
 
+if(expectedErrors)
+    # A fixture: the check passes when it names exactly the differences the fixture expects.
+    set(unnamed "${expectedErrors}")
+    list(REMOVE_ITEM unnamed ${errors})
+    set(unexpected "${errors}")
+    list(REMOVE_ITEM unexpected ${expectedErrors})
+    if(unnamed OR unexpected)
+        list(JOIN unnamed "\n    " unnamed)
+        list(JOIN unexpected "\n    " unexpected)
+        message(FATAL_ERROR "The check named other differences than ${GRAPH} expects:\n"
+                            "  not named:\n    ${unnamed}\n  not expected:\n    ${unexpected}")
+    endif()
+    list(LENGTH expectedErrors named)
+    message(STATUS "The check names each of the ${named} differences ${GRAPH} expects")
+    return()
+endif()
 if(errors)
     list(JOIN errors "\n  " report)
     message(FATAL_ERROR "ARCHITECTURE.md's table of libraries differs from the build's links:\n  ${report}")
