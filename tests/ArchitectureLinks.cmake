@@ -16,11 +16,14 @@
 #   grants none), and each one a row names is linked by one of the row's libraries.
 # A link is whatever a generator expression may yield, under any condition: a target, a plain
 # library name, a -l flag or a library file's path, the last three placed by the library's
-# name. Each difference is one line naming the library and the link; a link this check cannot
-# place is named as it was written.
+# name. Of the library's link options, and of a flag among its links, only what they hand the
+# linker to link counts: a -l flag however it is spelt, a library file's path. Each difference
+# is one line naming the library and the link; a link this check cannot place is named as it
+# was written.
 #
-# The graph is a CMake file of libraryLinks(<library> <type> <declared links>) lines. A fixture
-# adds expectError(<line>) lines: the check then passes when it finds exactly those differences.
+# The graph is a CMake file of libraryLinks(<library> <type> <declared links> [<link options>])
+# lines. A fixture adds expectError(<line>) lines: the check then passes when it finds exactly
+# those differences.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -216,12 +219,13 @@ function(linksOfValues values out)
     set(${out} "${links}" PARENT_SCOPE)
 endfunction()
 
-# declaredLinks(<declared> <out>): every link a LINK_LIBRARIES value may yield. Generator
-# expressions are read innermost first, each replaced by a mark that stands for its links:
-# those of its value for a condition ($<$<CONFIG:Release>:…>, whatever the condition) and for
-# $<LINK_ONLY:…>, $<BUILD_INTERFACE:…> and its kin, the libraries of $<LINK_LIBRARY:…> and
-# $<LINK_GROUP:…>, both branches of $<IF:…>. Any other expression in a link's place yields no
-# library by name (a property, a path made of parts) and is one link as written.
+# declaredLinks(<declared> <out>): every link a LINK_LIBRARIES value may yield (and every
+# option a LINK_OPTIONS value may). Generator expressions are read innermost first, each
+# replaced by a mark that stands for its links: those of its value for a condition
+# ($<$<CONFIG:Release>:…>, whatever the condition) and for $<LINK_ONLY:…>, $<BUILD_INTERFACE:…>
+# and its kin, the libraries of $<LINK_LIBRARY:…> and $<LINK_GROUP:…>, both branches of
+# $<IF:…>. Any other expression in a link's place yields no library by name (a property, a
+# path made of parts) and is one link as written.
 function(declaredLinks declared out)
     set(count 0)
     while(declared MATCHES "\\$<([^<>]*)>")
@@ -261,6 +265,64 @@ function(declaredLinks declared out)
     set(${out} "${links}" PARENT_SCOPE)
 endfunction()
 
+# The linker's options whose argument, the next word, is a file or a folder (without their
+# leading dashes): that word may look like a library's file (--exclude-libs libsqlite3.a,
+# -soname libfoo.so.1) but links nothing.
+set(linkerOptionsWithArgument
+    o output h soname rpath rpath-link R just-symbols L library-path T script version-script
+    dynamic-list Map exclude-libs out-implib dependency-file plugin sysroot)
+
+# optionLinks(<options> <out>): the links that link options (values as declaredLinks reads them)
+# hand the linker: a -l flag (-lsqlite3, -l sqlite3, --library=sqlite3, -l:libsqlite3.a) given
+# to the compiler or passed on by -Wl, -Xlinker, LINKER: or SHELL:, and a library file's path,
+# each as the linker takes it. A word in a link's place that holds an expression declaredLinks
+# could not read is one link as written. Every other option (-fsanitize=…, -pthread,
+# -Wl,--version-script=…) links nothing.
+function(optionLinks options out)
+    # The words the linker is given, in order. The compiler's own options stay among them: they
+    # begin with "-", and the loop below passes over them as over the linker's.
+    set(words "")
+    foreach(option ${options})
+        string(REPLACE "$<COMMA>" "," option "${option}")
+        if(option MATCHES "^LINKER:SHELL:(.*)$" OR option MATCHES "^SHELL:(.*)$")
+            string(REGEX REPLACE " +" ";" option "${CMAKE_MATCH_1}")
+        elseif(option MATCHES "^LINKER:(.*)$")
+            string(REPLACE "," ";" option "${CMAKE_MATCH_1}")
+        endif()
+        foreach(word ${option})
+            if(word MATCHES "^-Wl,(.*)$")
+                string(REPLACE "," ";" word "${CMAKE_MATCH_1}")
+            elseif(word STREQUAL "-Xlinker")
+                continue()
+            endif()
+            list(APPEND words ${word})
+        endforeach()
+    endforeach()
+    set(links "")
+    set(next "")  # what the word before makes of this one: a library's name or its argument
+    foreach(word ${words})
+        if(next STREQUAL "name")
+            list(APPEND links "-l${word}")
+            set(next "")
+        elseif(next STREQUAL "argument")
+            set(next "")
+        elseif(word MATCHES "^(-l|--library)$")
+            set(next "name")
+        elseif(word MATCHES "^--library=(.+)$")
+            list(APPEND links "-l${CMAKE_MATCH_1}")
+        elseif(word MATCHES "^-l.")
+            list(APPEND links "${word}")
+        elseif(word MATCHES "^--?(.+)$")
+            if(CMAKE_MATCH_1 IN_LIST linkerOptionsWithArgument)
+                set(next "argument")
+            endif()
+        elseif(word MATCHES "\\$<" OR word MATCHES "\\.(a|so)(\\.[0-9]+)*$")
+            list(APPEND links "${word}")
+        endif()
+    endforeach()
+    set(${out} "${links}" PARENT_SCOPE)
+endfunction()
+
 # The build's libraries with the links they declare (read from the graph below).
 set(builtLibraries "")
 set(expectedErrors "")
@@ -270,6 +332,19 @@ function(libraryLinks library type declared)
         return()
     endif()
     declaredLinks("${declared}" links)
+    # CMake hands the linker a link that begins with "-", a -l flag aside, as a flag: it links
+    # what it would as a link option.
+    set(options "")
+    foreach(link ${links})
+        if(link MATCHES "^-" AND NOT link MATCHES "^-l")
+            list(APPEND options "${link}")
+            list(REMOVE_ITEM links "${link}")
+        endif()
+    endforeach()
+    declaredLinks("${ARGN}" declaredOptions)
+    optionLinks("${options};${declaredOptions}" linksOfOptions)
+    list(APPEND links ${linksOfOptions})
+    list(REMOVE_DUPLICATES links)
     set(builtLibraries ${builtLibraries} ${library} PARENT_SCOPE)
     set(TYPE_${library} ${type} PARENT_SCOPE)
     set(LINKS_${library} "${links}" PARENT_SCOPE)
@@ -280,8 +355,12 @@ endfunction()
 include("${GRAPH}")
 
 # placeLink(<link> <out>): the third-party library a link that is none of ours stands for, by
-# its name, its -l flag or its file's name; empty where it stands for none this check knows.
+# its name, its -l flag or its file's name (also in -l:<file>); empty where it stands for none
+# this check knows.
 function(placeLink link out)
+    if(link MATCHES "^-l:(.+)$")
+        set(link "${CMAKE_MATCH_1}")
+    endif()
     set(name "${link}")
     if(link MATCHES "^-l(.+)$")
         set(name "${CMAKE_MATCH_1}")
