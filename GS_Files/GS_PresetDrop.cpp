@@ -80,10 +80,14 @@ bool dropSameFile(const fs::path& a, const fs::path& b)
     return fs::equivalent(a, b, error) && !error;
 }
 
-bool dropIsLink(const fs::path& path)
+// Some path of the item was dropped as a symbolic link (a promise holds none).
+bool dropHoldsLink(const GS_Clipboard::Item& item)
 {
-    std::error_code error;
-    return fs::is_symlink(fs::symlink_status(path, error));
+    const auto* paths = item.paths();
+    return paths != nullptr && std::any_of(paths->begin(), paths->end(), [&](const fs::path& path) {
+        std::error_code error;
+        return fs::is_symlink(fs::symlink_status(GS_Clipboard::droppedAs(item, path), error));
+    });
 }
 
 // `path` was dropped from `directory` itself (a link from where the link lies).
@@ -191,7 +195,8 @@ public:
     // the user's files.
     FileFolderDrop(PresetFileFolder& folder, ModulePresetList& list, GS_DragDrop::SessionCore& core,
                    std::int32_t expectedType, bool redirected)
-        : list(list), core(core), expectedType(expectedType), redirected(redirected), directory(folder.getDirectory()),
+        : list(list), core(core), expectedType(expectedType), redirected(redirected),
+          operation(core.mInfo.mOperation), directory(folder.getDirectory()),
           product(list.getViewMan() != nullptr ? list.getViewMan()->getProcessDescription().sub : ""),
           module(list.getPresetFolderShortName())
     {
@@ -203,7 +208,7 @@ public:
         if (GS_Clipboard::Item* zip = dropFirstPathItem(items, GS_Clipboard::ZipArchive)) {
             if (zip->promised) return false;
             // What the preview refused is not written either.
-            if (core.mInfo.mOperation != GS_DragDrop::Generic) return false;
+            if (operation != GS_DragDrop::Generic) return false;
             for (const fs::path& archive : zip->getPaths())
                 PresetFileFolder_detail::unzip(archive, directory, sources,
                                                PresetFileFolder_detail::UnzipCheckInfo{product, module});
@@ -223,6 +228,7 @@ public:
                 foldersChanged = true;
                 for (const fs::path& dropped : folders->getPaths())
                     if (!checkFolder(dropped)) return false;
+                settleOperation({folders});
                 takeSources(*folders, false);
             }
         } else if (!takePresets(items)) {
@@ -230,9 +236,6 @@ public:
         }
 
         bool result = false;
-        // A redirected drop never moves, also when it was not described first.
-        const std::int32_t operation =
-            redirected && core.mInfo.mOperation == GS_DragDrop::Move ? GS_DragDrop::Copy : core.mInfo.mOperation;
         if (!sources.empty()) {
             switch (operation) {
             case GS_DragDrop::Generic: result = registerUnpacked(); break;
@@ -289,6 +292,7 @@ private:
         GS_Clipboard::Item* host =
             expectedType == GS_Clipboard::MainModulePreset ? dropFirstPathItem(items, GS_Clipboard::HostPreset) : nullptr;
         if (own == nullptr && host == nullptr) return false;
+        settleOperation({own, host});
         if (own != nullptr && own->promised) {
             const std::vector<fs::path> written = own->getPromisedPaths(directory);
             list.addPromisedPresets(written, PresetFileFolder_detail::promisedSourcePaths(written, *own));
@@ -304,14 +308,24 @@ private:
         return true;
     }
 
+    // The operation the preview chose, made as the preview makes it also for a drop that was not
+    // described first: a redirected drop, or one of `taken` items that holds a link, copies where it
+    // would move.
+    void settleOperation(std::initializer_list<const GS_Clipboard::Item*> taken)
+    {
+        const bool links = std::any_of(taken.begin(), taken.end(), [](const GS_Clipboard::Item* item) {
+            return item != nullptr && dropHoldsLink(*item);
+        });
+        if (redirected || links) operation = dropLinksCopy(operation);
+    }
+
     // The item's paths are copied or moved from where they were dropped: a file dropped as a
     // link (checked as the file it names) from the link. Left out, as the preview left them out:
     // in a redirected drop what "User" does not take, in a copy of `presets` made as a move
     // those already here.
     void takeSources(GS_Clipboard::Item& item, bool presets)
     {
-        const bool leaveHere =
-            presets && core.mInfo.mOperation == GS_DragDrop::Copy && dropLeavesPresetsHere(core);
+        const bool leaveHere = presets && operation == GS_DragDrop::Copy && dropLeavesPresetsHere(core);
         if (const auto* paths = item.paths())
             for (const fs::path& path : *paths) {
                 const bool leftOut = redirected ? !dropRedirectTakes(item, path, directory)
@@ -425,41 +439,30 @@ private:
         std::optional<fs::path> lastMovedFolder;
     };
 
-    // The copy or the move of the sources, after one question for the names that are taken. A
-    // dropped link is copied under its own name, never moved (dropLinksCopy): the file it names
-    // stays where it is, and so does the link. The preview already makes a drop that holds one a
-    // copy; this holds for a drop that was not described first.
+    // The copy or the move of the sources, after one question for the names that are taken. A drop
+    // that holds a link is a copy (settleOperation): the link is copied under its own name, and
+    // both it and the file it names stay where they are.
     bool transfer(bool moving)
     {
         std::vector<TransferItem> items;
         std::vector<bool> skip;
         if (!plan(items, skip)) return false;
-        std::vector<bool> notCopied(items.size());
-        std::vector<bool> notMoved(items.size());
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            std::error_code error;
-            const bool copied = !moving || fs::is_symlink(fs::symlink_status(items[i].source, error));
-            // A move leaves what already lies where it would go, a link included.
-            notCopied[i] = skip[i] || !copied || (moving && items[i].conflict == TransferItem::kSelf);
-            notMoved[i] = skip[i] || copied;
-        }
-        const Done copies = copyItems(items, notCopied);
-        const Done moves = moving ? moveItems(items, notMoved) : Done{};
+        const Done done = moving ? moveItems(items, skip) : copyItems(items, skip);
         storeResultingPaths(items);
         GS_Presets::Database::Impl* impl = list.readyDatabase();
-        if (copies.folder || moves.lastMovedFolder) {
+        if (done.folder || done.lastMovedFolder) {
             treeRescanned = true;
             if (impl != nullptr) impl->recreateFolderCache();
             // Every list reads its tree again, this one included.
             list.tellEveryList([](ModulePresetList& each) { each.presetFoldersChanged(true); });
-            if (impl != nullptr && moves.lastMovedFolder)
-                if (PresetFolder* moved = list.getRootFolder()->findFSPathInPresets(*moves.lastMovedFolder))
+            if (impl != nullptr && done.lastMovedFolder)
+                if (PresetFolder* moved = list.getRootFolder()->findFSPathInPresets(*done.lastMovedFolder))
                     list.setSelectedFolder(moved, true);
             list.tellLists([](ModulePresetList& each) { each.presetListChanged(); });
-        } else if (copies.preset || moves.preset) {
+        } else if (done.preset) {
             list.tellLists([](ModulePresetList& each) { each.presetListChanged(); });
         }
-        return copies.folder || copies.preset || moves.lastMovedFolder || moves.preset;
+        return done.folder || done.preset || done.lastMovedFolder;
     }
 
     // Copies the items not `leftOut`: folders are made first, parents before their sub-folders,
@@ -614,6 +617,7 @@ private:
     GS_DragDrop::SessionCore& core;
     std::int32_t expectedType;
     const bool redirected;
+    std::int32_t operation;  // the session's, settled before the sources are taken
     const fs::path directory;
     const std::string product;
     const std::string module;
@@ -683,10 +687,7 @@ GS_DragDrop::Info describeDrop(const PresetFileFolder& folder, const ModulePrese
             if (offered != 0) {
                 info.mAffectedItems = static_cast<std::int32_t>(paths->size());
                 operation = dropChooseOperation(offered, allowed, option, GS_Clipboard::pathsOnSameVolume(*folders, directory));
-                if (std::any_of(paths->begin(), paths->end(), [&](const fs::path& path) {
-                        return dropIsLink(GS_Clipboard::droppedAs(*folders, path));
-                    }))
-                    operation = dropLinksCopy(operation);
+                if (dropHoldsLink(*folders)) operation = dropLinksCopy(operation);
             }
         }
     }
@@ -708,8 +709,8 @@ GS_DragDrop::Info describeDrop(const PresetFileFolder& folder, const ModulePrese
             for (const fs::path& path : *item->paths()) {
                 ++total;
                 if (dropLiesIn(*item, path, directory)) ++here;
-                links = links || dropIsLink(GS_Clipboard::droppedAs(*item, path));
             }
+            links = links || dropHoldsLink(*item);
             sameVolume = GS_Clipboard::pathsOnSameVolume(*item, directory);
         }
         const bool mayCopy = (allowed & GS_DragDrop::Copy) != 0;
